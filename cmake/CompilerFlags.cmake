@@ -1,0 +1,20 @@
+# Flags shared by every target of the project.
+add_library(zk_flags INTERFACE)
+target_compile_options(zk_flags INTERFACE -Wall -Wextra)
+if(ZKEFX_WERROR)
+  target_compile_options(zk_flags INTERFACE -Werror)
+endif()
+
+# Floating-point expressions of the effects are evaluated exactly as written:
+# no fused multiply-adds, no reassociation, in every build type and target.
+add_compile_options(-ffp-contract=off -fno-fast-math -fno-associative-math)
+
+if(ZKEFX_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ZKEFX_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT ZKEFX_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ZKEFX_SANITIZE must be empty, address or thread")
+endif()

@@ -1,0 +1,23 @@
+# zk_add_test(NAME SOURCES src... LIBS lib...): one GoogleTest program run by CTest.
+function(zk_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZKEFX_BUILD_TESTS)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zk_flags GTest::gtest GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+macro(zk_add_subfolders)
+  file(GLOB _zk_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _zk_children)
+  foreach(_zk_child ${_zk_children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_zk_child}/CMakeLists.txt)
+      add_subdirectory(${_zk_child})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,21 @@
+#pragma once
+// Every effect of the pack, in the order the hosts list them.
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "framework/effect.h"
+
+namespace zk {
+
+struct EffectEntry {
+    const FilterDescriptor& descriptor;
+    std::unique_ptr<Effect> (*create)();
+};
+
+std::span<const EffectEntry> effectCatalog();
+// The entry whose descriptor's cliName is `name`, or null.
+const EffectEntry* findEffect(std::string_view name);
+
+}  // namespace zk

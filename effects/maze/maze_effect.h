@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "effects/maze/maze_kernels.h"
+#include "effects/maze/maze_settings.h"
+#include "framework/effect.h"
+
+namespace zk {
+
+// The Maze filter's settings and its 24-bit routines. It keeps no state between frames.
+class MazeEffect : public Effect {
+public:
+    explicit MazeEffect(const MazeKernels& kernels = mazeKernels());
+
+protected:
+    void wholeFrame(ConstFrameView in, FrameView out) override;
+    void effectAreaFrame(ConstFrameView in, FrameView out) override;
+
+private:
+    MazeParams params() const;
+    const MazeKernels& kernels_;
+};
+
+std::unique_ptr<Effect> makeMazeEffect();
+
+}  // namespace zk
