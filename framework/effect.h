@@ -17,6 +17,9 @@ namespace zk {
 inline constexpr int kMaxSettings = 32;
 // Frame geometry a filter assumes before its input connects.
 inline constexpr int32_t kUnconnectedFrameSize = 1600;
+// Starting state of an effect's random generator when nobody seeds it, so that a
+// render is reproducible.
+inline constexpr uint32_t kDefaultGeneratorSeed = 1;
 
 class Effect {
 public:
