@@ -11,6 +11,7 @@
 #include "framework/effect_area.h"
 #include "framework/frame.h"
 #include "framework/settings_table.h"
+#include "framework/slice_executor.h"
 
 namespace zk {
 
@@ -58,12 +59,22 @@ public:
     virtual void startStreaming() {}
     virtual void stopStreaming() {}
 
+    // Bytes of caches and per-stream state the effect holds now.
+    virtual size_t heldBytes() const { return 0; }
+
     // Starting state of the effect's random generator, for effects that have one.
     virtual bool hasGenerator() const { return false; }
     virtual void seedGenerator(uint32_t /*seed*/) {}
 
     // The 24-bit hook: copy when disabled, else the effect-area or whole-frame routine.
     void transform24(ConstFrameView in, FrameView out);
+
+    // Where row slices of a frame run: the calling thread unless a host sets a pool.
+    // The executor must outlive its use by this effect.
+    void setSliceExecutor(SliceExecutor* executor) {
+        slices_ = executor ? executor : &serialExecutor();
+    }
+    SliceExecutor& slices() const { return *slices_; }
 
 protected:
     virtual void wholeFrame(ConstFrameView in, FrameView out) = 0;
@@ -81,6 +92,7 @@ private:
 
     const FilterDescriptor& descriptor_;
     std::array<std::atomic<int32_t>, kMaxSettings> values_{};
+    SliceExecutor* slices_ = &serialExecutor();
     std::atomic<int32_t> frameWidth_{kUnconnectedFrameSize};
     std::atomic<int32_t> frameHeight_{kUnconnectedFrameSize};
     int enabledField_;

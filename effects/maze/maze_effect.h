@@ -13,6 +13,8 @@ class MazeEffect : public Effect {
 public:
     explicit MazeEffect(const MazeKernels& kernels = mazeKernels());
 
+    size_t heldBytes() const override;
+
 protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
     void effectAreaFrame(ConstFrameView in, FrameView out) override;
@@ -20,6 +22,7 @@ protected:
 private:
     MazeParams params() const;
     const MazeKernels& kernels_;
+    MazeCache cache_;
 };
 
 std::unique_ptr<Effect> makeMazeEffect();
