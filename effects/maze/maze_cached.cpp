@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_kernels.h"
 #include "effects/maze/maze_wedge.h"
 
@@ -25,8 +26,7 @@ void buildCache(ConstFrameView in, const WedgeRect& rect, MazeParams params, Maz
     cache.sampleOffset.resize(pixels);
     cache.weight.resize(pixels);
     const WedgeGeometry geometry(rect, params);
-    // Offsets count from the row nearest the buffer start so that they stay
-    // positive for negative strides too.
+    // Offsets count from buffer row 0 (negative for a negative stride).
     const uint8_t* origin = in.base;
     context.slices.run(rect.yEnd - rect.yBegin, [&](int32_t begin, int32_t end) {
         for (int32_t j = begin; j < end; ++j) {
@@ -44,23 +44,38 @@ void buildCache(ConstFrameView in, const WedgeRect& rect, MazeParams params, Maz
     });
 }
 
-void blendFromCache(ConstFrameView in, FrameView out, const WedgeRect& rect,
-                    MazeContext& context) {
+// Offset from buffer row 0 of the last byte at which a 4-byte read stays inside the
+// input buffer.
+ptrdiff_t wideReadLimit(ConstFrameView in) {
+    const ptrdiff_t lastRow = in.stride > 0 ? static_cast<ptrdiff_t>(in.height - 1) * in.stride : 0;
+    return lastRow + static_cast<ptrdiff_t>(in.rowBytes()) - 4;
+}
+
+void blendFromCache(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeContext& context,
+                    maze::BlendRowFn blendRow) {
     const MazeCache& cache = context.cache;
     const int32_t w = rect.xEnd - rect.xBegin;
+    const ptrdiff_t readLimit = wideReadLimit(in);
     context.slices.run(rect.yEnd - rect.yBegin, [&](int32_t begin, int32_t end) {
         for (int32_t j = begin; j < end; ++j) {
             const int32_t y = rect.originY + rect.yBegin + j;
-            const uint8_t* src = in.pixel(rect.originX + rect.xBegin, y);
-            uint8_t* dst = out.pixel(rect.originX + rect.xBegin, y);
-            const int32_t* offsets = cache.sampleOffset.data() + static_cast<size_t>(j) * w;
-            const double* weights = cache.weight.data() + static_cast<size_t>(j) * w;
-            for (int32_t i = 0; i < w; ++i)
-                maze::blendPixel(in.base + offsets[i], src + 3 * i, weights[i], dst + 3 * i);
+            const size_t first = static_cast<size_t>(j) * w;
+            blendRow({in.base, cache.sampleOffset.data() + first, cache.weight.data() + first,
+                      in.pixel(rect.originX + rect.xBegin, y),
+                      out.pixel(rect.originX + rect.xBegin, y), w, readLimit});
         }
     });
 }
 
+// Which row blend a kernel set uses.
+enum class Blend { Scalar, Best };
+
+maze::BlendRowFn blendFor(Blend blend) {
+    static const maze::BlendRowFn best = maze::selectBlendRow();
+    return blend == Blend::Scalar ? &maze::blendRowScalar : best;
+}
+
+template <Blend blend>
 void transform(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeCache::Key key,
                MazeParams params, MazeContext& context) {
     if (!context.cache.valid || !(context.cache.key == key)) {
@@ -69,17 +84,19 @@ void transform(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeCach
         context.cache.key = key;
         context.cache.valid = true;
     }
-    blendFromCache(in, out, rect, context);
+    blendFromCache(in, out, rect, context, blendFor(blend));
 }
 
+template <Blend blend>
 void mazeWholeFrameCached(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
                           int32_t y1, MazeParams params, MazeContext& context) {
     if (!offsetsFit(in)) return mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
     if (y0 >= y1 || x0 >= x1) return;
     const MazeCache::Key key{in.width, in.height, in.stride, x0, y0, x1 - x0, y1 - y0, false, params};
-    transform(in, out, maze::wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key, params, context);
+    transform<blend>(in, out, maze::wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key, params, context);
 }
 
+template <Blend blend>
 void mazeEffectAreaCached(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
                           MazeContext& context) {
     if (!offsetsFit(in)) return mazeReferenceKernels().effectArea(in, out, area, params, context);
@@ -87,13 +104,20 @@ void mazeEffectAreaCached(ConstFrameView in, FrameView out, AreaRect area, MazeP
     if (area.height < 1 || area.width <= 0) return;
     const MazeCache::Key key{in.width,   in.height,  in.stride,   area.x0, area.y0,
                              area.width, area.height, true,       params};
-    transform(in, out, maze::areaRect(area), key, params, context);
+    transform<blend>(in, out, maze::areaRect(area), key, params, context);
 }
 
 }  // namespace
 
+const MazeKernels& mazeCachedScalarKernels() {
+    static const MazeKernels kernels{&mazeWholeFrameCached<Blend::Scalar>,
+                                     &mazeEffectAreaCached<Blend::Scalar>};
+    return kernels;
+}
+
 const MazeKernels& mazeCachedKernels() {
-    static const MazeKernels kernels{&mazeWholeFrameCached, &mazeEffectAreaCached};
+    static const MazeKernels kernels{&mazeWholeFrameCached<Blend::Best>,
+                                     &mazeEffectAreaCached<Blend::Best>};
     return kernels;
 }
 

@@ -59,7 +59,9 @@ struct MazeKernels {
 };
 
 const MazeKernels& mazeReferenceKernels();
-// Kernels that keep the geometry in the cache and run rows in slices.
+// Kernels that keep the geometry in the cache and run rows in slices, blending
+// with plain scalar code or with the widest instructions the machine has.
+const MazeKernels& mazeCachedScalarKernels();
 const MazeKernels& mazeCachedKernels();
 // The fastest kernels this machine supports.
 const MazeKernels& mazeKernels();

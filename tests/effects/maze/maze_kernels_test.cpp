@@ -20,7 +20,8 @@ struct Candidate {
 
 TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
     std::mt19937 rng(20261222);
-    const Candidate candidates[] = {{"cached", mazeCachedKernels()}, {"selected", mazeKernels()}};
+    const Candidate candidates[] = {{"cached scalar", mazeCachedScalarKernels()},
+                                   {"cached", mazeCachedKernels()}, {"selected", mazeKernels()}};
     const auto pool2 = makeThreadPoolExecutor(2);
     const auto poolMany = makeThreadPoolExecutor(8);
     SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
@@ -34,15 +35,21 @@ TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
         const AreaRect area{l, t, std::uniform_int_distribution<int32_t>(1, w - l)(rng),
                             std::uniform_int_distribution<int32_t>(1, h - t)(rng)};
         const bool useArea = (rng() & 1) != 0;
+        // Half of the cases see the buffers top-down, through a negative stride.
+        const bool topDown = (rng() & 1) != 0;
+        const auto viewOf = [&](TestFrame& f) {
+            return topDown ? viewTopDown(f.data(), w, h, f.view().stride) : f.view();
+        };
         TestFrame in(w, h), expected(w, h);
         in.fillRandom(rng());
         expected.fill(0);
         MazeCache refCache;
         MazeContext refContext{serialExecutor(), refCache};
         if (useArea)
-            mazeReferenceKernels().effectArea(in.view(), expected.view(), area, params, refContext);
+            mazeReferenceKernels().effectArea(viewOf(in), viewOf(expected), area, params,
+                                              refContext);
         else
-            mazeReferenceKernels().wholeFrame(in.view(), expected.view(), 0, w, 0, h, params,
+            mazeReferenceKernels().wholeFrame(viewOf(in), viewOf(expected), 0, w, 0, h, params,
                                               refContext);
         for (const Candidate& c : candidates) {
             MazeCache cache;
@@ -52,12 +59,12 @@ TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
                     TestFrame out(w, h);
                     out.fill(0);
                     if (useArea)
-                        c.kernels.effectArea(in.view(), out.view(), area, params, context);
+                        c.kernels.effectArea(viewOf(in), viewOf(out), area, params, context);
                     else
-                        c.kernels.wholeFrame(in.view(), out.view(), 0, w, 0, h, params, context);
+                        c.kernels.wholeFrame(viewOf(in), viewOf(out), 0, w, 0, h, params, context);
                     ASSERT_EQ(test::firstDifference(out, expected), -1)
                         << c.name << " " << w << "x" << h << " D=" << params.divisions
-                        << " area=" << useArea << " threads=" << executor->threadCount();
+                        << " area=" << useArea << " topDown=" << topDown << " threads=" << executor->threadCount();
                     ASSERT_TRUE(out.guardsIntact());
                 }
             }
