@@ -6,6 +6,8 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace zk {
 namespace {
@@ -42,6 +44,26 @@ private:
     tbb::task_arena arena_;
 };
 
+// Threads started for each run, joined before it returns. Used by the
+// thread-sanitizer build, which cannot see oneTBB's own synchronisation.
+class SpawningExecutor final : public SliceExecutor {
+public:
+    explicit SpawningExecutor(int threads) : threads_(threads) {}
+    int threadCount() const override { return threads_; }
+    void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) override {
+        if (count <= 0) return;
+        const int32_t parts = std::min<int32_t>(threads_, count);
+        std::vector<std::thread> workers;
+        for (int32_t p = 1; p < parts; ++p)
+            workers.emplace_back([&, p] { body(count * p / parts, count * (p + 1) / parts); });
+        body(0, count / parts);
+        for (std::thread& t : workers) t.join();
+    }
+
+private:
+    int threads_;
+};
+
 }  // namespace
 
 SliceExecutor& serialExecutor() {
@@ -53,7 +75,11 @@ int hardwareThreads() { return std::max(1, tbb::info::default_concurrency()); }
 
 std::unique_ptr<SliceExecutor> makeThreadPoolExecutor(int threads) {
     if (threads <= 0) threads = hardwareThreads();
+#if defined(ZK_SLICES_WITH_STD_THREADS)
+    return std::make_unique<SpawningExecutor>(threads);
+#else
     return std::make_unique<TbbExecutor>(threads);
+#endif
 }
 
 }  // namespace zk
