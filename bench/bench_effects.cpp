@@ -30,16 +30,11 @@ struct HeavySetting {
     int32_t value;
 };
 constexpr HeavySetting kHeavySettings[] = {
-    {"maze", "Divisions", 64},
-    {"aging", "MaximumScratches", 100},
-    {"aging", "DustDensity", 100},
-    {"aging", "PitsDensity", 100},
-    {"aging", "AlwaysAddDust", 1},
-    {"aging", "AlwaysAddPits", 1},
-    {"rain", "WaveSpeed", 10},
-    {"lens", "Refraction", 100},
-    {"glasstile", "TileWidth", 2},
-    {"glasstile", "TileHeight", 2},
+    {"maze", "Divisions", 64},     {"aging", "MaximumScratches", 100},
+    {"aging", "DustDensity", 100}, {"aging", "PitsDensity", 100},
+    {"aging", "AlwaysAddDust", 1}, {"aging", "AlwaysAddPits", 1},
+    {"rain", "WaveSpeed", 10},     {"lens", "Refraction", 100},
+    {"glasstile", "TileWidth", 2}, {"glasstile", "TileHeight", 2},
     {"bumpmap", "Depth", 65},
 };
 
@@ -124,7 +119,9 @@ void effectFrame(benchmark::State& state, EffectCase c) {
     effect->stopStreaming();
 }
 
-std::string sizeName(Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+std::string sizeName(Size s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
 
 const bool registered = [] {
     const int all = zk::hardwareThreads();
@@ -137,11 +134,10 @@ const bool registered = [] {
             for (const bool heavy : {false, true})
                 for (const Size size : kSizes)
                     for (const int threads : {1, all}) {
-                        const std::string name = std::string(entry.descriptor.cliName) +
-                                                 (area ? "/area" : "/whole") +
-                                                 (heavy ? "/heavy/" : "/default/") +
-                                                 sizeName(size) + "/threads:" +
-                                                 std::to_string(threads);
+                        const std::string name =
+                            std::string(entry.descriptor.cliName) + (area ? "/area" : "/whole") +
+                            (heavy ? "/heavy/" : "/default/") + sizeName(size) +
+                            "/threads:" + std::to_string(threads);
                         benchmark::RegisterBenchmark(name.c_str(), effectFrame,
                                                      EffectCase{&entry, size, heavy, area, threads})
                             ->Unit(benchmark::kMillisecond)

@@ -6,7 +6,7 @@ namespace zk {
 
 std::span<const EffectEntry> effectCatalog() {
     static const EffectEntry entries[] = {
-        {mazeDescriptor(), &makeMazeEffect},
+        {mazeDescriptor(), &makeMazeEffect, &makeMazeReferenceEffect},
     };
     return entries;
 }

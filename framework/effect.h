@@ -23,7 +23,7 @@ inline constexpr int32_t kUnconnectedFrameSize = 1600;
 inline constexpr uint32_t kDefaultGeneratorSeed = 1;
 
 class Effect {
-public:
+  public:
     explicit Effect(const FilterDescriptor& descriptor);
     virtual ~Effect() = default;
     Effect(const Effect&) = delete;
@@ -76,7 +76,7 @@ public:
     }
     SliceExecutor& slices() const { return *slices_; }
 
-protected:
+  protected:
     virtual void wholeFrame(ConstFrameView in, FrameView out) = 0;
     virtual void effectAreaFrame(ConstFrameView in, FrameView out) = 0;
     // Called after every put of `field`, for side effects such as a reset.
@@ -86,7 +86,7 @@ protected:
 
     int fieldOf(std::string_view property) const;
 
-private:
+  private:
     void putEdge(AreaEdge edge, int32_t value);
     void storeArea(EffectArea area);
 

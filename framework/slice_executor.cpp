@@ -13,7 +13,7 @@ namespace zk {
 namespace {
 
 class SerialExecutor final : public SliceExecutor {
-public:
+  public:
     int threadCount() const override { return 1; }
     void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) override {
         if (count > 0) body(0, count);
@@ -23,7 +23,7 @@ public:
 // oneTBB arena limited to the requested number of threads. Ranges are split into
 // about four slices per thread so that uneven rows still balance.
 class TbbExecutor final : public SliceExecutor {
-public:
+  public:
     explicit TbbExecutor(int threads) : threads_(threads), arena_(threads) {}
     int threadCount() const override { return threads_; }
     void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) override {
@@ -34,12 +34,13 @@ public:
         }
         const int32_t grain = std::max<int32_t>(1, count / (threads_ * 4));
         arena_.execute([&] {
-            tbb::parallel_for(tbb::blocked_range<int32_t>(0, count, grain),
-                              [&](const tbb::blocked_range<int32_t>& r) { body(r.begin(), r.end()); });
+            tbb::parallel_for(
+                tbb::blocked_range<int32_t>(0, count, grain),
+                [&](const tbb::blocked_range<int32_t>& r) { body(r.begin(), r.end()); });
         });
     }
 
-private:
+  private:
     int threads_;
     tbb::task_arena arena_;
 };
@@ -47,7 +48,7 @@ private:
 // Threads started for each run, joined before it returns. Used by the
 // thread-sanitizer build, which cannot see oneTBB's own synchronisation.
 class SpawningExecutor final : public SliceExecutor {
-public:
+  public:
     explicit SpawningExecutor(int threads) : threads_(threads) {}
     int threadCount() const override { return threads_; }
     void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) override {
@@ -60,7 +61,7 @@ public:
         for (std::thread& t : workers) t.join();
     }
 
-private:
+  private:
     int threads_;
 };
 
@@ -71,7 +72,9 @@ SliceExecutor& serialExecutor() {
     return executor;
 }
 
-int hardwareThreads() { return std::max(1, tbb::info::default_concurrency()); }
+int hardwareThreads() {
+    return std::max(1, tbb::info::default_concurrency());
+}
 
 std::unique_ptr<SliceExecutor> makeThreadPoolExecutor(int threads) {
     if (threads <= 0) threads = hardwareThreads();

@@ -10,7 +10,7 @@
 namespace zk {
 
 class SliceExecutor {
-public:
+  public:
     virtual ~SliceExecutor() = default;
     // Number of threads slices may run on (1: everything on the calling thread).
     virtual int threadCount() const = 0;

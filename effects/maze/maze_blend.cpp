@@ -33,14 +33,14 @@ __attribute__((target("avx2"))) inline __m256i loadSamples(const uint8_t* base,
 // (P × r + Q × (1 − r), then truncation), and the bytes are packed back to 24.
 __attribute__((target("avx2"))) void blendRowAvx2(const BlendRow& row) {
     // Spreads 12 packed bytes of a 128-bit lane over four 32-bit lanes.
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256d one = _mm256_set1_pd(1.0);
     const ptrdiff_t srcOffset = row.src - row.base;
     // Packs bytes 0..2 of each dword of a 128-bit lane into its first 12 bytes.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     int32_t i = 0;
     for (; i + 8 <= row.count; i += 8) {
         const __m256i offsets =

@@ -90,10 +90,13 @@ void transform(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeCach
 template <Blend blend>
 void mazeWholeFrameCached(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
                           int32_t y1, MazeParams params, MazeContext& context) {
-    if (!offsetsFit(in)) return mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
+    if (!offsetsFit(in))
+        return mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
     if (y0 >= y1 || x0 >= x1) return;
-    const MazeCache::Key key{in.width, in.height, in.stride, x0, y0, x1 - x0, y1 - y0, false, params};
-    transform<blend>(in, out, maze::wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key, params, context);
+    const MazeCache::Key key{in.width, in.height, in.stride, x0,    y0,
+                             x1 - x0,  y1 - y0,   false,     params};
+    transform<blend>(in, out, maze::wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key,
+                     params, context);
 }
 
 template <Blend blend>
@@ -102,8 +105,8 @@ void mazeEffectAreaCached(ConstFrameView in, FrameView out, AreaRect area, MazeP
     if (!offsetsFit(in)) return mazeReferenceKernels().effectArea(in, out, area, params, context);
     copyFrame(in, out);
     if (area.height < 1 || area.width <= 0) return;
-    const MazeCache::Key key{in.width,   in.height,  in.stride,   area.x0, area.y0,
-                             area.width, area.height, true,       params};
+    const MazeCache::Key key{in.width,   in.height,   in.stride, area.x0, area.y0,
+                             area.width, area.height, true,      params};
     transform<blend>(in, out, maze::areaRect(area), key, params, context);
 }
 
@@ -121,6 +124,8 @@ const MazeKernels& mazeCachedKernels() {
     return kernels;
 }
 
-const MazeKernels& mazeKernels() { return mazeCachedKernels(); }
+const MazeKernels& mazeKernels() {
+    return mazeCachedKernels();
+}
 
 }  // namespace zk

@@ -30,6 +30,12 @@ size_t MazeEffect::heldBytes() const {
            cache_.weight.capacity() * sizeof(double);
 }
 
-std::unique_ptr<Effect> makeMazeEffect() { return std::make_unique<MazeEffect>(); }
+std::unique_ptr<Effect> makeMazeEffect() {
+    return std::make_unique<MazeEffect>();
+}
+
+std::unique_ptr<Effect> makeMazeReferenceEffect() {
+    return std::make_unique<MazeEffect>(mazeReferenceKernels());
+}
 
 }  // namespace zk

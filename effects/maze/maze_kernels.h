@@ -12,8 +12,8 @@
 namespace zk {
 
 struct MazeParams {
-    int32_t divisions = 8;   // wedges per half turn; any value, 0 included
-    bool centerBreak = true; // false: the distorted break
+    int32_t divisions = 8;    // wedges per half turn; any value, 0 included
+    bool centerBreak = true;  // false: the distorted break
 };
 
 // Sample offsets and weights of one geometry, kept between frames by the effect and

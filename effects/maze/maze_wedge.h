@@ -42,8 +42,18 @@ inline WedgeRect wholeFrameRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1, 
 }
 
 inline WedgeRect areaRect(AreaRect area) {
-    return {0,           area.width,  0,          area.height, area.width, area.height,
-            area.width * 0.5, area.height * 0.5, area.width, area.height, area.x0, area.y0};
+    return {0,
+            area.width,
+            0,
+            area.height,
+            area.width,
+            area.height,
+            area.width * 0.5,
+            area.height * 0.5,
+            area.width,
+            area.height,
+            area.x0,
+            area.y0};
 }
 
 struct WedgeSample {
@@ -52,7 +62,7 @@ struct WedgeSample {
 };
 
 class WedgeGeometry {
-public:
+  public:
     WedgeGeometry(const WedgeRect& rect, MazeParams params) : rect_(rect), params_(params) {
         // w × w + h × h is formed in 64 bits: 32 bits would wrap for widths past 46340.
         const int64_t w = rect.w;
@@ -85,7 +95,7 @@ public:
         return {std::clamp(sx, 0, rect_.clampW - 1), std::clamp(sy, 0, rect_.clampH - 1), r};
     }
 
-private:
+  private:
     WedgeRect rect_;
     MazeParams params_;
     double R_, K_, invR_, P1_, P2_;

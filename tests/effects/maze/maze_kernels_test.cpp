@@ -1,11 +1,12 @@
 // Every Maze kernel gives the reference's bytes on random frames, areas and
 // settings, at several thread counts, including when the cache is reused and
 // when the geometry changes between frames.
+#include "effects/maze/maze_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "effects/maze/maze_kernels.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -21,7 +22,8 @@ struct Candidate {
 TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
     std::mt19937 rng(20261222);
     const Candidate candidates[] = {{"cached scalar", mazeCachedScalarKernels()},
-                                   {"cached", mazeCachedKernels()}, {"selected", mazeKernels()}};
+                                    {"cached", mazeCachedKernels()},
+                                    {"selected", mazeKernels()}};
     const auto pool2 = makeThreadPoolExecutor(2);
     const auto poolMany = makeThreadPoolExecutor(8);
     SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
@@ -64,7 +66,8 @@ TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
                         c.kernels.wholeFrame(viewOf(in), viewOf(out), 0, w, 0, h, params, context);
                     ASSERT_EQ(test::firstDifference(out, expected), -1)
                         << c.name << " " << w << "x" << h << " D=" << params.divisions
-                        << " area=" << useArea << " topDown=" << topDown << " threads=" << executor->threadCount();
+                        << " area=" << useArea << " topDown=" << topDown
+                        << " threads=" << executor->threadCount();
                     ASSERT_TRUE(out.guardsIntact());
                 }
             }
