@@ -5,7 +5,7 @@ namespace zk {
 const AgingKernels& agingKernels() {
     static const AgingKernels kernels = [] {
         AgingKernels k = agingReferenceKernels();
-        // Faster kernels override entries here as they are added.
+        k.movieColors = agingMovieColorsBatched();
         return k;
     }();
     return kernels;

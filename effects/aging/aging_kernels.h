@@ -39,6 +39,9 @@ struct AgingKernels {
 };
 
 const AgingKernels& agingReferenceKernels();
+// Movie colours with the draws made eight generators abreast and the channel
+// arithmetic from a table.
+MovieColorsKernel agingMovieColorsBatched();
 // The fastest kernels this machine supports.
 const AgingKernels& agingKernels();
 

@@ -56,9 +56,8 @@ std::vector<Put> join(std::initializer_list<std::span<const Put>> parts) {
 }
 
 // Runs the effect and the oracle side by side, frame after frame, on changing input.
-void runAgainstOracle(const Scenario& s) {
-    SCOPED_TRACE(s.name);
-    AgingEffect effect(agingReferenceKernels());
+void runAgainstOracle(const Scenario& s, const AgingKernels& kernels) {
+    AgingEffect effect(kernels);
     effect.connectInput(s.width, s.height);
     for (const Put& p : s.puts) effect.put(p.field, p.value);
     effect.seedGenerator(s.seed);
@@ -88,6 +87,17 @@ void runAgainstOracle(const Scenario& s) {
         ASSERT_EQ(diff, -1) << "frame " << f << ": first difference at byte " << diff;
         ASSERT_EQ(effect.generatorState(), oracle.seed) << "frame " << f;
     }
+}
+
+// The reference kernels and the selected (faster) ones.
+void runAgainstOracle(const Scenario& s) {
+    SCOPED_TRACE(s.name);
+    {
+        SCOPED_TRACE("reference kernels");
+        runAgainstOracle(s, agingReferenceKernels());
+    }
+    SCOPED_TRACE("selected kernels");
+    runAgainstOracle(s, agingKernels());
 }
 
 // An area put edge by edge: Right and Bottom first so that Left and Top are not
