@@ -15,8 +15,10 @@ int32_t knownMovieColors(int32_t mode) {
         case kColorCh1:
         case kColorCh2:
         case kColorCh3:
-        case kColorLuminance: return mode;
-        default: return kColorAll;
+        case kColorLuminance:
+            return mode;
+        default:
+            return kColorAll;
     }
 }
 
@@ -60,14 +62,20 @@ void AgingEffect::startStreaming() {
 }
 
 NoiseParams AgingEffect::dustParams() const {
-    return {isOn(kAgingRandomDust), isOn(kAgingRandomDustDensity), isOn(kAgingAlwaysAddDust),
-            std::clamp(get(kAgingDustDensity), 0, 100), knownColorType(get(kAgingDustColorType)),
+    return {isOn(kAgingRandomDust),
+            isOn(kAgingRandomDustDensity),
+            isOn(kAgingAlwaysAddDust),
+            std::clamp(get(kAgingDustDensity), 0, 100),
+            knownColorType(get(kAgingDustColorType)),
             get(kAgingDustColor)};
 }
 
 NoiseParams AgingEffect::pitsParams() const {
-    return {isOn(kAgingRandomPits), isOn(kAgingRandomPitsDensity), isOn(kAgingAlwaysAddPits),
-            std::clamp(get(kAgingPitsDensity), 0, 100), knownColorType(get(kAgingPitsColorType)),
+    return {isOn(kAgingRandomPits),
+            isOn(kAgingRandomPitsDensity),
+            isOn(kAgingAlwaysAddPits),
+            std::clamp(get(kAgingPitsDensity), 0, 100),
+            knownColorType(get(kAgingPitsColorType)),
             get(kAgingPitsColor)};
 }
 
@@ -100,6 +108,8 @@ void AgingEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     runPasses(in, out, *area, runLength);
 }
 
-std::unique_ptr<Effect> makeAgingEffect() { return std::make_unique<AgingEffect>(); }
+std::unique_ptr<Effect> makeAgingEffect() {
+    return std::make_unique<AgingEffect>();
+}
 
 }  // namespace zk

@@ -12,7 +12,7 @@ namespace zk {
 // generator and the scratches carry over from frame to frame and from stream to
 // stream; the burst counters and the density unit restart with every stream.
 class AgingEffect : public Effect {
-public:
+  public:
     explicit AgingEffect(const AgingKernels& kernels = agingKernels());
 
     bool acceptsInputSize(int32_t width, int32_t height) const override;
@@ -24,12 +24,12 @@ public:
     const AgingState& state() const { return state_; }
     uint32_t generatorState() const { return state_.generator.state; }
 
-protected:
+  protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
     void effectAreaFrame(ConstFrameView in, FrameView out) override;
     void clampOnConnect() override;
 
-private:
+  private:
     // The passes over the region (x0, y0, w, h) of a frame already copied to `out`.
     void runPasses(ConstFrameView in, FrameView out, AreaRect region, int64_t runLength);
     NoiseParams dustParams() const;

@@ -34,7 +34,7 @@ constexpr GeneratorJump kLaneJump = jumpOf(kLanes);
 
 // The draws of the region in order, made kBatch at a time.
 class DrawBatches {
-public:
+  public:
     explicit DrawBatches(uint32_t state) {
         AgingGenerator g{state};
         for (uint32_t& lane : lanes_) lane = g.draw();
@@ -49,7 +49,7 @@ public:
             }
     }
 
-private:
+  private:
     std::array<uint32_t, kLanes> lanes_;
 };
 
@@ -105,16 +105,23 @@ void movieColorsBatched(ConstAgingRegion in, AgingRegion out, AgingGenerator& ge
 void movieColorsFast(ConstAgingRegion in, AgingRegion out, int32_t mode,
                      AgingGenerator& generator) {
     switch (mode) {
-        case kColorCh1: return movieColorsBatched<kColorCh1>(in, out, generator);
-        case kColorCh2: return movieColorsBatched<kColorCh2>(in, out, generator);
-        case kColorCh3: return movieColorsBatched<kColorCh3>(in, out, generator);
-        case kColorLuminance: return movieColorsBatched<kColorLuminance>(in, out, generator);
-        default: return movieColorsBatched<kColorAll>(in, out, generator);
+        case kColorCh1:
+            return movieColorsBatched<kColorCh1>(in, out, generator);
+        case kColorCh2:
+            return movieColorsBatched<kColorCh2>(in, out, generator);
+        case kColorCh3:
+            return movieColorsBatched<kColorCh3>(in, out, generator);
+        case kColorLuminance:
+            return movieColorsBatched<kColorLuminance>(in, out, generator);
+        default:
+            return movieColorsBatched<kColorAll>(in, out, generator);
     }
 }
 
 }  // namespace
 
-MovieColorsKernel agingMovieColorsBatched() { return &movieColorsFast; }
+MovieColorsKernel agingMovieColorsBatched() {
+    return &movieColorsFast;
+}
 
 }  // namespace zk

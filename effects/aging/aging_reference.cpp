@@ -19,13 +19,21 @@ void movieColorsReference(ConstAgingRegion in, AgingRegion out, int32_t mode,
             const uint8_t* b = in.pixel(x, y);
             int32_t k[3];
             switch (mode) {
-                case kColorCh1: k[0] = k[1] = k[2] = b[0]; break;
-                case kColorCh2: k[0] = k[1] = k[2] = b[1]; break;
-                case kColorCh3: k[0] = k[1] = k[2] = b[2]; break;
+                case kColorCh1:
+                    k[0] = k[1] = k[2] = b[0];
+                    break;
+                case kColorCh2:
+                    k[0] = k[1] = k[2] = b[1];
+                    break;
+                case kColorCh3:
+                    k[0] = k[1] = k[2] = b[2];
+                    break;
                 case kColorLuminance:
                     k[0] = k[1] = k[2] = (11 * b[0] + 61 * b[1] + 28 * b[2]) / 100;
                     break;
-                default: k[0] = b[0], k[1] = b[1], k[2] = b[2]; break;  // kColorAll
+                default:
+                    k[0] = b[0], k[1] = b[1], k[2] = b[2];
+                    break;  // kColorAll
             }
             const uint32_t r = generator.draw();
             uint8_t* o = out.pixel(x, y);
@@ -101,9 +109,12 @@ constexpr uint32_t kRandomModePitsColor = 0xC0C0C0;
 // The colour of a pass for the whole frame, fixed before any other draw of the pass.
 uint32_t passColor(const NoiseParams& p, uint32_t builtIn, AgingGenerator& g) {
     switch (p.colorType) {
-        case kNoiseRandom: return g.draw() & 0xFFFFFF;
-        case kNoiseCustom: return static_cast<uint32_t>(p.color);
-        default: return builtIn;  // kNoiseOriginal
+        case kNoiseRandom:
+            return g.draw() & 0xFFFFFF;
+        case kNoiseCustom:
+            return static_cast<uint32_t>(p.color);
+        default:
+            return builtIn;  // kNoiseOriginal
     }
 }
 

@@ -41,7 +41,14 @@ using DirectionSteps = std::array<DirectionStep, 8>;
 // indices are neighbouring directions, so a speck that turns by one index bends
 // by 45 degrees.
 inline constexpr DirectionSteps kCompassSteps = {{
-    {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1},
+    {1, 0},
+    {1, 1},
+    {0, 1},
+    {-1, 1},
+    {-1, 0},
+    {-1, -1},
+    {0, -1},
+    {1, -1},
 }};
 
 struct AgingState {

@@ -44,8 +44,8 @@ struct Scenario {
     const char* name;
     int32_t width, height;
     int frames;
-    std::vector<Put> puts;          // after connecting, in this order
-    std::vector<Change> changes;    // puts during the run; kAgingEnabled = -1 restarts the stream
+    std::vector<Put> puts;        // after connecting, in this order
+    std::vector<Change> changes;  // puts during the run; kAgingEnabled = -1 restarts the stream
     uint32_t seed = 12345;
 };
 
@@ -103,8 +103,11 @@ void runAgainstOracle(const Scenario& s) {
 // An area put edge by edge: Right and Bottom first so that Left and Top are not
 // pulled in by the default 1 × 1 area.
 std::vector<Put> areaPuts(int32_t l, int32_t t, int32_t r, int32_t b) {
-    return {{kAgingEffectAreaEnabled, 1}, {kAgingRight, r}, {kAgingBottom, b},
-            {kAgingLeft, l},              {kAgingTop, t}};
+    return {{kAgingEffectAreaEnabled, 1},
+            {kAgingRight, r},
+            {kAgingBottom, b},
+            {kAgingLeft, l},
+            {kAgingTop, t}};
 }
 
 TEST(AgingFrames, WholeFrameMatchesTheOracleOverManyFrames) {
@@ -117,46 +120,97 @@ TEST(AgingFrames, WholeFrameMatchesTheOracleOverManyFrames) {
         {"movie colours ch1", 33, 17, 4, join({kOnlyMovieColors, {{{kAgingMovieColors, 2}}}}), {}},
         {"movie colours ch2", 33, 17, 4, join({kOnlyMovieColors, {{{kAgingMovieColors, 4}}}}), {}},
         {"movie colours ch3", 33, 17, 4, join({kOnlyMovieColors, {{{kAgingMovieColors, 8}}}}), {}},
-        {"movie colours luminance", 33, 17, 4,
-         join({kOnlyMovieColors, {{{kAgingMovieColors, 16}}}}), {}},
-        {"scratches 100, full height", 97, 61, 120,
-         join({kOnlyScratches, {{{kAgingMaximumScratches, 100}}}}), {}},
-        {"scratches 100, height 20", 97, 61, 120,
+        {"movie colours luminance",
+         33,
+         17,
+         4,
+         join({kOnlyMovieColors, {{{kAgingMovieColors, 16}}}}),
+         {}},
+        {"scratches 100, full height",
+         97,
+         61,
+         120,
+         join({kOnlyScratches, {{{kAgingMaximumScratches, 100}}}}),
+         {}},
+        {"scratches 100, height 20",
+         97,
+         61,
+         120,
          join({kOnlyScratches, {{{kAgingMaximumScratches, 100}, {kAgingScratchHeight, 20}}}}),
          {}},
-        {"scratches, count lowered and raised", 50, 40, 120,
+        {"scratches, count lowered and raised",
+         50,
+         40,
+         120,
          join({kOnlyScratches, {{{kAgingMaximumScratches, 100}}}}),
          {{40, kAgingMaximumScratches, 3}, {80, kAgingMaximumScratches, 100}}},
         {"pits random", 320, 240, 100, join({kOnlyPits}), {}},
-        {"pits random, random colour type", 64, 48, 60,
-         join({kOnlyPits, {{{kAgingPitsColorType, 1}}}}), {}},
-        {"pits always, random density, custom colour", 64, 48, 40,
-         join({kOnlyPits, {{{kAgingRandomPits, 0}, {kAgingAlwaysAddPits, 1},
-                            {kAgingPitsColorType, 4}, {kAgingPitsColor, 0x123456}}}}),
+        {"pits random, random colour type",
+         64,
+         48,
+         60,
+         join({kOnlyPits, {{{kAgingPitsColorType, 1}}}}),
          {}},
-        {"pits always, density 3, random colour", 64, 48, 40,
-         join({kOnlyPits, {{{kAgingRandomPits, 0}, {kAgingAlwaysAddPits, 1},
-                            {kAgingRandomPitsDensity, 0}, {kAgingPitsDensity, 3},
-                            {kAgingPitsColorType, 1}}}}),
+        {"pits always, random density, custom colour",
+         64,
+         48,
+         40,
+         join({kOnlyPits,
+               {{{kAgingRandomPits, 0},
+                 {kAgingAlwaysAddPits, 1},
+                 {kAgingPitsColorType, 4},
+                 {kAgingPitsColor, 0x123456}}}}),
          {}},
-        {"pits bursts, density 2", 64, 48, 150,
-         join({kOnlyPits, {{{kAgingRandomPits, 0}, {kAgingRandomPitsDensity, 0},
-                            {kAgingPitsDensity, 2}}}}),
+        {"pits always, density 3, random colour",
+         64,
+         48,
+         40,
+         join({kOnlyPits,
+               {{{kAgingRandomPits, 0},
+                 {kAgingAlwaysAddPits, 1},
+                 {kAgingRandomPitsDensity, 0},
+                 {kAgingPitsDensity, 3},
+                 {kAgingPitsColorType, 1}}}}),
+         {}},
+        {"pits bursts, density 2",
+         64,
+         48,
+         150,
+         join({kOnlyPits,
+               {{{kAgingRandomPits, 0}, {kAgingRandomPitsDensity, 0}, {kAgingPitsDensity, 2}}}}),
          {{70, kAgingRandomPitsDensity, 1}}},
         {"dust random", 320, 240, 150, join({kOnlyDust}), {}},
-        {"dust random, random colour type", 64, 48, 150,
-         join({kOnlyDust, {{{kAgingDustColorType, 1}}}}), {}},
-        {"dust always, density 5, custom colour", 64, 48, 30,
-         join({kOnlyDust, {{{kAgingRandomDust, 0}, {kAgingAlwaysAddDust, 1},
-                            {kAgingRandomDustDensity, 0}, {kAgingDustDensity, 5},
-                            {kAgingDustColorType, 4}, {kAgingDustColor, 255}}}}),
+        {"dust random, random colour type",
+         64,
+         48,
+         150,
+         join({kOnlyDust, {{{kAgingDustColorType, 1}}}}),
          {}},
-        {"dust bursts, random density, switching always", 64, 48, 200,
+        {"dust always, density 5, custom colour",
+         64,
+         48,
+         30,
+         join({kOnlyDust,
+               {{{kAgingRandomDust, 0},
+                 {kAgingAlwaysAddDust, 1},
+                 {kAgingRandomDustDensity, 0},
+                 {kAgingDustDensity, 5},
+                 {kAgingDustColorType, 4},
+                 {kAgingDustColor, 255}}}}),
+         {}},
+        {"dust bursts, random density, switching always",
+         64,
+         48,
+         200,
          join({kOnlyDust, {{{kAgingRandomDust, 0}}}}),
-         {{60, kAgingAlwaysAddDust, 1}, {65, kAgingAlwaysAddDust, 0},
-          {120, kAgingRandomDust, 1}}},
-        {"everything, random colours, stream restarted", 120, 90, 120,
-         {{kAgingMaximumScratches, 40}, {kAgingDustColorType, 1}, {kAgingPitsColorType, 1},
+         {{60, kAgingAlwaysAddDust, 1}, {65, kAgingAlwaysAddDust, 0}, {120, kAgingRandomDust, 1}}},
+        {"everything, random colours, stream restarted",
+         120,
+         90,
+         120,
+         {{kAgingMaximumScratches, 40},
+          {kAgingDustColorType, 1},
+          {kAgingPitsColorType, 1},
           {kAgingMovieColors, 16}},
          {{50, kAgingEnabled, -1}, {90, kAgingEnabled, 0}, {95, kAgingEnabled, 1}}},
     };
@@ -172,26 +226,53 @@ TEST(AgingFrames, EffectAreaMatchesTheOracleOverManyFrames) {
         {"defaults in an area", 120, 80, 120, areaPuts(10, 5, 90, 50), {}},
         {"area 320x240 of 640x480", 640, 480, 6, areaPuts(100, 100, 420, 340), {}},
         {"area covering the frame", 40, 30, 60, areaPuts(0, 0, 40, 30), {}},
-        {"scratches in an area, height 40", 120, 80, 120,
+        {"scratches in an area, height 40",
+         120,
+         80,
+         120,
          withArea(areaPuts(7, 3, 100, 70),
                   {{kAgingMaximumScratches, 100}, {kAgingScratchHeight, 40}}),
          {}},
-        {"one pixel wide", 30, 20, 120, withArea(areaPuts(4, 2, 5, 18), {{kAgingMaximumScratches, 100}}),
+        {"one pixel wide",
+         30,
+         20,
+         120,
+         withArea(areaPuts(4, 2, 5, 18), {{kAgingMaximumScratches, 100}}),
          {}},
-        {"one row high", 30, 20, 120, withArea(areaPuts(2, 7, 28, 8), {{kAgingMaximumScratches, 100}}),
+        {"one row high",
+         30,
+         20,
+         120,
+         withArea(areaPuts(2, 7, 28, 8), {{kAgingMaximumScratches, 100}}),
          {}},
-        {"one row high, L = 1", 30, 20, 120,
-         withArea(areaPuts(2, 7, 28, 8), {{kAgingMaximumScratches, 100}, {kAgingScratchHeight, 20}}),
+        {"one row high, L = 1",
+         30,
+         20,
+         120,
+         withArea(areaPuts(2, 7, 28, 8),
+                  {{kAgingMaximumScratches, 100}, {kAgingScratchHeight, 20}}),
          {}},
         {"one pixel", 640, 480, 30, areaPuts(0, 0, 1, 1), {}},
-        {"pits and dust always, custom colours", 60, 50, 40,
-         withArea(areaPuts(5, 5, 50, 45),
-                  {{kAgingRandomPits, 0}, {kAgingAlwaysAddPits, 1}, {kAgingRandomDust, 0},
-                   {kAgingAlwaysAddDust, 1}, {kAgingDustColorType, 4}, {kAgingDustColor, 0xFF},
-                   {kAgingPitsColorType, 4}, {kAgingPitsColor, 0xFF0000}}),
+        {"pits and dust always, custom colours",
+         60,
+         50,
+         40,
+         withArea(areaPuts(5, 5, 50, 45), {{kAgingRandomPits, 0},
+                                           {kAgingAlwaysAddPits, 1},
+                                           {kAgingRandomDust, 0},
+                                           {kAgingAlwaysAddDust, 1},
+                                           {kAgingDustColorType, 4},
+                                           {kAgingDustColor, 0xFF},
+                                           {kAgingPitsColorType, 4},
+                                           {kAgingPitsColor, 0xFF0000}}),
          {}},
-        {"area switched on and off", 60, 50, 80, areaPuts(5, 5, 50, 45),
-         {{20, kAgingEffectAreaEnabled, 0}, {40, kAgingEnabled, -1},
+        {"area switched on and off",
+         60,
+         50,
+         80,
+         areaPuts(5, 5, 50, 45),
+         {{20, kAgingEffectAreaEnabled, 0},
+          {40, kAgingEnabled, -1},
           {60, kAgingEffectAreaEnabled, 1}}},
     };
     for (const Scenario& s : scenarios) runAgainstOracle(s);
@@ -267,9 +348,9 @@ TEST(AgingFrames, PaintsOnlyInsideTheRegion) {
 
         const auto region = effect.effectAreaEnabled() ? *areaInFrame(effect.effectArea(), W, H)
                                                        : AreaRect{0, 0, W, H};
-        SCOPED_TRACE(::testing::Message() << W << "x" << H << " region " << region.x0 << ","
-                                          << region.y0 << " " << region.width << "x"
-                                          << region.height);
+        SCOPED_TRACE(::testing::Message()
+                     << W << "x" << H << " region " << region.x0 << "," << region.y0 << " "
+                     << region.width << "x" << region.height);
         TestFrame in(W, H), out(W, H);
         for (int f = 0; f < 30; ++f) {
             in.fillRandom(static_cast<uint32_t>(run * 100 + f));
@@ -281,8 +362,8 @@ TEST(AgingFrames, PaintsOnlyInsideTheRegion) {
                 const uint8_t* o = out.view().row(y);
                 for (int32_t i = 0; i < static_cast<int32_t>(in.view().rowBytes()); ++i) {
                     const int32_t x = i / 3;
-                    const bool inside = rowInside && i < W * 3 && x >= region.x0 &&
-                                        x < region.x0 + region.width;
+                    const bool inside =
+                        rowInside && i < W * 3 && x >= region.x0 && x < region.x0 + region.width;
                     if (!inside) {
                         ASSERT_EQ(a[i], o[i]) << "row " << y << " byte " << i;
                     }
@@ -299,10 +380,10 @@ TEST(AgingFrames, MovieColoursOfBlackWhiteAndPureGreen) {
         uint8_t low;  // output is low or low + 16 in each channel
     };
     const Case cases[] = {
-        {0, 0, 0, kColorAll, 24},         {255, 255, 255, kColorAll, 216},
-        {0, 0, 0, kColorLuminance, 24},   {255, 255, 255, kColorLuminance, 216},
+        {0, 0, 0, kColorAll, 24},          {255, 255, 255, kColorAll, 216},
+        {0, 0, 0, kColorLuminance, 24},    {255, 255, 255, kColorLuminance, 216},
         {0, 255, 0, kColorLuminance, 141},  // base 155: 155 - 38 + 24
-        {0, 255, 0, kColorCh2, 216},      {0, 255, 0, kColorCh1, 24},
+        {0, 255, 0, kColorCh2, 216},       {0, 255, 0, kColorCh1, 24},
     };
     for (const Case& c : cases) {
         AgingEffect effect;
@@ -460,10 +541,10 @@ TEST(AgingFrames, DensityUnitIsFixedAtStreamStart) {
         int32_t unit;
     };
     const Case cases[] = {
-        {640, 480, false, {}, 10},          {720, 576, false, {}, 13},
-        {352, 288, false, {}, 3},           {320, 240, false, {}, 2},
-        {160, 120, false, {}, 1},           {640, 480, true, {0, 0, 320, 240}, 2},
-        {640, 480, true, {0, 0, 1, 1}, 1},  {640, 480, true, {10, 10, 5, 5}, 1},
+        {640, 480, false, {}, 10},         {720, 576, false, {}, 13},
+        {352, 288, false, {}, 3},          {320, 240, false, {}, 2},
+        {160, 120, false, {}, 1},          {640, 480, true, {0, 0, 320, 240}, 2},
+        {640, 480, true, {0, 0, 1, 1}, 1}, {640, 480, true, {10, 10, 5, 5}, 1},
     };
     for (const Case& c : cases) {
         AgingEffect effect;

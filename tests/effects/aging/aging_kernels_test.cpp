@@ -45,7 +45,8 @@ TEST(AgingKernels, FastMovieColoursEqualTheReference) {
                     frame.pixel(r.x0, r.y0), frame.stride, r.width, r.height};
             };
             AgingGenerator a{seed}, b{seed};
-            agingReferenceKernels().movieColors(regionOf(std::as_const(in).view()), regionOf(ref.view()), mode, a);
+            agingReferenceKernels().movieColors(regionOf(std::as_const(in).view()),
+                                                regionOf(ref.view()), mode, a);
             c.kernel(regionOf(std::as_const(in).view()), regionOf(fast.view()), mode, b);
             ASSERT_TRUE(fast.guardsIntact());
             ASSERT_EQ(test::firstDifference(ref, fast), -1)

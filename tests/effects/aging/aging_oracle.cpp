@@ -34,8 +34,7 @@ void FilmOracle::start(const std::array<int32_t, 25>& v, int32_t W, int32_t H) {
     unit = std::max<int64_t>(1, area / 30720);
 }
 
-void FilmOracle::frame(const std::array<int32_t, 25>& v, const TestFrame& in,
-                       TestFrame& expected) {
+void FilmOracle::frame(const std::array<int32_t, 25>& v, const TestFrame& in, TestFrame& expected) {
     std::memcpy(expected.data(), in.data(), in.bytes());
     if (!v[kAgingEnabled]) return;
     const int32_t W = in.width(), H = in.height();
@@ -51,11 +50,21 @@ void FilmOracle::frame(const std::array<int32_t, 25>& v, const TestFrame& in,
                 const uint8_t* b = in.view().pixel(R.x0 + x, R.y0 + y);
                 uint32_t k = 0;
                 switch (v[kAgingMovieColors]) {
-                    case 1: k = b[0] | b[1] << 8 | b[2] << 16; break;
-                    case 2: k = b[0] * 0x010101u; break;
-                    case 4: k = b[1] * 0x010101u; break;
-                    case 8: k = b[2] * 0x010101u; break;
-                    case 16: k = ((11 * b[0] + 61 * b[1] + 28 * b[2]) / 100) * 0x010101u; break;
+                    case 1:
+                        k = b[0] | b[1] << 8 | b[2] << 16;
+                        break;
+                    case 2:
+                        k = b[0] * 0x010101u;
+                        break;
+                    case 4:
+                        k = b[1] * 0x010101u;
+                        break;
+                    case 8:
+                        k = b[2] * 0x010101u;
+                        break;
+                    case 16:
+                        k = ((11 * b[0] + 61 * b[1] + 28 * b[2]) / 100) * 0x010101u;
+                        break;
                 }
                 const uint32_t r = next();
                 const uint32_t o = ((r >> 8) & 0x101010) - ((k >> 2) & 0x3F3F3F) + k + 0x181818;

@@ -99,8 +99,8 @@ TEST(AgingSettings, PutsClampIgnoreOrReset) {
     };
     for (const Case& c : cases) {
         e.put(c.field, c.value);
-        EXPECT_EQ(e.get(c.field), c.stored) << e.descriptor().settings[c.field].property << " "
-                                            << c.value;
+        EXPECT_EQ(e.get(c.field), c.stored)
+            << e.descriptor().settings[c.field].property << " " << c.value;
     }
 
     // Colour types: 1 and 4 keep the custom colour, anything else restores the built-in one.
