@@ -93,8 +93,6 @@ void AgingEffect::runPasses(ConstFrameView in, FrameView out, AreaRect r, int64_
 
 void AgingEffect::wholeFrame(ConstFrameView in, FrameView out) {
     copyFrame(in, out);
-    // The input check refuses smaller frames; one that arrives anyway is only copied.
-    if (in.width < kMinimumFrameSize || in.height < kMinimumFrameSize) return;
     runPasses(in, out, {0, 0, in.width, in.height}, get(kAgingScratchHeight));
 }
 

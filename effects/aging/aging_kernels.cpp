@@ -6,6 +6,7 @@ const AgingKernels& agingKernels() {
     static const AgingKernels kernels = [] {
         AgingKernels k = agingReferenceKernels();
         k.movieColors = agingMovieColorsBatched();
+        if (MovieColorsKernel simd = agingMovieColorsSse41()) k.movieColors = simd;
         return k;
     }();
     return kernels;

@@ -42,6 +42,8 @@ const AgingKernels& agingReferenceKernels();
 // Movie colours with the draws made eight generators abreast and the channel
 // arithmetic from a table.
 MovieColorsKernel agingMovieColorsBatched();
+// Movie colours four pixels at a time with SSE4.1; null when the machine lacks it.
+MovieColorsKernel agingMovieColorsSse41();
 // The fastest kernels this machine supports.
 const AgingKernels& agingKernels();
 

@@ -21,6 +21,7 @@ struct MovieColorsCandidate {
 TEST(AgingKernels, FastMovieColoursEqualTheReference) {
     const MovieColorsCandidate candidates[] = {
         {"batched", agingMovieColorsBatched()},
+        {"sse4.1", agingMovieColorsSse41()},
         {"selected", agingKernels().movieColors},
     };
     const int32_t modes[] = {kColorAll, kColorCh1, kColorCh2, kColorCh3, kColorLuminance};
@@ -30,8 +31,9 @@ TEST(AgingKernels, FastMovieColoursEqualTheReference) {
     };
     for (const MovieColorsCandidate& c : candidates) {
         SCOPED_TRACE(c.name);
+        if (!c.kernel) continue;  // not supported here
         for (int run = 0; run < 200; ++run) {
-            const int32_t W = pick(1, 150), H = pick(1, 40);
+            const int32_t W = pick(1, 150), H = pick(1, 40);  // rows shorter and longer than 16
             const int32_t x0 = pick(0, W - 1), y0 = pick(0, H - 1);
             const AreaRect r{x0, y0, pick(1, W - x0), pick(1, H - y0)};
             const int32_t mode = modes[pick(0, 4)];
