@@ -102,7 +102,7 @@ void movieColorsBatched(ConstAgingRegion in, AgingRegion out, AgingGenerator& ge
     generator.state = last;
 }
 
-void movieColorsFast(ConstAgingRegion in, AgingRegion out, int32_t mode,
+void movieColorsBatchedByMode(ConstAgingRegion in, AgingRegion out, int32_t mode,
                      AgingGenerator& generator) {
     switch (mode) {
         case kColorCh1:
@@ -121,7 +121,7 @@ void movieColorsFast(ConstAgingRegion in, AgingRegion out, int32_t mode,
 }  // namespace
 
 MovieColorsKernel agingMovieColorsBatched() {
-    return &movieColorsFast;
+    return &movieColorsBatchedByMode;
 }
 
 }  // namespace zk
