@@ -1,5 +1,7 @@
 #include "effects/catalog.h"
 
+#include "effects/glasstile/glasstile_effect.h"
+#include "effects/lens/lens_effect.h"
 #include "effects/maze/maze_effect.h"
 
 namespace zk {
@@ -7,6 +9,8 @@ namespace zk {
 std::span<const EffectEntry> effectCatalog() {
     static const EffectEntry entries[] = {
         {mazeDescriptor(), &makeMazeEffect},
+        {lensDescriptor(), &makeLensEffect},
+        {glassTileDescriptor(), &makeGlassTileEffect},
     };
     return entries;
 }
