@@ -113,7 +113,7 @@ void runScenario(const Scenario& s, const GlassTileKernels& kernels) {
     for (int f = 0; f < 9; ++f) tiles.store(f, values[f]);
 
     TestFrame in(s.width, s.height), out(s.width, s.height), expected(s.width, s.height);
-    in.fillRandom(uint32_t(s.width * 17 + s.height * 3 + s.tileWidth + s.refraction));
+    in.fillRandom(uint32_t(s.width * 17 + s.height * 3) + uint32_t(s.tileWidth) + uint32_t(s.refraction));
     out.fill(0x5A);
     std::memcpy(expected.data(), in.data(), in.bytes());
     const auto rect = s.areaOn ? areaInFrame(s.area, s.width, s.height)

@@ -84,7 +84,7 @@ void runScenario(const Scenario& s, const LensKernels& kernels) {
     lens.store(kLensBottom, s.area.bottom);
 
     TestFrame in(s.width, s.height), out(s.width, s.height), expected(s.width, s.height);
-    in.fillRandom(uint32_t(s.width * 131 + s.height * 7 + s.refraction));
+    in.fillRandom(uint32_t(s.width * 131 + s.height * 7) + uint32_t(s.refraction));
     out.fill(0x3C);
     expectedFrame(s, in, expected);
     lens.transform24(in.view(), out.view());
