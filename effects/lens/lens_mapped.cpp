@@ -26,13 +26,13 @@ void applyMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool w
         const uint8_t* src = in.pixel(rect.x0, rect.y0 + y);
         uint8_t* dst = out.pixel(rect.x0, rect.y0 + y);
         const LensSourceMap::Span span = map.span(y);
-        const ptrdiff_t* offsets = map.offsets(y);
+        const int32_t* offsets = map.offsets(y);
         if (writeOutside) {
             writeSurroundings(dst, src, 0, span.begin, keep);
             writeSurroundings(dst, src, span.end, rect.width, keep);
         }
         for (int32_t x = span.begin; x < span.end; ++x) {
-            const ptrdiff_t offset = offsets[x];
+            const int32_t offset = offsets[x];
             if (offset != LensSourceMap::kOutside)
                 std::memcpy(dst + static_cast<size_t>(x) * 3, origin + offset, 3);
             else if (writeOutside)

@@ -1,6 +1,7 @@
 #include "effects/lens/lens_source_map.h"
 
 #include <exception>
+#include <limits>
 
 #include "effects/lens/lens_geometry.h"
 
@@ -11,6 +12,12 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
     const Key key{width, height, refraction, inputStride};
     if (key_ == key) return true;
     key_.reset();
+    const int64_t inputBytes = int64_t{height} * (inputStride < 0 ? -inputStride : inputStride);
+    if (inputBytes > std::numeric_limits<int32_t>::max()) {
+        offsets_ = {};
+        spans_ = {};
+        return false;
+    }
     try {
         build(key);
     } catch (const std::exception&) {  // no memory for a map of this size
@@ -36,12 +43,12 @@ void LensSourceMap::build(const Key& key) {
 
     for (int32_t y = 0; y < key.height; ++y) {
         const float dy = lensRowOffset(g, y);
-        ptrdiff_t* row = offsets_.data() + static_cast<size_t>(y) * w;
+        int32_t* row = offsets_.data() + static_cast<size_t>(y) * w;
         Span span{key.width, 0};
         for (int32_t x = 0; x < key.width; ++x) {
             if (!insideLens(columns[x], dy)) continue;
             const LensSource s = lensSource(g, refractPoint(g, columns[x].dx, dy, index));
-            row[x] = static_cast<ptrdiff_t>(s.y) * key.inputStride + static_cast<ptrdiff_t>(s.x) * 3;
+            row[x] = static_cast<int32_t>(s.y * key.inputStride + static_cast<ptrdiff_t>(s.x) * 3);
             if (span.begin > x) span.begin = x;
             span.end = x + 1;
         }

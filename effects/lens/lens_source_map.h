@@ -14,7 +14,7 @@ namespace zk {
 class LensSourceMap {
 public:
     // Marks a pixel outside the lens.
-    static constexpr ptrdiff_t kOutside = std::numeric_limits<ptrdiff_t>::min();
+    static constexpr int32_t kOutside = std::numeric_limits<int32_t>::min();
 
     // The pixels of a row that lie inside the lens are all within [begin, end).
     struct Span {
@@ -24,12 +24,13 @@ public:
 
     // Makes the map fit a width × height rectangle with this refraction, for an input
     // whose rows are `inputStride` bytes apart; rebuilt only when one of them changed.
-    // False (and the map empty) when its memory cannot be had.
+    // False (and the map empty) when its memory cannot be had, or when the input is
+    // too large for 32-bit offsets (2 GiB).
     bool prepare(int32_t width, int32_t height, int32_t refraction, ptrdiff_t inputStride);
 
     // For each pixel of row y: the byte offset of its source pixel from the
     // rectangle's first input pixel, or kOutside.
-    const ptrdiff_t* offsets(int32_t y) const {
+    const int32_t* offsets(int32_t y) const {
         return offsets_.data() + static_cast<size_t>(y) * static_cast<size_t>(key_->width);
     }
     Span span(int32_t y) const { return spans_[static_cast<size_t>(y)]; }
@@ -46,7 +47,7 @@ private:
     void build(const Key& key);
 
     std::optional<Key> key_;
-    std::vector<ptrdiff_t> offsets_;
+    std::vector<int32_t> offsets_;  // 4 bytes per pixel
     std::vector<Span> spans_;
     uint64_t builds_ = 0;
 };
