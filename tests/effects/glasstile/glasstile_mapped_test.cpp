@@ -1,7 +1,9 @@
 // The map kernels against the reference, and when the maps are rebuilt.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "effects/glasstile/glasstile_effect.h"
 #include "tests/support/test_frames.h"
@@ -69,6 +71,36 @@ TEST(GlassTileMapped, MapsAreRebuiltOnlyWhenTheirGeometryChanges) {
     tiles.put(kGlassTileBottom, 11);
     run();
     EXPECT_EQ(tiles.maps().builds(), 6u);
+}
+
+// The same picture seen through top-down buffers (negative strides) gives the same
+// picture out.
+TEST(GlassTileMapped, TopDownViewsGiveTheSamePicture) {
+    const int32_t w = 45, h = 31;
+    GlassTileEffect tiles;
+    tiles.connectInput(w, h);
+    tiles.put(kGlassTileTileWidth, 7);
+    tiles.put(kGlassTileTileHeight, 5);
+    tiles.put(kGlassTileRefraction, 3);
+    TestFrame in(w, h), out(w, h);
+    in.fillRandom(8);
+    const size_t stride = in.layout().stride;
+    std::vector<uint8_t> flippedIn(in.bytes()), flippedOut(in.bytes());
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(&flippedIn[(h - 1 - y) * stride], in.view().row(y), stride);
+    for (const bool areaOn : {false, true}) {
+        tiles.put(kGlassTileEffectAreaEnabled, areaOn);
+        tiles.put(kGlassTileRight, 40);
+        tiles.put(kGlassTileBottom, 29);
+        tiles.put(kGlassTileLeft, 4);
+        tiles.transform24(in.view(), out.view());
+        tiles.transform24(viewTopDown(flippedIn.data(), w, h, ptrdiff_t(stride)),
+                          viewTopDown(flippedOut.data(), w, h, ptrdiff_t(stride)));
+        for (int32_t y = 0; y < h; ++y)
+            ASSERT_EQ(0, std::memcmp(&flippedOut[(h - 1 - y) * stride], out.view().row(y),
+                                     size_t(w) * 3))
+                << "row " << y << " area " << areaOn;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The source-map kernels against the reference, and when the map is rebuilt.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "effects/lens/lens_effect.h"
 #include "tests/support/test_frames.h"
@@ -69,6 +71,42 @@ TEST(LensMapped, MapIsRebuiltOnlyWhenItsGeometryChanges) {
     lens.put(kLensBottom, 11);
     run();
     EXPECT_EQ(lens.sourceMap().builds(), 4u);
+}
+
+TEST(LensMapped, RefusesInputsBeyondThirtyTwoBitOffsets) {
+    LensSourceMap map;
+    EXPECT_FALSE(map.prepare(10, 3, 20, ptrdiff_t{1} << 30));
+    EXPECT_FALSE(map.prepare(10, 3, 20, -(ptrdiff_t{1} << 30)));
+    EXPECT_TRUE(map.prepare(10, 3, 20, 32));
+    EXPECT_EQ(map.builds(), 1u);
+}
+
+// The same picture seen through top-down buffers (negative strides) gives the same
+// picture out.
+TEST(LensMapped, TopDownViewsGiveTheSamePicture) {
+    const int32_t w = 45, h = 31;
+    LensEffect lens;
+    lens.connectInput(w, h);
+    lens.put(kLensKeepOriginalSurroundings, 0);
+    TestFrame in(w, h), out(w, h);
+    in.fillRandom(8);
+    const size_t stride = in.layout().stride;
+    std::vector<uint8_t> flippedIn(in.bytes()), flippedOut(in.bytes());
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(&flippedIn[(h - 1 - y) * stride], in.view().row(y), stride);
+    for (const bool areaOn : {false, true}) {
+        lens.put(kLensEffectAreaEnabled, areaOn);
+        lens.put(kLensRight, 40);
+        lens.put(kLensBottom, 29);
+        lens.put(kLensLeft, 4);
+        lens.transform24(in.view(), out.view());
+        lens.transform24(viewTopDown(flippedIn.data(), w, h, ptrdiff_t(stride)),
+                         viewTopDown(flippedOut.data(), w, h, ptrdiff_t(stride)));
+        for (int32_t y = 0; y < h; ++y)
+            ASSERT_EQ(0, std::memcmp(&flippedOut[(h - 1 - y) * stride], out.view().row(y),
+                                     size_t(w) * 3))
+                << "row " << y << " area " << areaOn;
+    }
 }
 
 }  // namespace

@@ -144,6 +144,26 @@ TEST(Lens, EveryRefractionInRange) {
         }
 }
 
+TEST(Lens, SourcesStayInTheRectangle) {
+    for (int32_t w = 1; w <= 40; ++w)
+        for (int32_t h = 1; h <= 40; ++h) {
+            const LensGeometry g = LensGeometry::of(w, h);
+            for (const int32_t refraction : {INT32_MIN, 9, 10, 11, 17, 160, 161, INT32_MAX}) {
+                const double index = refractiveIndex(refraction);
+                for (int32_t x = 0; x < w; ++x)
+                    for (int32_t y = 0; y < h; ++y) {
+                        const LensColumn column = lensColumn(g, x);
+                        const float dy = lensRowOffset(g, y);
+                        if (!insideLens(column, dy)) continue;
+                        const LensSource s = lensSource(g, refractPoint(g, column.dx, dy, index));
+                        ASSERT_TRUE(s.x >= 0 && s.x < w && s.y >= 0 && s.y < h)
+                            << w << "x" << h << " refraction " << refraction << " at " << x
+                            << "," << y;
+                    }
+            }
+        }
+}
+
 TEST(Lens, UnitIndexShowsTheInputUnchanged) {
     // Refraction 10 (n = 1) and the stored values below it.
     for (const int32_t refraction : {10, 9, 0, -1000})
