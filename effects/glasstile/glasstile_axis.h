@@ -12,7 +12,7 @@ namespace zk {
 // anchor moves on by one tile. Sources are 64-bit: stored settings can hold any
 // tile size and factor, and j × R + a must not wrap for them.
 class TileAxisWalk {
-public:
+  public:
     TileAxisWalk(int32_t tileSize, int32_t refraction)
         : tile_(tileSize),
           refraction_(refraction),
@@ -30,7 +30,7 @@ public:
         return source;
     }
 
-private:
+  private:
     int64_t tile_, refraction_, half_, rest_;
     int64_t counter_ = 0;
     int64_t anchor_ = 0;

@@ -24,6 +24,8 @@ void GlassTileEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     kernels_.effectArea(in, out, *area, params(), maps_);
 }
 
-std::unique_ptr<Effect> makeGlassTileEffect() { return std::make_unique<GlassTileEffect>(); }
+std::unique_ptr<Effect> makeGlassTileEffect() {
+    return std::make_unique<GlassTileEffect>();
+}
 
 }  // namespace zk

@@ -11,16 +11,16 @@ namespace zk {
 // The Glass Tile filter's settings and its 24-bit routines. Its output depends only
 // on the input frame and the settings; the maps only save work between frames.
 class GlassTileEffect : public Effect {
-public:
+  public:
     explicit GlassTileEffect(const GlassTileKernels& kernels = glassTileKernels());
 
     const GlassTileMaps& maps() const { return maps_; }
 
-protected:
+  protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
     void effectAreaFrame(ConstFrameView in, FrameView out) override;
 
-private:
+  private:
     GlassTileParams params() const;
     const GlassTileKernels& kernels_;
     GlassTileMaps maps_;  // touched by the streaming thread only

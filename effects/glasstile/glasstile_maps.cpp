@@ -43,7 +43,8 @@ void GlassTileMaps::build(const Key& key) {
     }
     TileAxisWalk columnWalk(key.tileWidth, key.refraction);
     for (int32_t x = 0; x < key.width; ++x)
-        columns_[x] = static_cast<ptrdiff_t>(tileColumnEdgeRule(columnWalk.next(), x, key.width)) * 3;
+        columns_[x] =
+            static_cast<ptrdiff_t>(tileColumnEdgeRule(columnWalk.next(), x, key.width)) * 3;
 }
 
 }  // namespace zk

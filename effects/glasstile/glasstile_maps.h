@@ -17,7 +17,7 @@ struct GlassTileParams {
 };
 
 class GlassTileMaps {
-public:
+  public:
     // Makes the maps fit a width × height rectangle; false (and the maps empty) when
     // their memory cannot be had.
     bool prepare(int32_t width, int32_t height, GlassTileParams params);
@@ -31,7 +31,7 @@ public:
 
     uint64_t builds() const { return builds_; }
 
-private:
+  private:
     struct Key {
         int32_t width, height, tileWidth, tileHeight, refraction;
         bool operator==(const Key&) const = default;

@@ -29,6 +29,8 @@ constexpr FilterDescriptor kGlassTileDescriptor{
 
 }  // namespace
 
-const FilterDescriptor& glassTileDescriptor() { return kGlassTileDescriptor; }
+const FilterDescriptor& glassTileDescriptor() {
+    return kGlassTileDescriptor;
+}
 
 }  // namespace zk

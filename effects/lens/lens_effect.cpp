@@ -25,6 +25,8 @@ void LensEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     kernels_.effectArea(in, out, *area, p, map_);
 }
 
-std::unique_ptr<Effect> makeLensEffect() { return std::make_unique<LensEffect>(); }
+std::unique_ptr<Effect> makeLensEffect() {
+    return std::make_unique<LensEffect>();
+}
 
 }  // namespace zk

@@ -11,16 +11,16 @@ namespace zk {
 // The Lens filter's settings and its 24-bit routines. Its output depends only on
 // the input frame and the settings; the source map only saves work between frames.
 class LensEffect : public Effect {
-public:
+  public:
     explicit LensEffect(const LensKernels& kernels = lensKernels());
 
     const LensSourceMap& sourceMap() const { return map_; }
 
-protected:
+  protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
     void effectAreaFrame(ConstFrameView in, FrameView out) override;
 
-private:
+  private:
     LensParams params() const;
     const LensKernels& kernels_;
     LensSourceMap map_;  // touched by the streaming thread only

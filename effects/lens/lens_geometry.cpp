@@ -47,7 +47,7 @@ LensPoint refractPoint(const LensGeometry& g, float dx, float dy, double index) 
 
     const auto refractAxis = [&](double d) {
         const double alpha = kHalfPi - std::acos(d / std::sqrt(d * d + z * z));  // surface slope
-        const double beta = std::asin(std::sin(alpha) / index);                   // refracted ray
+        const double beta = std::asin(std::sin(alpha) / index);                  // refracted ray
         return d - z * std::tan(alpha - beta);
     };
     return {static_cast<float>(refractAxis(px)), static_cast<float>(refractAxis(py))};

@@ -20,8 +20,8 @@ using LensFrameKernel = void (*)(ConstFrameView in, FrameView out, LensParams pa
                                  LensSourceMap& map);
 // Fills the whole output (copy or white), then the lens inscribed in `area`, which
 // lies inside the frame, sampling only inside the area.
-using LensAreaKernel = void (*)(ConstFrameView in, FrameView out, AreaRect area,
-                                LensParams params, LensSourceMap& map);
+using LensAreaKernel = void (*)(ConstFrameView in, FrameView out, AreaRect area, LensParams params,
+                                LensSourceMap& map);
 
 // Kernels may keep their per-geometry state in the map; the reference uses none.
 struct LensKernels {

@@ -41,8 +41,7 @@ void applyMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool w
     }
 }
 
-void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params,
-                          LensSourceMap& map) {
+void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params, LensSourceMap& map) {
     if (!map.prepare(in.width, in.height, params.refraction, in.stride)) {
         lensReferenceKernels().wholeFrame(in, out, params, map);
         return;

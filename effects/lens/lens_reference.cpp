@@ -8,8 +8,12 @@
 namespace zk {
 namespace {
 
-void copyPixel(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 3); }
-void whitePixel(uint8_t* to) { std::memset(to, 255, 3); }
+void copyPixel(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, 3);
+}
+void whitePixel(uint8_t* to) {
+    std::memset(to, 255, 3);
+}
 
 // The lens inscribed in `rect`, visited column by column. Inside pixels take their
 // source pixel from the rectangle of the input; outside pixels are written (input

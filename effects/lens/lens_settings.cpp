@@ -29,6 +29,8 @@ constexpr FilterDescriptor kLensDescriptor{
 
 }  // namespace
 
-const FilterDescriptor& lensDescriptor() { return kLensDescriptor; }
+const FilterDescriptor& lensDescriptor() {
+    return kLensDescriptor;
+}
 
 }  // namespace zk

@@ -12,7 +12,7 @@
 namespace zk {
 
 class LensSourceMap {
-public:
+  public:
     // Marks a pixel outside the lens.
     static constexpr int32_t kOutside = std::numeric_limits<int32_t>::min();
 
@@ -38,7 +38,7 @@ public:
     // How often the map has been computed (it is rebuilt only on a change).
     uint64_t builds() const { return builds_; }
 
-private:
+  private:
     struct Key {
         int32_t width, height, refraction;
         ptrdiff_t inputStride;

@@ -26,9 +26,15 @@ TEST(GlassTileMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
     for (int i = 0; i < 400; ++i) {
         const int32_t w = draw(1, 120), h = draw(1, 90);
         GlassTileEffect reference(glassTileReferenceKernels());
-        const int32_t values[] = {1,          draw(0, 1),      draw(-2, w),
-                                  draw(-2, h), draw(0, w + 2), draw(0, h + 2),
-                                  setting(2, 50), setting(2, 50), setting(2, 10)};
+        const int32_t values[] = {1,
+                                  draw(0, 1),
+                                  draw(-2, w),
+                                  draw(-2, h),
+                                  draw(0, w + 2),
+                                  draw(0, h + 2),
+                                  setting(2, 50),
+                                  setting(2, 50),
+                                  setting(2, 10)};
         for (Effect* e : {static_cast<Effect*>(&mapped), static_cast<Effect*>(&reference)}) {
             e->connectInput(w, h);
             for (int f = 0; f < 9; ++f) e->store(f, values[f]);
@@ -97,8 +103,8 @@ TEST(GlassTileMapped, TopDownViewsGiveTheSamePicture) {
         tiles.transform24(viewTopDown(flippedIn.data(), w, h, ptrdiff_t(stride)),
                           viewTopDown(flippedOut.data(), w, h, ptrdiff_t(stride)));
         for (int32_t y = 0; y < h; ++y)
-            ASSERT_EQ(0, std::memcmp(&flippedOut[(h - 1 - y) * stride], out.view().row(y),
-                                     size_t(w) * 3))
+            ASSERT_EQ(
+                0, std::memcmp(&flippedOut[(h - 1 - y) * stride], out.view().row(y), size_t(w) * 3))
                 << "row " << y << " area " << areaOn;
     }
 }

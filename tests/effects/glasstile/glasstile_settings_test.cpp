@@ -11,7 +11,9 @@
 namespace zk {
 namespace {
 
-const FilterDescriptor& table() { return glassTileDescriptor(); }
+const FilterDescriptor& table() {
+    return glassTileDescriptor();
+}
 
 // The field index at each position of a store's order.
 std::vector<int> orderBy(int SettingDef::*slot) {
@@ -42,10 +44,10 @@ TEST(GlassTileSettings, RowsAndDefaults) {
         int32_t loadMin;
     };
     const Row rows[] = {
-        {"Enabled", 1, 1, LoadRule::None, 0},      {"EffectAreaEnabled", 6, 0, LoadRule::None, 0},
-        {"Left", 2, 0, LoadRule::AtLeast, 0},      {"Top", 3, 0, LoadRule::AtLeast, 0},
-        {"Right", 4, 1, LoadRule::AtLeast, 1},     {"Bottom", 5, 1, LoadRule::AtLeast, 1},
-        {"TileHeight", 8, 20, LoadRule::None, 0},  {"TileWidth", 7, 20, LoadRule::None, 0},
+        {"Enabled", 1, 1, LoadRule::None, 0},     {"EffectAreaEnabled", 6, 0, LoadRule::None, 0},
+        {"Left", 2, 0, LoadRule::AtLeast, 0},     {"Top", 3, 0, LoadRule::AtLeast, 0},
+        {"Right", 4, 1, LoadRule::AtLeast, 1},    {"Bottom", 5, 1, LoadRule::AtLeast, 1},
+        {"TileHeight", 8, 20, LoadRule::None, 0}, {"TileWidth", 7, 20, LoadRule::None, 0},
         {"Refraction", 9, 2, LoadRule::None, 0},
     };
     ASSERT_EQ(table().fieldCount(), 9);

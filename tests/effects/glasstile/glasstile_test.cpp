@@ -102,18 +102,26 @@ struct Scenario {
 };
 
 void runScenario(const Scenario& s, const GlassTileKernels& kernels) {
-    SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height << " tiles " << s.tileWidth
-                                      << "x" << s.tileHeight << " R " << s.refraction << " area "
-                                      << s.areaOn << " " << s.area.left << "," << s.area.top
-                                      << "," << s.area.right << "," << s.area.bottom);
+    SCOPED_TRACE(::testing::Message()
+                 << s.width << "x" << s.height << " tiles " << s.tileWidth << "x" << s.tileHeight
+                 << " R " << s.refraction << " area " << s.areaOn << " " << s.area.left << ","
+                 << s.area.top << "," << s.area.right << "," << s.area.bottom);
     GlassTileEffect tiles(kernels);
     tiles.connectInput(s.width, s.height);
-    const int32_t values[] = {1, s.areaOn, s.area.left, s.area.top, s.area.right, s.area.bottom,
-                              s.tileHeight, s.tileWidth, s.refraction};
+    const int32_t values[] = {1,
+                              s.areaOn,
+                              s.area.left,
+                              s.area.top,
+                              s.area.right,
+                              s.area.bottom,
+                              s.tileHeight,
+                              s.tileWidth,
+                              s.refraction};
     for (int f = 0; f < 9; ++f) tiles.store(f, values[f]);
 
     TestFrame in(s.width, s.height), out(s.width, s.height), expected(s.width, s.height);
-    in.fillRandom(uint32_t(s.width * 17 + s.height * 3) + uint32_t(s.tileWidth) + uint32_t(s.refraction));
+    in.fillRandom(uint32_t(s.width * 17 + s.height * 3) + uint32_t(s.tileWidth) +
+                  uint32_t(s.refraction));
     out.fill(0x5A);
     std::memcpy(expected.data(), in.data(), in.bytes());
     const auto rect = s.areaOn ? areaInFrame(s.area, s.width, s.height)
@@ -132,8 +140,7 @@ void runScenario(const Scenario& s, const GlassTileKernels& kernels) {
     EXPECT_EQ(diff, -1) << "first difference at byte " << diff;
 }
 
-const GlassTileKernels* const kKernelTables[] = {&glassTileReferenceKernels(),
-                                                 &glassTileKernels()};
+const GlassTileKernels* const kKernelTables[] = {&glassTileReferenceKernels(), &glassTileKernels()};
 
 TEST(GlassTile, MatchesTheClosedFormByteForByte) {
     const Scenario scenarios[] = {

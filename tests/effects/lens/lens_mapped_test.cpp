@@ -24,8 +24,8 @@ TEST(LensMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
         const int32_t w = draw(1, 90), h = draw(1, 70);
         LensEffect reference(lensReferenceKernels());
         const int32_t refraction = draw(0, 7) == 0 ? draw(-50, 400) : draw(10, 160);
-        const int32_t values[] = {1, draw(0, 1), draw(0, 1), draw(-2, w), draw(-2, h),
-                                  draw(0, w + 2), draw(0, h + 2), refraction};
+        const int32_t values[] = {1,           draw(0, 1),     draw(0, 1),     draw(-2, w),
+                                  draw(-2, h), draw(0, w + 2), draw(0, h + 2), refraction};
         for (Effect* e : {static_cast<Effect*>(&mapped), static_cast<Effect*>(&reference)}) {
             e->connectInput(w, h);
             for (int f = 0; f < 8; ++f) e->store(f, values[f]);
@@ -103,8 +103,8 @@ TEST(LensMapped, TopDownViewsGiveTheSamePicture) {
         lens.transform24(viewTopDown(flippedIn.data(), w, h, ptrdiff_t(stride)),
                          viewTopDown(flippedOut.data(), w, h, ptrdiff_t(stride)));
         for (int32_t y = 0; y < h; ++y)
-            ASSERT_EQ(0, std::memcmp(&flippedOut[(h - 1 - y) * stride], out.view().row(y),
-                                     size_t(w) * 3))
+            ASSERT_EQ(
+                0, std::memcmp(&flippedOut[(h - 1 - y) * stride], out.view().row(y), size_t(w) * 3))
                 << "row " << y << " area " << areaOn;
     }
 }

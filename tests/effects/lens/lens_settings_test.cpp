@@ -32,8 +32,8 @@ TEST(LensSettings, TableRows) {
     const Row rows[] = {
         {"Enabled", 1, 1, "Lens Enabled", "LensEnabled", LoadRule::None, 0},
         {"EffectAreaEnabled", 6, 0, "Effect Area Enabled", "CroppingEnabled", LoadRule::None, 0},
-        {"KeepOriginalSurroundings", 8, 1, "Keep Original Surroundings",
-         "KeepOriginalSurroundings", LoadRule::None, 0},
+        {"KeepOriginalSurroundings", 8, 1, "Keep Original Surroundings", "KeepOriginalSurroundings",
+         LoadRule::None, 0},
         {"Left", 2, 0, "Left", "Left", LoadRule::AtLeast, 0},
         {"Top", 3, 0, "Top", "Top", LoadRule::AtLeast, 0},
         {"Right", 4, 1, "Right", "Right", LoadRule::AtLeast, 1},

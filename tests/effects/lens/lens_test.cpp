@@ -69,10 +69,10 @@ void expectedFrame(const Scenario& s, const TestFrame& in, TestFrame& expected) 
 }
 
 void runScenario(const Scenario& s, const LensKernels& kernels) {
-    SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height << " refraction "
-                                      << s.refraction << " keep " << s.keep << " area "
-                                      << s.areaOn << " " << s.area.left << "," << s.area.top
-                                      << "," << s.area.right << "," << s.area.bottom);
+    SCOPED_TRACE(::testing::Message()
+                 << s.width << "x" << s.height << " refraction " << s.refraction << " keep "
+                 << s.keep << " area " << s.areaOn << " " << s.area.left << "," << s.area.top << ","
+                 << s.area.right << "," << s.area.bottom);
     LensEffect lens(kernels);
     lens.connectInput(s.width, s.height);
     lens.store(kLensRefraction, s.refraction);
@@ -157,8 +157,8 @@ TEST(Lens, SourcesStayInTheRectangle) {
                         if (!insideLens(column, dy)) continue;
                         const LensSource s = lensSource(g, refractPoint(g, column.dx, dy, index));
                         ASSERT_TRUE(s.x >= 0 && s.x < w && s.y >= 0 && s.y < h)
-                            << w << "x" << h << " refraction " << refraction << " at " << x
-                            << "," << y;
+                            << w << "x" << h << " refraction " << refraction << " at " << x << ","
+                            << y;
                     }
             }
         }
@@ -210,7 +210,7 @@ TEST(Lens, SurroundingsOffPaintsOutsideTheLensWhite) {
                 ++dark;
             }
         }
-    EXPECT_GT(dark, 100);  // the ellipse covers about π/4 of the 200 pixels
+    EXPECT_GT(dark, 100);                   // the ellipse covers about π/4 of the 200 pixels
     EXPECT_EQ(out.view().row(0)[90], 255);  // fill bytes of the white frame
 }
 
