@@ -1,14 +1,18 @@
 #include "effects/catalog.h"
 
 #include "effects/aging/aging_effect.h"
+#include "effects/glasstile/glasstile_effect.h"
+#include "effects/lens/lens_effect.h"
 #include "effects/maze/maze_effect.h"
 
 namespace zk {
 
 std::span<const EffectEntry> effectCatalog() {
     static const EffectEntry entries[] = {
-        {mazeDescriptor(), &makeMazeEffect, &makeMazeReferenceEffect},
         {agingDescriptor(), &makeAgingEffect, &makeAgingReferenceEffect},
+        {lensDescriptor(), &makeLensEffect, &makeLensReferenceEffect},
+        {glassTileDescriptor(), &makeGlassTileEffect, &makeGlassTileReferenceEffect},
+        {mazeDescriptor(), &makeMazeEffect, &makeMazeReferenceEffect},
     };
     return entries;
 }
