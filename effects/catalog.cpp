@@ -1,12 +1,16 @@
 #include "effects/catalog.h"
 
+#include "effects/dizzy/dizzy_effect.h"
 #include "effects/maze/maze_effect.h"
+#include "effects/rain/rain_effect.h"
 
 namespace zk {
 
 std::span<const EffectEntry> effectCatalog() {
     static const EffectEntry entries[] = {
         {mazeDescriptor(), &makeMazeEffect},
+        {rainDescriptor(), &makeRainEffect},
+        {dizzyDescriptor(), &makeDizzyEffect},
     };
     return entries;
 }
