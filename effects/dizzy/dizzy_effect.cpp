@@ -33,9 +33,9 @@ void DizzyEffect::buildImages(int32_t width, int32_t height) {
     // Two images of width × height pixels of 3 bytes; a size this process cannot
     // address counts as a failed allocation.
     const int64_t pixels = int64_t{width} * height;
-    if (pixels > std::numeric_limits<ptrdiff_t>::max() / 6) return;
+    if (pixels > (std::numeric_limits<ptrdiff_t>::max() - 64) / 6) return;
     const size_t half = static_cast<size_t>(pixels) * 3;
-    block_ = allocateImages(2 * half);
+    block_ = allocateImages(2 * half + kDizzyImagePadding);
     if (!block_) return;
     previous_ = block_.get();
     next_ = block_.get() + half;

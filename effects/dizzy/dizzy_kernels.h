@@ -25,7 +25,12 @@ struct DizzyTransform {
 // (every pixel samples the rectangle's first pixel).
 DizzyTransform dizzyTransform(int32_t w, int32_t h, double t, double z);
 
-// The two result images: rows of exactly width × 3 bytes.
+// Readable bytes after the second result image, so that a kernel may read any
+// pixel of either image as four bytes.
+inline constexpr size_t kDizzyImagePadding = 4;
+
+// The two result images: rows of exactly width × 3 bytes. Each image is followed
+// by at least kDizzyImagePadding readable bytes (the other image or the padding).
 struct DizzyImages {
     const uint8_t* previous = nullptr;
     uint8_t* next = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/dizzy/dizzy_fast.h"
 #include "effects/dizzy/dizzy_kernels.h"
 
 namespace zk {
@@ -59,7 +60,7 @@ const DizzyKernels& dizzyReferenceKernels() {
 const DizzyKernels& dizzyKernels() {
     static const DizzyKernels kernels = [] {
         DizzyKernels k = dizzyReferenceKernels();
-        // Faster kernels override entries here as they are added.
+        installDizzyFastKernels(k);
         return k;
     }();
     return kernels;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "effects/rain/rain_fast.h"
 #include "effects/rain/rain_kernels.h"
 
 namespace zk {
@@ -109,7 +110,7 @@ const RainKernels& rainReferenceKernels() {
 const RainKernels& rainKernels() {
     static const RainKernels kernels = [] {
         RainKernels k = rainReferenceKernels();
-        // Faster kernels override entries here as they are added.
+        installRainFastKernels(k);
         return k;
     }();
     return kernels;
