@@ -93,12 +93,13 @@ void DizzyEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
         const size_t rowBytes = static_cast<size_t>(w) * 3;
         for (int32_t y = area->y0; y < area->y0 + h; ++y)
             std::memcpy(out.pixel(area->x0, y),
-                        next_ + static_cast<size_t>(y) * stride + size_t(area->x0) * 3,
-                        rowBytes);
+                        next_ + static_cast<size_t>(y) * stride + size_t(area->x0) * 3, rowBytes);
     }
     exchangeImages();
 }
 
-std::unique_ptr<Effect> makeDizzyEffect() { return std::make_unique<DizzyEffect>(); }
+std::unique_ptr<Effect> makeDizzyEffect() {
+    return std::make_unique<DizzyEffect>();
+}
 
 }  // namespace zk

@@ -10,7 +10,7 @@ namespace zk {
 
 // The Dizzy filter's settings, its feedback images and its 24-bit routines.
 class DizzyEffect : public Effect {
-public:
+  public:
     explicit DizzyEffect(const DizzyKernels& kernels = dizzyKernels());
 
     void startStreaming() override;
@@ -20,13 +20,13 @@ public:
     // processed frame.
     double phase() const { return t_; }
 
-protected:
+  protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
     void effectAreaFrame(ConstFrameView in, FrameView out) override;
     // Allocates `bytes` zeroed bytes for the result images; null when it cannot.
     virtual std::unique_ptr<uint8_t[]> allocateImages(size_t bytes);
 
-private:
+  private:
     struct FrameSettings {
         double rotationStep;
         double zoom;

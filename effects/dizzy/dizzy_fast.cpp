@@ -2,11 +2,11 @@
 // no division for samples that land inside the rectangle, and the three bytes
 // blended as one packed value.
 
+#include "effects/dizzy/dizzy_fast.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
-
-#include "effects/dizzy/dizzy_fast.h"
 
 namespace zk {
 namespace {
@@ -29,7 +29,9 @@ inline uint32_t load4(const uint8_t* p) {
 }
 
 // Four bytes stored: the fourth lands on the next pixel, which is written after.
-inline void storeWide(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void storeWide(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 
 inline void storePixel(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -80,8 +82,10 @@ void blendFast(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTransf
         // Samples are read as four bytes thanks to the images' padding.
         uint32_t x = 0;
         for (; x + 1 < w; ++x, u += du, v += dv)
-            storeWide(dst + 3 * size_t(x), blendPacked(load4(src + 3 * size_t(x)), load4(sampleAt())));
-        storePixel(dst + 3 * size_t(x), blendPacked(loadPixel(src + 3 * size_t(x)), load4(sampleAt())));
+            storeWide(dst + 3 * size_t(x),
+                      blendPacked(load4(src + 3 * size_t(x)), load4(sampleAt())));
+        storePixel(dst + 3 * size_t(x),
+                   blendPacked(loadPixel(src + 3 * size_t(x)), load4(sampleAt())));
         rowU -= dv;
         rowV += du;
     }
@@ -89,6 +93,8 @@ void blendFast(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTransf
 
 }  // namespace
 
-void installDizzyFastKernels(DizzyKernels& k) { k.blend = &blendFast; }
+void installDizzyFastKernels(DizzyKernels& k) {
+    k.blend = &blendFast;
+}
 
 }  // namespace zk

@@ -9,10 +9,18 @@ namespace zk {
 namespace {
 
 // Positions and indexes wrap like 32-bit machine integers; >> is arithmetic.
-int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
-int32_t add(int32_t a, int32_t b) { return wrap(uint32_t(a) + uint32_t(b)); }
-int32_t sub(int32_t a, int32_t b) { return wrap(uint32_t(a) - uint32_t(b)); }
-int32_t mul(int32_t a, int32_t b) { return wrap(uint32_t(a) * uint32_t(b)); }
+int32_t wrap(uint32_t v) {
+    return static_cast<int32_t>(v);
+}
+int32_t add(int32_t a, int32_t b) {
+    return wrap(uint32_t(a) + uint32_t(b));
+}
+int32_t sub(int32_t a, int32_t b) {
+    return wrap(uint32_t(a) - uint32_t(b));
+}
+int32_t mul(int32_t a, int32_t b) {
+    return wrap(uint32_t(a) * uint32_t(b));
+}
 
 void blendReference(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTransform tf) {
     const int32_t w = rect.width;

@@ -28,6 +28,8 @@ constexpr FilterDescriptor kDizzyDescriptor{
 
 }  // namespace
 
-const FilterDescriptor& dizzyDescriptor() { return kDizzyDescriptor; }
+const FilterDescriptor& dizzyDescriptor() {
+    return kDizzyDescriptor;
+}
 
 }  // namespace zk

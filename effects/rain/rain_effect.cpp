@@ -87,6 +87,8 @@ void RainEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     kernels_.render(in, out, state_.map(), {a.left, a.right, H - a.bottom, H - a.top});
 }
 
-std::unique_ptr<Effect> makeRainEffect() { return std::make_unique<RainEffect>(); }
+std::unique_ptr<Effect> makeRainEffect() {
+    return std::make_unique<RainEffect>();
+}
 
 }  // namespace zk

@@ -16,7 +16,7 @@ inline constexpr int32_t kRainMinimumFrameSize = 8;
 
 // The Rain filter's settings, its wave simulation and its 24-bit routines.
 class RainEffect : public Effect {
-public:
+  public:
     explicit RainEffect(const RainKernels& kernels = rainKernels());
 
     bool acceptsInputSize(int32_t width, int32_t height) const override;
@@ -25,7 +25,7 @@ public:
     bool hasGenerator() const override { return true; }
     void seedGenerator(uint32_t seed) override { generator_.seed(seed); }
 
-protected:
+  protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
     void effectAreaFrame(ConstFrameView in, FrameView out) override;
     void afterChange(int field, int32_t previous) override;
@@ -34,7 +34,7 @@ protected:
         return state_.prepare(width, height);
     }
 
-private:
+  private:
     struct FrameSettings {
         bool randomRain;
         int32_t waveSpeed;

@@ -1,10 +1,10 @@
 // Faster Rain kernels: the same bytes as the reference, written as row loops over
 // unsigned 32-bit values (wrapping by definition) that the compiler can vectorise.
 
+#include "effects/rain/rain_fast.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "effects/rain/rain_fast.h"
 
 namespace zk {
 namespace {
@@ -90,7 +90,9 @@ inline uint32_t loadPixel(const uint8_t* row, int32_t sx, int32_t lastColumn) {
 }
 
 // Stores four bytes: the fourth lands on the next pixel, which is written after.
-inline void storeWide(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void storeWide(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 inline void storePixel(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);

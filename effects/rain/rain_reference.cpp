@@ -12,10 +12,18 @@ namespace {
 
 // Heights wrap like 32-bit machine integers: sums and products are taken modulo
 // 2^32, and >> is an arithmetic shift (the floor for negative values).
-int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
-int32_t add(int32_t a, int32_t b) { return wrap(uint32_t(a) + uint32_t(b)); }
-int32_t sub(int32_t a, int32_t b) { return wrap(uint32_t(a) - uint32_t(b)); }
-int32_t mul(int32_t k, int32_t a) { return wrap(uint32_t(k) * uint32_t(a)); }
+int32_t wrap(uint32_t v) {
+    return static_cast<int32_t>(v);
+}
+int32_t add(int32_t a, int32_t b) {
+    return wrap(uint32_t(a) + uint32_t(b));
+}
+int32_t sub(int32_t a, int32_t b) {
+    return wrap(uint32_t(a) - uint32_t(b));
+}
+int32_t mul(int32_t k, int32_t a) {
+    return wrap(uint32_t(k) * uint32_t(a));
+}
 
 void waveStepReference(RainGrids& g) {
     const auto cur = [&](int32_t gx, int32_t gy) { return g.current[g.index(gx, gy)]; };

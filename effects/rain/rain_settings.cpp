@@ -28,6 +28,8 @@ constexpr FilterDescriptor kRainDescriptor{
 
 }  // namespace
 
-const FilterDescriptor& rainDescriptor() { return kRainDescriptor; }
+const FilterDescriptor& rainDescriptor() {
+    return kRainDescriptor;
+}
 
 }  // namespace zk

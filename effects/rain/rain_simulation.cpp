@@ -18,7 +18,7 @@ void stampDrop(RainGrids& grids, RainGenerator& generator, int32_t strength) {
     for (int32_t* grid : {grids.current, grids.previous}) {
         for (int32_t oy = -1; oy <= 1; ++oy)
             for (int32_t ox = -1; ox <= 1; ++ox) {
-                const int32_t value = (ox == 0 && oy == 0) ? strength
+                const int32_t value = (ox == 0 && oy == 0)   ? strength
                                       : (ox == 0 || oy == 0) ? edge
                                                              : corner;
                 grid[grids.index(gx + ox, gy + oy)] = value;
@@ -80,7 +80,8 @@ int32_t weatherFrame(WeatherCycle& c, RainGenerator& generator) {
     if (c.framesLeft == 0) startNextPhase(c, generator);
     int32_t drops = 0;
     switch (c.phase) {
-        case 0: break;
+        case 0:
+            break;
         case 1:
         case 5:
             // Drizzle: one drop with the current chance, which then grows or fades.

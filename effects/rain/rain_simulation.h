@@ -13,7 +13,7 @@ namespace zk {
 // Linear congruential generator: state × 1103515245 + 12345 modulo 2^32; the new
 // state is the value drawn.
 class RainGenerator {
-public:
+  public:
     explicit RainGenerator(uint32_t seed) : state_(seed) {}
     void seed(uint32_t seed) { state_ = seed; }
     uint32_t draw() {
@@ -22,7 +22,7 @@ public:
     }
     uint32_t state() const { return state_; }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -53,7 +53,7 @@ int32_t weatherFrame(WeatherCycle& cycle, RainGenerator& generator);
 
 // Grids, map and table of one stream, built for one frame size.
 class RainState {
-public:
+  public:
     // Releases any earlier state, then allocates and zeroes grids and map for a
     // width × height frame. False (and nothing held) when they cannot be allocated.
     bool prepare(int32_t width, int32_t height);
@@ -63,7 +63,7 @@ public:
     RainMap map() const { return {grids_.columns, grids_.rows, map_.get()}; }
     const int32_t* squares() const { return squares_.data(); }
 
-private:
+  private:
     std::unique_ptr<int32_t[]> heights_;
     std::unique_ptr<int8_t[]> map_;
     RainGrids grids_;

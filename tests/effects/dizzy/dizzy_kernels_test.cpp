@@ -34,10 +34,12 @@ TEST(DizzyKernels, SelectedBlendMatchesTheReference) {
         if (round % 3 == 0)
             tf = {int32_t(rng()), int32_t(rng()), int32_t(rng()), int32_t(rng())};
         else
-            tf = dizzyTransform(rect.width, rect.height, double(rng() % 1000), 1.0 + (rng() % 1000) * 0.001);
+            tf = dizzyTransform(rect.width, rect.height, double(rng() % 1000),
+                                1.0 + (rng() % 1000) * 0.001);
         TestFrame in(W, H);
         in.fillRandom(uint32_t(round));
-        dizzyReferenceKernels().blend(in.view(), {a.data(), a.data() + half, size_t(W) * 3}, rect, tf);
+        dizzyReferenceKernels().blend(in.view(), {a.data(), a.data() + half, size_t(W) * 3}, rect,
+                                      tf);
         dizzyKernels().blend(in.view(), {b.data(), b.data() + half, size_t(W) * 3}, rect, tf);
         ASSERT_EQ(a, b);
     }
@@ -73,8 +75,8 @@ TEST(DizzyKernels, EffectWithSelectedKernelsMatchesTheReferenceOverFrames) {
         for (int f = 0; f < 120; ++f) {
             if (f % 20 == 0) {
                 const int32_t values[] = {int32_t(rng() % 1100) - 50, int32_t(rng() % 1100) - 50,
-                                          int32_t(rng() % W), int32_t(rng() % H),
-                                          int32_t(rng() % (W + 1)), int32_t(rng() % (H + 1)),
+                                          int32_t(rng() % W),         int32_t(rng() % H),
+                                          int32_t(rng() % (W + 1)),   int32_t(rng() % (H + 1)),
                                           int32_t(rng() % 3)};
                 for (DizzyEffect* d : {&ref, &fast}) {
                     d->put(kDizzyZoomLevel, values[0]);

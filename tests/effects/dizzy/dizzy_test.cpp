@@ -24,7 +24,7 @@ struct DizzySettings {
 // A second writing of the feedback rules: every sample position computed on its
 // own from the frame's transform, positions folded to 32 bits afterwards.
 class DizzyOracle {
-public:
+  public:
     DizzyOracle(int32_t w, int32_t h) : w_(w), h_(h), prev_(size_t(w) * h * 3), next_(prev_) {}
 
     void frame(const TestFrame& in, TestFrame& out, const DizzySettings& s) {
@@ -60,7 +60,8 @@ public:
         for (int64_t y = 0; any && y < r.height; ++y)
             for (int64_t x = 0; x < r.width; ++x) {
                 const int32_t u = fold(us - y * dv + x * du), v = fold(vs + y * du + x * dv);
-                const int64_t fu = int64_t(std::floor(u / 65536.0)), fv = int64_t(std::floor(v / 65536.0));
+                const int64_t fu = int64_t(std::floor(u / 65536.0)),
+                              fv = int64_t(std::floor(v / 65536.0));
                 const int64_t i = std::clamp<int64_t>(fold(fv * r.width + fu), 0,
                                                       int64_t(r.width) * r.height - 1);
                 const uint8_t* sample = &prev_[at(r.x0 + i % r.width, r.y0 + i / r.width)];
@@ -73,7 +74,7 @@ public:
         std::swap(prev_, next_);
     }
 
-private:
+  private:
     size_t at(int64_t x, int64_t y) const { return size_t((y * w_ + x) * 3); }
     int32_t w_, h_;
     std::vector<uint8_t> prev_, next_;
@@ -129,10 +130,10 @@ TEST(Dizzy, MatchesTheFeedbackRulesByteForByte) {
         {1, 1, {10, 20, false, {}}, 20},
         {1, 5, {10, 20, false, {}}, 20},
         {40, 30, {10, 0, false, {}}, 100},
-        {40, 30, {5000, 300, false, {}}, 100},         // stored beyond the put range
-        {40, 30, {-1000, 20, false, {}}, 50},          // zoom 0
-        {40, 30, {-5000, 20, false, {}}, 50},          // negative zoom: mirrored
-        {40, 30, {-1001, 20, false, {}}, 50},          // tiny negative zoom: saturated
+        {40, 30, {5000, 300, false, {}}, 100},  // stored beyond the put range
+        {40, 30, {-1000, 20, false, {}}, 50},   // zoom 0
+        {40, 30, {-5000, 20, false, {}}, 50},   // negative zoom: mirrored
+        {40, 30, {-1001, 20, false, {}}, 50},   // tiny negative zoom: saturated
         {40, 30, {INT32_MIN, INT32_MIN, false, {}}, 20},
         {40, 30, {INT32_MAX, INT32_MAX, false, {}}, 20},
         {41, 31, {10, 20, true, {3, 2, 30, 27}}, 300},
@@ -233,7 +234,8 @@ TEST(Dizzy, SettingsTable) {
     };
     const Row rows[] = {
         {kDizzyEnabled, "Enabled", 1, 1, "Dizzy Enabled", "DizzyEnabled"},
-        {kDizzyEffectAreaEnabled, "EffectAreaEnabled", 6, 0, "Effect Area Enabled", "CroppingEnabled"},
+        {kDizzyEffectAreaEnabled, "EffectAreaEnabled", 6, 0, "Effect Area Enabled",
+         "CroppingEnabled"},
         {kDizzyLeft, "Left", 2, 0, "Left", "Left"},
         {kDizzyTop, "Top", 3, 0, "Top", "Top"},
         {kDizzyRight, "Right", 4, 1, "Right", "Right"},
@@ -251,9 +253,10 @@ TEST(Dizzy, SettingsTable) {
         EXPECT_EQ(s.memorySlot, r.field);
         EXPECT_EQ(s.streamSlot, r.field);
     }
-    for (const auto& [field, put, stored] :
-         {std::tuple{kDizzyZoomLevel, -1, 0}, {kDizzyZoomLevel, 1001, 1000},
-          {kDizzyRotationSpeed, -1, 0}, {kDizzyRotationSpeed, 1001, 1000}}) {
+    for (const auto& [field, put, stored] : {std::tuple{kDizzyZoomLevel, -1, 0},
+                                             {kDizzyZoomLevel, 1001, 1000},
+                                             {kDizzyRotationSpeed, -1, 0},
+                                             {kDizzyRotationSpeed, 1001, 1000}}) {
         dizzy.put(field, put);
         EXPECT_EQ(dizzy.get(field), stored);
     }
@@ -261,7 +264,7 @@ TEST(Dizzy, SettingsTable) {
 
 // Fails every allocation of the result images.
 class StarvedDizzy : public DizzyEffect {
-protected:
+  protected:
     std::unique_ptr<uint8_t[]> allocateImages(size_t) override { return nullptr; }
 };
 

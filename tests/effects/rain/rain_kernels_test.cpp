@@ -37,7 +37,8 @@ TEST(RainKernels, SelectedKernelsMatchTheReference) {
         OwnedGrids a(columns, rows), b(columns, rows);
         // Heights of every size: full range (wrapping) or drop-sized.
         const bool full = round % 2 == 0;
-        for (int32_t& h : a.heights) h = full ? int32_t(rng()) : int32_t(rng() % (40 << 16)) - (20 << 16);
+        for (int32_t& h : a.heights)
+            h = full ? int32_t(rng()) : int32_t(rng() % (40 << 16)) - (20 << 16);
         for (int32_t gy = 0; gy < rows; ++gy)  // zero borders, as the grids keep them
             for (int32_t gx = 0; gx < columns; ++gx)
                 if (gx == 0 || gy == 0 || gx == columns - 1 || gy == rows - 1)
@@ -84,7 +85,8 @@ TEST(RainKernels, RenderReadsNothingPastAFrameAllocatedToTheByte) {
     std::vector<int8_t> cells(2 * 9 * 6, 127);
     const RainMap map{9, 6, cells.data()};
     const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
-    rainReferenceKernels().render(viewPacked(in.data(), layout), viewPacked(a.data(), layout), map, all);
+    rainReferenceKernels().render(viewPacked(in.data(), layout), viewPacked(a.data(), layout), map,
+                                  all);
     rainKernels().render(viewPacked(in.data(), layout), viewPacked(b.data(), layout), map, all);
     EXPECT_EQ(a, b);
 }
@@ -103,9 +105,9 @@ TEST(RainKernels, EffectWithSelectedKernelsMatchesTheReferenceOverFrames) {
         TestFrame in(W, H), a(W, H), b(W, H);
         for (int f = 0; f < 150; ++f) {
             if (f % 25 == 0) {  // new random settings, puts as an application makes them
-                const int32_t values[] = {int32_t(rng() % 2), int32_t(rng() % 12),
-                                          int32_t(rng() % 110), int32_t(rng() % W),
-                                          int32_t(rng() % H), int32_t(rng() % (W + 1)),
+                const int32_t values[] = {int32_t(rng() % 2),       int32_t(rng() % 12),
+                                          int32_t(rng() % 110),     int32_t(rng() % W),
+                                          int32_t(rng() % H),       int32_t(rng() % (W + 1)),
                                           int32_t(rng() % (H + 1)), int32_t(rng() % 3)};
                 for (RainEffect* r : {&ref, &fast}) {
                     r->put(kRainRandomRain, values[0]);

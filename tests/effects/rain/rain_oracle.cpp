@@ -6,7 +6,9 @@
 namespace zk::test {
 namespace {
 
-int32_t fold(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+int32_t fold(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
 
 // Displacement of a slope: the square of the slope read as a signed byte, keeping
 // its sign, reduced to its low byte.
@@ -39,7 +41,9 @@ void RainOracle::resetWeather() {
     burst_ = acc_ = 1;
 }
 
-uint32_t RainOracle::next() { return state_ = state_ * 1103515245u + 12345u; }
+uint32_t RainOracle::next() {
+    return state_ = state_ * 1103515245u + 12345u;
+}
 
 void RainOracle::stamp(int64_t a) {
     const int64_t gx = next() % uint32_t(gw_ - 4) + 2;
@@ -107,23 +111,26 @@ void RainOracle::simulate(const RainOracleSettings& s) {
             }
         for (int64_t y = 1; y < gh_ - 1; ++y)
             for (int64_t x = 1; x < gw_ - 1; ++x)
-                at(smooth, x, y) = fold(int64_t(at(mid, x, y - 1)) + at(mid, x - 1, y) +
-                                        60 * int64_t(at(mid, x, y)) + at(mid, x + 1, y) +
-                                        at(mid, x, y + 1)) >> 6;
+                at(smooth, x, y) =
+                    fold(int64_t(at(mid, x, y - 1)) + at(mid, x - 1, y) +
+                         60 * int64_t(at(mid, x, y)) + at(mid, x + 1, y) + at(mid, x, y + 1)) >>
+                    6;
         prev_ = cur_;
         cur_ = smooth;
     }
     for (int64_t y = 0; y + 1 < gh_; ++y)
         for (int64_t x = 0; x + 1 < gw_; ++x) {
-            dx_[y * gw_ + x] = displacement(fold(int64_t(at(cur_, x, y)) - at(cur_, x + 1, y)) >> 15);
-            dy_[y * gw_ + x] = displacement(fold(int64_t(at(cur_, x, y)) - at(cur_, x, y + 1)) >> 15);
+            dx_[y * gw_ + x] =
+                displacement(fold(int64_t(at(cur_, x, y)) - at(cur_, x + 1, y)) >> 15);
+            dy_[y * gw_ + x] =
+                displacement(fold(int64_t(at(cur_, x, y)) - at(cur_, x, y + 1)) >> 15);
         }
 }
 
 void RainOracle::frame(const TestFrame& in, TestFrame& out, const RainOracleSettings& s) {
     std::memcpy(out.data(), in.data(), in.bytes());
-    if (s.areaOn && (int64_t(s.area.right) - s.area.left < 4 ||
-                     int64_t(s.area.bottom) - s.area.top < 4))
+    if (s.areaOn &&
+        (int64_t(s.area.right) - s.area.left < 4 || int64_t(s.area.bottom) - s.area.top < 4))
         return;
     simulate(s);
     ConstFrameView src = in.view();
@@ -138,7 +145,8 @@ void RainOracle::frame(const TestFrame& in, TestFrame& out, const RainOracleSett
             const int dx = dx_[c], dy = dy_[c];
             const int sx = (x == bx) ? bx + dx : bx + 1 + (dx + dx_[c + 1]) / 2;
             const int sy = (y == by) ? by + dy : by + 1 + (dy + dy_[c + gw_]) / 2;
-            std::memcpy(out.pixel(x, y), src.pixel(std::clamp(sx, 0, w_ - 1), std::clamp(sy, 0, h_ - 1)), 3);
+            std::memcpy(out.pixel(x, y),
+                        src.pixel(std::clamp(sx, 0, w_ - 1), std::clamp(sy, 0, h_ - 1)), 3);
         }
 }
 

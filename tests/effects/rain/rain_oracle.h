@@ -19,7 +19,7 @@ struct RainOracleSettings {
 };
 
 class RainOracle {
-public:
+  public:
     RainOracle(int32_t width, int32_t height, uint32_t seed);
     // A new frame size: fresh grids; the generator and the weather run on.
     void resize(int32_t width, int32_t height);
@@ -27,7 +27,7 @@ public:
     // One processed frame into `out` (same size as `in`).
     void frame(const TestFrame& in, TestFrame& out, const RainOracleSettings& s);
 
-private:
+  private:
     uint32_t next();
     void stamp(int64_t strength);
     int32_t& at(std::vector<int32_t>& g, int64_t gx, int64_t gy) { return g[gy * gw_ + gx]; }

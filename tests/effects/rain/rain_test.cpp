@@ -42,9 +42,10 @@ void applySettings(RainEffect& rain, const RainOracleSettings& s) {
 }
 
 void runScenario(const Scenario& sc) {
-    SCOPED_TRACE(::testing::Message() << sc.width << "x" << sc.height << " random="
-                                      << sc.settings.randomRain << " speed=" << sc.settings.waveSpeed
-                                      << " area=" << sc.settings.areaOn << " seed=" << sc.seed);
+    SCOPED_TRACE(::testing::Message()
+                 << sc.width << "x" << sc.height << " random=" << sc.settings.randomRain
+                 << " speed=" << sc.settings.waveSpeed << " area=" << sc.settings.areaOn
+                 << " seed=" << sc.seed);
     RainEffect rain;
     rain.seedGenerator(sc.seed);
     rain.connectInput(sc.width, sc.height);
@@ -96,7 +97,11 @@ TEST(Rain, MatchesTheRainRulesByteForByte) {
         {40, 30, {false, 2, 8, true, {5, 4, 25, 7}}, 50, 12},     // 3 high: frozen copy
         {40, 30, {false, 2, 8, true, {30, 4, 60, 40}}, 300, 13},  // reaching outside
         // RandomRain switched by puts and stores while the stream runs.
-        {20, 16, {true, 2, 8, false, none}, 400, 14,
+        {20,
+         16,
+         {true, 2, 8, false, none},
+         400,
+         14,
          {{150, false, 0}, {200, false, 1}, {260, false, 1}, {300, true, 0}, {330, false, 1}}},
         {20, 16, {false, 2, 5, false, none}, 400, 15, {{100, true, 1}, {300, false, 0}}},
     };
@@ -186,7 +191,8 @@ TEST(Rain, InputSizeConditionAndSettingsTable) {
     };
     const Row rows[] = {
         {kRainEnabled, "Enabled", 1, 1, "Rain Enabled", "RainEnabled"},
-        {kRainEffectAreaEnabled, "EffectAreaEnabled", 6, 0, "Effect Area Enabled", "CroppingEnabled"},
+        {kRainEffectAreaEnabled, "EffectAreaEnabled", 6, 0, "Effect Area Enabled",
+         "CroppingEnabled"},
         {kRainRandomRain, "RandomRain", 9, 1, "Random Rain", "RandomRain"},
         {kRainLeft, "Left", 2, 0, "Left", "Left"},
         {kRainTop, "Top", 3, 0, "Top", "Top"},
@@ -206,9 +212,11 @@ TEST(Rain, InputSizeConditionAndSettingsTable) {
         EXPECT_EQ(s.memorySlot, r.field);
         EXPECT_EQ(s.streamSlot, r.field);
     }
-    for (const auto& [field, put, stored] :
-         {std::tuple{kRainWaveSpeed, 0, 1}, {kRainWaveSpeed, 11, 10}, {kRainDensity, -5, 1},
-          {kRainDensity, 1000, 100}, {kRainRandomRain, 5, 1}}) {
+    for (const auto& [field, put, stored] : {std::tuple{kRainWaveSpeed, 0, 1},
+                                             {kRainWaveSpeed, 11, 10},
+                                             {kRainDensity, -5, 1},
+                                             {kRainDensity, 1000, 100},
+                                             {kRainRandomRain, 5, 1}}) {
         rain.put(field, put);
         EXPECT_EQ(rain.get(field), stored) << field << " " << put;
     }
@@ -216,7 +224,7 @@ TEST(Rain, InputSizeConditionAndSettingsTable) {
 
 // Fails every allocation of the per-stream state.
 class StarvedRain : public RainEffect {
-protected:
+  protected:
     bool allocateState(int32_t, int32_t) override { return false; }
 };
 
