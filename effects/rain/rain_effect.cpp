@@ -12,6 +12,8 @@ bool RainEffect::acceptsInputSize(int32_t width, int32_t height) const {
 }
 
 void RainEffect::startStreaming() {
+    // The stream starts with a fresh weather cycle, which also makes any reset a put
+    // has asked for.
     weather_.reset();
     weatherResetPending_.store(false, std::memory_order_relaxed);
     buildState(frameWidth(), frameHeight());
