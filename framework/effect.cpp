@@ -48,6 +48,7 @@ void Effect::putEdge(AreaEdge edge, int32_t value) {
 
 void Effect::put(int field, int32_t value) {
     const SettingDef& def = descriptor_.settings[field];
+    const int32_t previous = get(field);
     const auto clampTo = [&](int64_t lo, int64_t hi) {
         store(field, static_cast<int32_t>(std::clamp<int64_t>(value, lo, hi)));
     };
@@ -100,6 +101,7 @@ void Effect::put(int field, int32_t value) {
             break;
     }
     afterPut(field);
+    if (get(field) != previous) afterChange(field, previous);
 }
 
 void Effect::connectInput(int32_t width, int32_t height) {
