@@ -100,8 +100,7 @@ void Effect::put(int field, int32_t value) {
             }
             break;
     }
-    afterPut(field);
-    if (get(field) != previous) afterChange(field, previous);
+    afterPut(field, previous);
 }
 
 void Effect::connectInput(int32_t width, int32_t height) {

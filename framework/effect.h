@@ -79,11 +79,9 @@ class Effect {
   protected:
     virtual void wholeFrame(ConstFrameView in, FrameView out) = 0;
     virtual void effectAreaFrame(ConstFrameView in, FrameView out) = 0;
-    // Called after every put of `field`, for side effects such as a reset.
-    virtual void afterPut(int /*field*/) {}
-    // Called after a put has changed the stored value of `field` (after afterPut),
-    // with the value the field held before, for effects that act on a transition.
-    virtual void afterChange(int /*field*/, int32_t /*previous*/) {}
+    // Called after every put of `field` with the value it held before, for side
+    // effects such as a reset on a transition.
+    virtual void afterPut(int /*field*/, int32_t /*previous*/) {}
     // The filter's own clamps when the input connects (after the media-type clamp).
     virtual void clampOnConnect() {}
 

@@ -25,7 +25,7 @@ void RainEffect::stopStreaming() {
     stateWidth_ = stateHeight_ = -1;
 }
 
-void RainEffect::afterChange(int field, int32_t previous) {
+void RainEffect::afterPut(int field, int32_t previous) {
     if (field == kRainRandomRain && previous == 0 && get(field) != 0)
         weatherResetPending_.store(true, std::memory_order_release);
 }

@@ -28,7 +28,7 @@ class RainEffect : public Effect {
   protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
     void effectAreaFrame(ConstFrameView in, FrameView out) override;
-    void afterChange(int field, int32_t previous) override;
+    void afterPut(int field, int32_t previous) override;
     // Allocates the per-stream state for a frame size; false when it cannot.
     virtual bool allocateState(int32_t width, int32_t height) {
         return state_.prepare(width, height);

@@ -6,7 +6,7 @@ namespace {
 constexpr SettingDef kRainSettings[] = {
     at(boolSetting("Enabled", 1, 1, "Rain Enabled", "RainEnabled"), 0),
     at(boolSetting("EffectAreaEnabled", 6, 0, "Effect Area Enabled", "CroppingEnabled"), 1),
-    // Switching it on resets the weather cycle (RainEffect::afterChange).
+    // Switching it on resets the weather cycle (RainEffect::afterPut).
     at(boolSetting("RandomRain", 9, 1, "Random Rain", "RandomRain"), 2),
     at(edgeSetting("Left", 2, PutRule::EdgeLeft), 3),
     at(edgeSetting("Top", 3, PutRule::EdgeTop), 4),
