@@ -1,5 +1,6 @@
 #include "effects/catalog.h"
 
+#include "effects/bumpmap/bumpmap_effect.h"
 #include "effects/maze/maze_effect.h"
 
 namespace zk {
@@ -7,6 +8,7 @@ namespace zk {
 std::span<const EffectEntry> effectCatalog() {
     static const EffectEntry entries[] = {
         {mazeDescriptor(), &makeMazeEffect},
+        {bumpMapDescriptor(), &makeBumpMapEffect},
     };
     return entries;
 }
