@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "framework/effect_area.h"
 #include "framework/frame.h"
@@ -39,6 +41,14 @@ struct BumpMapKernels {
     BumpShadeRowKernel shadeRow;
 };
 
+struct BumpMapKernelSet {
+    std::string_view name;
+    BumpMapKernels kernels;
+};
+
+// The reference first, then every faster set this machine supports, fastest last.
+// The tests and benchmarks run each of them.
+std::span<const BumpMapKernelSet> bumpMapKernelSets();
 const BumpMapKernels& bumpMapReferenceKernels();
 // The fastest kernels this machine supports.
 const BumpMapKernels& bumpMapKernels();
