@@ -12,7 +12,7 @@ std::span<const BumpMapKernelSet> bumpMapKernelSets() {
         std::vector<BumpMapKernelSet> s;
         s.push_back({"reference", {&greyRowReference, &shadeRowReference}});
         s.push_back({"integer", {&greyRowInteger, &shadeRowReference}});
-        if (cpuHasAvx2()) s.push_back({"avx2", {&greyRowInteger, &shadeRowAvx2}});
+        if (cpuHasAvx2()) s.push_back({"avx2", {&greyRowAvx2, &shadeRowAvx2}});
         return s;
     }();
     return sets;

@@ -51,6 +51,7 @@ void shadeRowReference(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t
 void greyRowInteger(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
 
 bool cpuHasAvx2();
+void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
 void shadeRowAvx2(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1, const uint8_t* m2,
                   const uint8_t* m3, const BumpLighting& light, int32_t ambient);
 

@@ -59,17 +59,21 @@ ZK_AVX2 inline __m256i shade8(const uint8_t* m1, const uint8_t* m2, const uint8_
         _mm256_add_epi32(_mm256_mullo_epi32(k.lx, nx), _mm256_mullo_epi32(k.ly, ny)), k.nzLz);
     const __m256i q = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_mullo_epi32(nx, nx), _mm256_mullo_epi32(ny, ny)), k.nz2);
+    const __m256i away = _mm256_cmpgt_epi32(zero, d);
+    const __m256i unlit = _mm256_or_si256(flat, away);
+    if (_mm256_movemask_epi8(unlit) == -1) return _mm256_blendv_epi8(k.away, k.lz, flat);
     // Lanes that are flat or face away compute garbage here and are replaced below.
-    const __m128i sLo = litShade4(_mm256_castsi256_si128(d), _mm256_castsi256_si128(q));
-    const __m128i sHi = litShade4(_mm256_extracti128_si256(d, 1), _mm256_extracti128_si256(q, 1));
-    const __m256i shade = _mm256_set_m128i(sHi, sLo);
-    const __m256i t = _mm256_set_m128i(remainder4(k.c255, sHi), remainder4(k.c255, sLo));
+    const __m256i shade =
+        _mm256_set_m128i(litShade4(_mm256_extracti128_si256(d, 1), _mm256_extracti128_si256(q, 1)),
+                         litShade4(_mm256_castsi256_si128(d), _mm256_castsi256_si128(q)));
+    const __m256i t = _mm256_set_m128i(remainder4(k.c255, _mm256_extracti128_si256(shade, 1)),
+                                       remainder4(k.c255, _mm256_castsi256_si128(shade)));
     // ambient × t <= 65025 in the lanes that count: the exact x / 255 of 16-bit values.
     const __m256i p = _mm256_mullo_epi32(k.ambient, t);
     const __m256i share = _mm256_srli_epi32(
         _mm256_add_epi32(_mm256_add_epi32(p, _mm256_set1_epi32(1)), _mm256_srli_epi32(p, 8)), 8);
     __m256i result = _mm256_add_epi32(shade, share);
-    result = _mm256_blendv_epi8(result, k.away, _mm256_cmpgt_epi32(zero, d));
+    result = _mm256_blendv_epi8(result, k.away, away);
     return _mm256_blendv_epi8(result, k.lz, flat);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -16,19 +17,23 @@ using test::TestFrame;
 
 TEST(BumpMapKernels, GreyRowsMatchForEveryColour) {
     std::vector<uint8_t> row(65536 * 3), expected(65536), got(65536);
-    for (const bool invert : {false, true}) {
-        const BumpLighting light = computeBumpLighting(135, 45, 3, invert);
+    // The two tables the lighting makes, and any other table a kernel may be given.
+    std::array<uint8_t, 256> scrambled;
+    for (int i = 0; i < 256; ++i) scrambled[i] = uint8_t(i * 167 + 13);
+    const std::array<uint8_t, 256> tables[] = {computeBumpLighting(135, 45, 3, false).heights,
+                                               computeBumpLighting(135, 45, 3, true).heights,
+                                               scrambled};
+    for (const auto& heights : tables) {
         for (int b2 = 0; b2 < 256; ++b2) {
             for (int i = 0; i < 65536; ++i) {
                 row[i * 3] = uint8_t(i);
                 row[i * 3 + 1] = uint8_t(i >> 8);
                 row[i * 3 + 2] = uint8_t(b2);
             }
-            bumpMapReferenceKernels().greyRow(row.data(), 65536, light.heights.data(),
-                                              expected.data());
+            bumpMapReferenceKernels().greyRow(row.data(), 65536, heights.data(), expected.data());
             for (const BumpMapKernelSet& set : bumpMapKernelSets()) {
-                set.kernels.greyRow(row.data(), 65536, light.heights.data(), got.data());
-                ASSERT_EQ(got, expected) << set.name << " b2=" << b2 << " invert=" << invert;
+                set.kernels.greyRow(row.data(), 65536, heights.data(), got.data());
+                ASSERT_EQ(got, expected) << set.name << " b2=" << b2 << " table " << heights[0];
             }
         }
     }
