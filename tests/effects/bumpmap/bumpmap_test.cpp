@@ -253,6 +253,37 @@ TEST(BumpMap, LightPutsShowFromTheNextFrame) {
     expectSameFrame(out, expectedFrame(in, in.view(), s, AreaRect{0, 0, 29, 15}));
 }
 
+// Hosts hand over top-down buffers seen bottom-up through a negative stride.
+TEST(BumpMap, TopDownViewsGiveTheSamePicture) {
+    constexpr int32_t W = 23, H = 11;
+    for (const bool areaOn : {false, true}) {
+        TestFrame in(W, H), expected(W, H);
+        in.fillRandom(17);
+        const ptrdiff_t stride = ptrdiff_t(in.layout().stride);
+        std::vector<uint8_t> topDownIn(in.bytes()), topDownOut(in.bytes());
+        for (int32_t y = 0; y < H; ++y)
+            std::memcpy(&topDownIn[(H - 1 - y) * stride], in.view().row(y), size_t(stride));
+        BumpMapEffect a, b;
+        for (BumpMapEffect* fx : {&a, &b}) {
+            fx->connectInput(W, H);
+            storeSettings(*fx, {100, 30, 5, 60, 3, -2});
+            fx->store(kBumpEffectAreaEnabled, areaOn);
+            fx->store(kBumpLeft, 2);
+            fx->store(kBumpTop, 1);
+            fx->store(kBumpRight, 20);
+            fx->store(kBumpBottom, 9);
+            fx->startStreaming();
+        }
+        a.transform24(in.view(), expected.view());
+        b.transform24(viewTopDown(topDownIn.data(), W, H, stride),
+                      viewTopDown(topDownOut.data(), W, H, stride));
+        for (int32_t y = 0; y < H; ++y)
+            ASSERT_EQ(0, std::memcmp(&topDownOut[(H - 1 - y) * stride], expected.view().row(y),
+                                     size_t(stride)))
+                << "row " << y << " area " << areaOn;
+    }
+}
+
 TEST(BumpMap, PassesFramesThroughWithoutABumpSource) {
     TestFrame in(13, 7), out(13, 7);
     in.fillRandom(4);
