@@ -52,9 +52,10 @@ void BumpMapEffect::startStreaming() {
     if (!bump_) return;  // no memory: frames pass through
     bumpWidth_ = made.layout->width;
     bumpHeight_ = made.layout->height;
-    std::memset(bump_.get(), 255, made.layout->bytes);
     if (handOver_.refresh(current_) == MapHandOver::Refresh::Current)
         placeBumpMap(current_.view(), get(kBumpXOffset), get(kBumpYOffset), bumpView());
+    else
+        std::memset(bump_.get(), 255, made.layout->bytes);  // flat white
 }
 
 bool BumpMapEffect::prepareFrame(ConstFrameView in) {
