@@ -1,6 +1,7 @@
 #include "effects/catalog.h"
 
 #include "effects/aging/aging_effect.h"
+#include "effects/bumpmap/bumpmap_effect.h"
 #include "effects/dizzy/dizzy_effect.h"
 #include "effects/glasstile/glasstile_effect.h"
 #include "effects/lens/lens_effect.h"
@@ -17,6 +18,7 @@ std::span<const EffectEntry> effectCatalog() {
         {lensDescriptor(), &makeLensEffect, &makeLensReferenceEffect},
         {glassTileDescriptor(), &makeGlassTileEffect, &makeGlassTileReferenceEffect},
         {mazeDescriptor(), &makeMazeEffect, &makeMazeReferenceEffect},
+        {bumpMapDescriptor(), &makeBumpMapEffect, &makeBumpMapReferenceEffect},
     };
     return entries;
 }

@@ -49,8 +49,10 @@ void Effect::putEdge(AreaEdge edge, int32_t value) {
 void Effect::put(int field, int32_t value) {
     const SettingDef& def = descriptor_.settings[field];
     const int32_t previous = get(field);
+    // Above hi becomes hi, then below lo becomes lo: an empty range (offsets of an
+    // unconnected 0 × 0 frame) ends at lo.
     const auto clampTo = [&](int64_t lo, int64_t hi) {
-        store(field, static_cast<int32_t>(std::clamp<int64_t>(value, lo, hi)));
+        store(field, static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(value, hi), lo)));
     };
     const auto isAllowed = [&] {
         return std::find(def.allowed.begin(), def.allowed.end(), value) != def.allowed.end();
