@@ -74,12 +74,19 @@ void listEffects(bool withSettings) {
     }
 }
 
+int64_t requirePositive(const char* option, int64_t value) {
+    if (value < 1) throw UsageError(std::string(option) + " must be at least 1");
+    return value;
+}
+
 void onSignal(int) { gInterrupted.store(true); }
 
 int run(int argc, char** argv) {
     CLI::App app("Renders images and videos through the video effects of the pack.", "zkefx");
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Help for every command");
+    bool verbose = false;
+    app.add_flag("-v,--verbose", verbose, "Show FFmpeg's own messages");
 
     const auto takeAll = CLI::MultiOptionPolicy::TakeAll;
     RenderJob job;
@@ -98,8 +105,7 @@ int run(int argc, char** argv) {
                        "Image (last frame), numbered images such as out_%04d.png, or video")
         ->required();
     CLI::Option* framesOption = render->add_option(
-        "--frames", frames, "Frames: clip length, image repeats, or at most this many of a video")
-        ->check(CLI::PositiveNumber);
+        "--frames", frames, "Frames: clip length, image repeats, or at most this many of a video");
     CLI::Option* sizeOption = render->add_option("--size", size, "WIDTHxHEIGHT of the frames (default: input's, clip 640x480)");
     render->add_option("--seed", job.seed, "Starting state of the effects' random generators")
         ->default_val(kDefaultGeneratorSeed);
@@ -110,7 +116,7 @@ int run(int argc, char** argv) {
     CLI::App* demoCommand = app.add_subcommand("demo", "Render the built-in clip through every effect");
     demoCommand->add_option("--out", demo.folder, "Folder for the files")->default_val(demo.folder);
     CLI::Option* demoFramesOption =
-        demoCommand->add_option("--frames", demoFrames, "Clip length")->check(CLI::PositiveNumber);
+        demoCommand->add_option("--frames", demoFrames, "Clip length");
     CLI::Option* demoSizeOption = demoCommand->add_option("--size", demoSize, "WIDTHxHEIGHT of the clip");
     demoCommand->add_option("--seed", demo.seed, "Starting state of the random generators")
         ->default_val(kDefaultGeneratorSeed);
@@ -130,6 +136,7 @@ int run(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (verbose) av_log_set_level(AV_LOG_INFO);
     if (*list) {
         listEffects(withSettings);
         return 0;
@@ -138,11 +145,11 @@ int run(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     if (*render) {
         job.stages = buildStages(*render, effects, sets, areas);
-        if (*framesOption) job.frames = frames;
+        if (*framesOption) job.frames = requirePositive("--frames", frames);
         if (*sizeOption) job.size = parseSize(size);
         runRender(job);
     } else {
-        if (*demoFramesOption) demo.frames = demoFrames;
+        if (*demoFramesOption) demo.frames = requirePositive("--frames", demoFrames);
         if (*demoSizeOption) demo.size = parseSize(demoSize);
         runDemo(demo);
     }
@@ -154,7 +161,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // FFmpeg's own messages would repeat ours; errors are reported once, below.
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_QUIET);
     try {
         return zk::cli::run(argc, argv);
     } catch (const zk::cli::UsageError& e) {
