@@ -26,9 +26,14 @@ OutputTarget classifyOutput(const std::string& path) {
     const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
     if (!format)
         throw UsageError("cannot tell the format of output " + path + " from its extension");
-    if (std::string_view(format->name) == "image2") {
+    // WebP has a muxer of its own for animations, which FFmpeg cannot read back:
+    // a .webp output is a picture like the other image formats.
+    const std::string_view muxer = format->name;
+    if (muxer == "image2" || muxer == "webp") {
         target.kind = numbered ? OutputKind::Sequence : OutputKind::Image;
-        target.imageCodec = av_guess_codec(format, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
+        target.imageCodec = muxer == "webp" ? AV_CODEC_ID_WEBP
+                                            : av_guess_codec(format, nullptr, path.c_str(), nullptr,
+                                                             AVMEDIA_TYPE_VIDEO);
         if (target.imageCodec == AV_CODEC_ID_NONE || !avcodec_find_encoder(target.imageCodec))
             throw UsageError("no image encoder for output " + path);
         return target;

@@ -16,7 +16,10 @@ namespace {
 class ImageEncoder {
 public:
     ImageEncoder(AVCodecID id, int width, int height) {
-        const AVCodec* codec = avcodec_find_encoder(id);
+        // The animated WebP encoder writes frames the muxer would wrap: the still
+        // encoder writes a whole file.
+        const AVCodec* codec = id == AV_CODEC_ID_WEBP ? avcodec_find_encoder_by_name("libwebp") : nullptr;
+        if (!codec) codec = avcodec_find_encoder(id);
         if (!codec) throw Failure(std::string("no encoder for ") + avcodec_get_name(id) + " images");
         AVPixelFormat format = AV_PIX_FMT_BGR24;
         if (codec->pix_fmts) {

@@ -13,6 +13,10 @@ void Progress::frameDone() {
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     if (elapsed < 1.0 || (drawn_ && now - lastDraw_ < std::chrono::milliseconds(200))) return;
     lastDraw_ = now;
+    draw(elapsed);
+}
+
+void Progress::draw(double elapsed) {
     drawn_ = true;
     const double fps = static_cast<double>(done_) / elapsed;
     if (total_ > 0)
@@ -24,7 +28,9 @@ void Progress::frameDone() {
 }
 
 void Progress::finish() {
-    if (drawn_) std::fputc('\n', stderr);
+    if (!drawn_) return;
+    draw(std::chrono::duration<double>(Clock::now() - start_).count());
+    std::fputc('\n', stderr);
     drawn_ = false;
 }
 

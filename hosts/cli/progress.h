@@ -16,6 +16,8 @@ public:
     void finish();
 
 private:
+    void draw(double elapsed);
+
     using Clock = std::chrono::steady_clock;
     bool enabled_;
     int64_t total_;

@@ -29,12 +29,12 @@ std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
 }
 
 // FFmpeg's frames are top-down; the effects see them bottom-up through views
-// with a negative stride, so the picture's bottom line is buffer row 0.
+// with a negative stride, so the picture's bottom line is buffer row 0. The
+// processor has been started for the source's frame size.
 void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sink) {
     const ClipInfo& info = source.info();
     FramePtr out = allocBgrFrame(info.width, info.height);
     Progress progress(isatty(STDERR_FILENO) != 0, info.frameCount);
-    processor.start(info.width, info.height);
     while (const AVFrame* in = source.next()) {
         if (gInterrupted.load()) throw Failure("interrupted");
         processor.process(viewTopDown(in->data[0], info.width, info.height, in->linesize[0]),
@@ -53,6 +53,7 @@ void runRender(const RenderJob& job) {
     const OutputTarget target = classifyOutput(job.output);
     std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
     EffectChain chain(job.stages, job.seed);
+    chain.start(source->info().width, source->info().height);
     std::unique_ptr<FrameSink> sink = openSink(target, source->info());
     renderFrames(*source, chain, *sink);
 }
@@ -66,6 +67,7 @@ void runDemo(const DemoJob& job) {
             (std::filesystem::path(job.folder) / std::string(entry.descriptor.cliName)).string();
         std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);
         EffectChain chain({{&entry, {}}}, job.seed);
+        chain.start(source->info().width, source->info().height);
         std::unique_ptr<FrameSink> sink =
             teeSinks(openSink(classifyOutput(base + ".mp4"), source->info()),
                      openSink(classifyOutput(base + ".png"), source->info()));
