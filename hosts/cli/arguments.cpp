@@ -37,7 +37,8 @@ std::optional<int32_t> parseDecimal(std::string_view text) {
 std::optional<int32_t> parseInteger(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         uint32_t value = 0;
-        const auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
+        const auto [end, ec] =
+            std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
         if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
         return static_cast<int32_t>(value);
     }

@@ -7,7 +7,9 @@ namespace zk::cli {
 EffectChain::EffectChain(std::vector<StageSpec> stages, uint32_t seed)
     : specs_(std::move(stages)), seed_(seed) {}
 
-EffectChain::~EffectChain() { stop(); }
+EffectChain::~EffectChain() {
+    stop();
+}
 
 // Each effect is set up as a graph would set up a new filter: the input connects
 // (geometry and media-type clamp), the caller's puts follow against that frame,

@@ -21,7 +21,7 @@ struct StageSpec {
 };
 
 class EffectChain : public FrameProcessor {
-public:
+  public:
     EffectChain(std::vector<StageSpec> stages, uint32_t seed);
     ~EffectChain() override;
 
@@ -29,7 +29,7 @@ public:
     void process(ConstFrameView in, FrameView out) override;
     void stop() override;
 
-private:
+  private:
     std::vector<StageSpec> specs_;
     uint32_t seed_;
     std::vector<std::unique_ptr<Effect>> effects_;

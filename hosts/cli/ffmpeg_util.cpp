@@ -43,9 +43,8 @@ FramePtr allocBgrFrame(int width, int height) {
 void convertFrame(SwsPtr& sws, const AVFrame* src, AVFrame* dst) {
     constexpr int kFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
     SwsContext* next = sws_getCachedContext(
-        sws.release(), src->width, src->height, static_cast<AVPixelFormat>(src->format),
-        dst->width, dst->height, static_cast<AVPixelFormat>(dst->format), kFlags, nullptr,
-        nullptr, nullptr);
+        sws.release(), src->width, src->height, static_cast<AVPixelFormat>(src->format), dst->width,
+        dst->height, static_cast<AVPixelFormat>(dst->format), kFlags, nullptr, nullptr, nullptr);
     sws.reset(next);
     if (!next)
         throw Failure(std::string("cannot convert ") +
@@ -54,6 +53,8 @@ void convertFrame(SwsPtr& sws, const AVFrame* src, AVFrame* dst) {
     sws_scale(next, src->data, src->linesize, 0, src->height, dst->data, dst->linesize);
 }
 
-std::string localUrl(const std::string& path) { return "file:" + path; }
+std::string localUrl(const std::string& path) {
+    return "file:" + path;
+}
 
 }  // namespace zk::cli

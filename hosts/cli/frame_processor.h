@@ -10,7 +10,7 @@
 namespace zk::cli {
 
 class FrameProcessor {
-public:
+  public:
     virtual ~FrameProcessor() = default;
     // Prepares for frames of this size, before the first one. Throws Failure when
     // the size is refused.

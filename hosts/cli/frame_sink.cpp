@@ -55,7 +55,7 @@ std::unique_ptr<FrameSink> openSink(const OutputTarget& target, const ClipInfo& 
 namespace {
 
 class TeeSink : public FrameSink {
-public:
+  public:
     TeeSink(std::unique_ptr<FrameSink> first, std::unique_ptr<FrameSink> second)
         : first_(std::move(first)), second_(std::move(second)) {}
     void write(const AVFrame* frame) override {
@@ -67,7 +67,7 @@ public:
         second_->commit();
     }
 
-private:
+  private:
     std::unique_ptr<FrameSink> first_, second_;
 };
 

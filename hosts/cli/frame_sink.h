@@ -19,7 +19,7 @@ enum class OutputKind { Image, Sequence, Video };
 struct OutputTarget {
     OutputKind kind = OutputKind::Image;
     std::string path;
-    const AVOutputFormat* format = nullptr;  // the muxer of a video
+    const AVOutputFormat* format = nullptr;   // the muxer of a video
     AVCodecID imageCodec = AV_CODEC_ID_NONE;  // the encoder of an image or sequence
 };
 
@@ -28,7 +28,7 @@ struct OutputTarget {
 OutputTarget classifyOutput(const std::string& path);
 
 class FrameSink {
-public:
+  public:
     // A sink destroyed without commit() leaves no file behind.
     virtual ~FrameSink() = default;
     // Takes one BGR24 frame (top-down) of the clip's size.

@@ -20,7 +20,7 @@ struct ClipInfo {
 };
 
 class FrameSource {
-public:
+  public:
     virtual ~FrameSource() = default;
     virtual const ClipInfo& info() const = 0;
     // The next frame, valid until the following call, or null after the last one.

@@ -14,13 +14,15 @@ namespace zk::cli {
 namespace {
 
 class ImageEncoder {
-public:
+  public:
     ImageEncoder(AVCodecID id, int width, int height) {
         // The animated WebP encoder writes frames the muxer would wrap: the still
         // encoder writes a whole file.
-        const AVCodec* codec = id == AV_CODEC_ID_WEBP ? avcodec_find_encoder_by_name("libwebp") : nullptr;
+        const AVCodec* codec =
+            id == AV_CODEC_ID_WEBP ? avcodec_find_encoder_by_name("libwebp") : nullptr;
         if (!codec) codec = avcodec_find_encoder(id);
-        if (!codec) throw Failure(std::string("no encoder for ") + avcodec_get_name(id) + " images");
+        if (!codec)
+            throw Failure(std::string("no encoder for ") + avcodec_get_name(id) + " images");
         AVPixelFormat format = AV_PIX_FMT_BGR24;
         if (codec->pix_fmts) {
             int loss = 0;
@@ -34,7 +36,8 @@ public:
         context_->time_base = {1, 25};
         context_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
         if (const int rc = avcodec_open2(context_.get(), codec, nullptr); rc < 0)
-            throw Failure(std::string("cannot open the ") + codec->name + " encoder: " + avError(rc));
+            throw Failure(std::string("cannot open the ") + codec->name +
+                          " encoder: " + avError(rc));
         converted_ = allocFrame(width, height, format);
         packet_.reset(av_packet_alloc());
         if (!packet_) throw Failure("out of memory");
@@ -59,7 +62,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     CodecContextPtr context_;
     FramePtr converted_;
     PacketPtr packet_;
@@ -69,9 +72,10 @@ private:
 
 // Keeps a copy of the latest frame and encodes it when the render ends.
 class LastFrameSink : public FrameSink {
-public:
+  public:
     LastFrameSink(const OutputTarget& target, const ClipInfo& clip)
-        : file_(target.path), encoder_(target.imageCodec, clip.width, clip.height),
+        : file_(target.path),
+          encoder_(target.imageCodec, clip.width, clip.height),
           last_(allocBgrFrame(clip.width, clip.height)) {}
 
     void write(const AVFrame* frame) override {
@@ -87,7 +91,7 @@ public:
         file_.commit();
     }
 
-private:
+  private:
     PendingFile file_;
     ImageEncoder encoder_;
     FramePtr last_;
@@ -98,7 +102,7 @@ private:
 // waits under its temporary name until commit(), so that a failed render
 // replaces none of the files already there.
 class SequenceSink : public FrameSink {
-public:
+  public:
     SequenceSink(const OutputTarget& target, const ClipInfo& clip)
         : pattern_(target.path), encoder_(target.imageCodec, clip.width, clip.height) {}
 
@@ -115,7 +119,7 @@ public:
         for (PendingFile& file : files_) file.commit();
     }
 
-private:
+  private:
     std::string pattern_;
     ImageEncoder encoder_;
     std::vector<PendingFile> files_;

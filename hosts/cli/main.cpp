@@ -1,11 +1,10 @@
 // zkefx: renders images, videos and a built-in test clip through the effects.
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <map>
-
-#include <CLI/CLI.hpp>
 
 #include "effects/catalog.h"
 #include "hosts/cli/arguments.h"
@@ -63,7 +62,8 @@ void listEffects(bool withSettings) {
         {SettingType::Bool, "boolean"}, {SettingType::Int, "integer"}, {SettingType::Enum, "enum"}};
     for (const EffectEntry& entry : effectCatalog()) {
         const FilterDescriptor& d = entry.descriptor;
-        std::printf("%-12s %s\n", std::string(d.cliName).c_str(), std::string(d.displayName).c_str());
+        std::printf("%-12s %s\n", std::string(d.cliName).c_str(),
+                    std::string(d.displayName).c_str());
         if (!withSettings) continue;
         for (const SettingDef& s : d.settings) {
             std::printf("    %-22s %-8s default %d", std::string(s.property).c_str(),
@@ -79,7 +79,9 @@ int64_t requirePositive(const char* option, int64_t value) {
     return value;
 }
 
-void onSignal(int) { gInterrupted.store(true); }
+void onSignal(int) {
+    gInterrupted.store(true);
+}
 
 int run(int argc, char** argv) {
     CLI::App app("Renders images and videos through the video effects of the pack.", "zkefx");
@@ -93,31 +95,42 @@ int run(int argc, char** argv) {
     std::vector<std::string> effects, sets, areas;
     std::string size;
     int64_t frames = 0;
-    CLI::App* render = app.add_subcommand("render", "Render a file or the built-in clip through effects");
+    CLI::App* render =
+        app.add_subcommand("render", "Render a file or the built-in clip through effects");
     render->add_option("--effect", effects, "Effect to apply (repeat to chain effects)")
-        ->required()->expected(1)->allow_extra_args(false)->multi_option_policy(takeAll);
+        ->required()
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
     render->add_option("--set", sets, "PROPERTY=VALUE put into the effect before it")
-        ->expected(1)->allow_extra_args(false)->multi_option_policy(takeAll);
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
     render->add_option("--area", areas, "LEFT,TOP,RIGHT,BOTTOM: effect area, switched on")
-        ->expected(1)->allow_extra_args(false)->multi_option_policy(takeAll);
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
     render->add_option("-i,--input", job.input, "Image or video to read (default: built-in clip)");
-    render->add_option("-o,--output", job.output,
-                       "Image (last frame), numbered images such as out_%04d.png, or video")
+    render
+        ->add_option("-o,--output", job.output,
+                     "Image (last frame), numbered images such as out_%04d.png, or video")
         ->required();
     CLI::Option* framesOption = render->add_option(
         "--frames", frames, "Frames: clip length, image repeats, or at most this many of a video");
-    CLI::Option* sizeOption = render->add_option("--size", size, "WIDTHxHEIGHT of the frames (default: input's, clip 640x480)");
+    CLI::Option* sizeOption = render->add_option(
+        "--size", size, "WIDTHxHEIGHT of the frames (default: input's, clip 640x480)");
     render->add_option("--seed", job.seed, "Starting state of the effects' random generators")
         ->default_val(kDefaultGeneratorSeed);
 
     DemoJob demo;
     std::string demoSize;
     int64_t demoFrames = 0;
-    CLI::App* demoCommand = app.add_subcommand("demo", "Render the built-in clip through every effect");
+    CLI::App* demoCommand =
+        app.add_subcommand("demo", "Render the built-in clip through every effect");
     demoCommand->add_option("--out", demo.folder, "Folder for the files")->default_val(demo.folder);
-    CLI::Option* demoFramesOption =
-        demoCommand->add_option("--frames", demoFrames, "Clip length");
-    CLI::Option* demoSizeOption = demoCommand->add_option("--size", demoSize, "WIDTHxHEIGHT of the clip");
+    CLI::Option* demoFramesOption = demoCommand->add_option("--frames", demoFrames, "Clip length");
+    CLI::Option* demoSizeOption =
+        demoCommand->add_option("--size", demoSize, "WIDTHxHEIGHT of the clip");
     demoCommand->add_option("--seed", demo.seed, "Starting state of the random generators")
         ->default_val(kDefaultGeneratorSeed);
 

@@ -19,8 +19,9 @@ bool isImageDemuxer(const AVInputFormat* format) {
 }
 
 class MediaFile : public FrameSource {
-public:
-    MediaFile(const std::string& path, const ReadOptions& options) : path_(path), limit_(options.frames) {
+  public:
+    MediaFile(const std::string& path, const ReadOptions& options)
+        : path_(path), limit_(options.frames) {
         AVDictionary* opts = nullptr;
         // Only local files: a container that names other resources may not reach
         // out to the network or run other protocols.
@@ -31,7 +32,8 @@ public:
         if (rc < 0) fail("cannot open", rc);
         input_.reset(opened);
         format_ = opened;
-        if (const int e = avformat_find_stream_info(format_, nullptr); e < 0) fail("cannot read", e);
+        if (const int e = avformat_find_stream_info(format_, nullptr); e < 0)
+            fail("cannot read", e);
         const AVCodec* decoder = nullptr;
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (stream_ < 0 || !decoder) throw Failure(path_ + ": no video stream that can be decoded");
@@ -42,7 +44,8 @@ public:
             fail("cannot decode", e);
         decoder_->pkt_timebase = st->time_base;
         decoder_->thread_count = 0;
-        if (const int e = avcodec_open2(decoder_.get(), decoder, nullptr); e < 0) fail("cannot decode", e);
+        if (const int e = avcodec_open2(decoder_.get(), decoder, nullptr); e < 0)
+            fail("cannot decode", e);
         still_ = isImageDemuxer(format_->iformat);
 
         packet_.reset(av_packet_alloc());
@@ -81,7 +84,7 @@ public:
         return bgr_.get();
     }
 
-private:
+  private:
     [[noreturn]] void fail(const char* what, int code) const {
         throw Failure(std::string(what) + " " + path_ + ": " + avError(code));
     }

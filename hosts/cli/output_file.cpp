@@ -29,7 +29,8 @@ mode_t currentUmask() {
 
 PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
     const std::filesystem::path target(finalPath_);
-    if (target.filename().empty()) throw Failure("cannot write " + finalPath_ + ": not a file name");
+    if (target.filename().empty())
+        throw Failure("cannot write " + finalPath_ + ": not a file name");
     const std::filesystem::path folder = target.parent_path();
     std::string hidden = ".";
     hidden.append(target.filename().string()).append(".zkefx-XXXXXX");

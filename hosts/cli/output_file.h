@@ -8,7 +8,7 @@
 namespace zk::cli {
 
 class PendingFile {
-public:
+  public:
     // Creates the temporary file (mode 0666 less the umask). Throws Failure.
     explicit PendingFile(std::string finalPath);
     ~PendingFile();
@@ -24,7 +24,7 @@ public:
     // Renames the temporary file to the final name. Throws Failure.
     void commit();
 
-private:
+  private:
     std::string finalPath_;
     std::string tempPath_;
     bool committed_ = false;

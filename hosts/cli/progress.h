@@ -9,13 +9,13 @@
 namespace zk::cli {
 
 class Progress {
-public:
+  public:
     Progress(bool enabled, int64_t totalFrames);
     void frameDone();
     // Ends the line if one was drawn.
     void finish();
 
-private:
+  private:
     void draw(double elapsed);
 
     using Clock = std::chrono::steady_clock;

@@ -32,7 +32,8 @@ void drawFrame(AVFrame* frame, int64_t t) {
     const int32_t boxTop = band2 + (h - band2 - box) / 2;
 
     for (int32_t y = 0; y < h; ++y) {
-        auto* px = reinterpret_cast<Bgr*>(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0]);
+        auto* px =
+            reinterpret_cast<Bgr*>(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0]);
         for (int32_t x = 0; x < w; ++x) {
             if (y < band1) {
                 const int64_t xs = (x + t * 4) % w;
@@ -44,7 +45,8 @@ void drawFrame(AVFrame* frame, int64_t t) {
                 const auto blue = static_cast<uint8_t>((t * 6 + x / 2) & 255);
                 px[x] = {blue, green, red};
             } else {
-                const bool inBox = x >= boxLeft && x < boxLeft + box && y >= boxTop && y < boxTop + box;
+                const bool inBox =
+                    x >= boxLeft && x < boxLeft + box && y >= boxTop && y < boxTop + box;
                 const bool light = ((x + t) / cell + (y - band2) / cell) % 2 == 0;
                 const uint8_t v = light ? 230 : 20;
                 px[x] = inBox ? Bgr{40, 220, 255} : Bgr{v, v, v};
@@ -54,7 +56,7 @@ void drawFrame(AVFrame* frame, int64_t t) {
 }
 
 class TestClip : public FrameSource {
-public:
+  public:
     TestClip(int32_t width, int32_t height, int64_t frames)
         : info_{width, height, {kTestClipRate, 1}, frames}, frame_(allocBgrFrame(width, height)) {}
 
@@ -66,7 +68,7 @@ public:
         return frame_.get();
     }
 
-private:
+  private:
     ClipInfo info_;
     FramePtr frame_;
     int64_t index_ = 0;

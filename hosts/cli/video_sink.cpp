@@ -47,7 +47,8 @@ CodecChoice chooseCodec(const AVOutputFormat* format, int width, int height) {
             return {c, even ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P};
     }
     if (containerTakes(format, AV_CODEC_ID_MPEG4)) {
-        if (const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_MPEG4)) return {c, AV_PIX_FMT_YUV420P};
+        if (const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_MPEG4))
+            return {c, AV_PIX_FMT_YUV420P};
     }
     if (containerTakes(format, AV_CODEC_ID_FFV1)) {
         if (const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_FFV1)) return {c, AV_PIX_FMT_BGR0};
@@ -73,13 +74,13 @@ AVRational frameTick(AVRational rate) {
 }
 
 class VideoSink : public FrameSink {
-public:
+  public:
     VideoSink(const OutputTarget& target, const ClipInfo& clip) : file_(target.path) {
         const CodecChoice choice = chooseCodec(target.format, clip.width, clip.height);
         if (!choice.codec) throw Failure("no video encoder for " + target.path);
         AVFormatContext* muxer = nullptr;
-        if (const int rc = avformat_alloc_output_context2(&muxer, target.format, nullptr,
-                                                          target.path.c_str());
+        if (const int rc =
+                avformat_alloc_output_context2(&muxer, target.format, nullptr, target.path.c_str());
             rc < 0)
             fail(rc);
         muxerOwner_.reset(muxer);
@@ -105,12 +106,13 @@ public:
         if (std::string_view(choice.codec->name) == "libx264")
             av_opt_set(encoder_->priv_data, "crf", "18", 0);
         if (const int rc = avcodec_open2(encoder_.get(), choice.codec, nullptr); rc < 0)
-            throw Failure(std::string("cannot open the ") + choice.codec->name +
-                          " encoder for " + target.path + ": " + avError(rc));
+            throw Failure(std::string("cannot open the ") + choice.codec->name + " encoder for " +
+                          target.path + ": " + avError(rc));
 
         stream_ = avformat_new_stream(muxer_, nullptr);
         if (!stream_) throw Failure("out of memory");
-        if (const int rc = avcodec_parameters_from_context(stream_->codecpar, encoder_.get()); rc < 0)
+        if (const int rc = avcodec_parameters_from_context(stream_->codecpar, encoder_.get());
+            rc < 0)
             fail(rc);
         stream_->time_base = encoder_->time_base;
         stream_->avg_frame_rate = encoder_->framerate;
@@ -143,7 +145,7 @@ public:
         file_.commit();
     }
 
-private:
+  private:
     [[noreturn]] void fail(int code) const {
         throw Failure("cannot write " + file_.finalPath() + ": " + avError(code));
     }

@@ -92,10 +92,9 @@ Picture readPicture(const std::string& path) {
         picture.width = frame->width;
         picture.height = frame->height;
         picture.rgb.resize(static_cast<size_t>(frame->width) * frame->height * 3);
-        SwsContext* sws = sws_getContext(frame->width, frame->height,
-                                         static_cast<AVPixelFormat>(frame->format), frame->width,
-                                         frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
-                                         nullptr, nullptr);
+        SwsContext* sws = sws_getContext(
+            frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+            frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
         uint8_t* planes[4] = {picture.rgb.data()};
         int lines[4] = {frame->width * 3};
         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, lines);

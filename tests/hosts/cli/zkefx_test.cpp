@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "command.h"
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ZkefxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "zkefx-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -82,8 +82,8 @@ Picture libraryMaze(const Picture& in, const std::function<void(Effect&)>& confi
 TEST_F(ZkefxTest, DisabledMazeWritesBackThePngPixels) {
     // An odd width gives rows with fill bytes.
     const Picture in = inputPng("in.png", 37, 23);
-    expectSuccess(zkefx({"render", "--effect", "maze", "--set", "Enabled=0", "-i", "in.png", "-o",
-                         "out.png"}));
+    expectSuccess(zkefx(
+        {"render", "--effect", "maze", "--set", "Enabled=0", "-i", "in.png", "-o", "out.png"}));
     EXPECT_EQ(readPicture(path("out.png")), in);
 }
 
@@ -110,7 +110,8 @@ TEST_F(ZkefxTest, RenderedPngEqualsTheLibrarysFrame) {
     };
     const Picture in = inputPng("in.png", 41, 26);
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"render", "--effect", "maze", "-i", "in.png", "-o", "out.png"};
+        std::vector<std::string> args = {"render", "--effect", "maze",   "-i",
+                                         "in.png", "-o",       "out.png"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         expectSuccess(zkefx(args));
         const Picture expected = libraryMaze(in, c.configure);
@@ -127,10 +128,10 @@ TEST_F(ZkefxTest, AreaChangesExactlyItsRectangle) {
         int left, top, right, bottom;
     };
     const Rect rects[] = {
-        {0, H - 6, W, H},    // the picture's bottom band: buffer rows 0 to 5
-        {12, 3, 31, 21},     // Left beyond the default Right: the put order matters
-        {0, 0, W, H},        // the whole frame
-        {33, 0, 40, 9},      // touching the top right corner
+        {0, H - 6, W, H},  // the picture's bottom band: buffer rows 0 to 5
+        {12, 3, 31, 21},   // Left beyond the default Right: the put order matters
+        {0, 0, W, H},      // the whole frame
+        {33, 0, 40, 9},    // touching the top right corner
     };
     const Picture in = inputPng("in.png", W, H);
     for (const Rect& r : rects) {
@@ -215,8 +216,8 @@ TEST_F(ZkefxTest, UnwritableOutputFailsWithoutLeavingFiles) {
 
 TEST_F(ZkefxTest, VideoOfOddSizeHasEveryFrame) {
     for (const char* output : {"odd.mp4", "odd.mkv", "odd.avi", "odd.y4m"}) {
-        expectSuccess(zkefx({"render", "--effect", "maze", "--size", "33x17", "--frames", "4",
-                             "-o", output}));
+        expectSuccess(zkefx(
+            {"render", "--effect", "maze", "--size", "33x17", "--frames", "4", "-o", output}));
         const VideoFacts facts = probeVideo(path(output));
         EXPECT_EQ(facts.width, 33) << output;
         EXPECT_EQ(facts.height, 17) << output;
@@ -225,18 +226,18 @@ TEST_F(ZkefxTest, VideoOfOddSizeHasEveryFrame) {
 }
 
 TEST_F(ZkefxTest, NumberedOutputReceivesEveryFrameOfAVideo) {
-    expectSuccess(zkefx({"render", "--effect", "maze", "--size", "20x14", "--frames", "5", "-o",
-                         "clip.mkv"}));
+    expectSuccess(zkefx(
+        {"render", "--effect", "maze", "--size", "20x14", "--frames", "5", "-o", "clip.mkv"}));
     expectSuccess(zkefx({"render", "--effect", "maze", "-i", "clip.mkv", "-o", "f_%02d.png"}));
     EXPECT_EQ(files(), (std::set<std::string>{"clip.mkv", "f_01.png", "f_02.png", "f_03.png",
-                                               "f_04.png", "f_05.png"}));
+                                              "f_04.png", "f_05.png"}));
     EXPECT_EQ(readPicture(path("f_05.png")).width, 20);
 }
 
 TEST_F(ZkefxTest, ImageInputIsAStillClipOfTheGivenLength) {
     inputPng("in.png", 16, 10);
-    expectSuccess(zkefx({"render", "--effect", "maze", "-i", "in.png", "--frames", "3", "-o",
-                         "still.mkv"}));
+    expectSuccess(
+        zkefx({"render", "--effect", "maze", "-i", "in.png", "--frames", "3", "-o", "still.mkv"}));
     const VideoFacts facts = probeVideo(path("still.mkv"));
     EXPECT_EQ(facts.frames, 3);
     EXPECT_EQ(facts.width, 16);
