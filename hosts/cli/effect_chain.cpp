@@ -4,8 +4,8 @@
 
 namespace zk::cli {
 
-EffectChain::EffectChain(std::vector<StageSpec> stages, uint32_t seed)
-    : specs_(std::move(stages)), seed_(seed) {}
+EffectChain::EffectChain(std::vector<EffectStage> stages, uint32_t seed)
+    : stages_(std::move(stages)), seed_(seed) {}
 
 EffectChain::~EffectChain() {
     stop();
@@ -16,14 +16,14 @@ EffectChain::~EffectChain() {
 // then the generator is seeded and streaming starts.
 void EffectChain::start(int32_t width, int32_t height) {
     effects_.clear();
-    for (const StageSpec& spec : specs_) {
-        std::unique_ptr<Effect> effect = spec.entry->create();
+    for (const EffectStage& stage : stages_) {
+        std::unique_ptr<Effect> effect = stage.entry->create();
         if (!effect->acceptsInputSize(width, height))
-            throw Failure("effect " + std::string(spec.entry->descriptor.cliName) +
+            throw Failure("effect " + std::string(stage.entry->descriptor.cliName) +
                           " does not take a " + std::to_string(width) + "x" +
                           std::to_string(height) + " frame");
         effect->connectInput(width, height);
-        for (const SettingPut& put : spec.puts) effect->put(put.field, put.value);
+        for (const SettingPut& put : stage.puts) effect->put(put.field, put.value);
         if (effect->hasGenerator()) effect->seedGenerator(seed_);
         effects_.push_back(std::move(effect));
     }

@@ -15,14 +15,14 @@ struct SettingPut {
     int32_t value = 0;
 };
 
-struct StageSpec {
+struct EffectStage {
     const EffectEntry* entry = nullptr;
     std::vector<SettingPut> puts;  // applied in this order once the input is connected
 };
 
 class EffectChain : public FrameProcessor {
   public:
-    EffectChain(std::vector<StageSpec> stages, uint32_t seed);
+    EffectChain(std::vector<EffectStage> stages, uint32_t seed);
     ~EffectChain() override;
 
     void start(int32_t width, int32_t height) override;
@@ -30,7 +30,7 @@ class EffectChain : public FrameProcessor {
     void stop() override;
 
   private:
-    std::vector<StageSpec> specs_;
+    std::vector<EffectStage> stages_;
     uint32_t seed_;
     std::vector<std::unique_ptr<Effect>> effects_;
     // Packed bottom-up frames between two effects, used in turn.

@@ -32,10 +32,11 @@ const EffectEntry& requireEffect(const std::string& name) {
 
 // Walks the render options in command-line order: every --set and --area belongs
 // to the --effect before it (those before the first --effect to the first).
-std::vector<StageSpec> buildStages(const CLI::App& render, const std::vector<std::string>& effects,
-                                   const std::vector<std::string>& sets,
-                                   const std::vector<std::string>& areas) {
-    std::vector<StageSpec> stages;
+std::vector<EffectStage> buildStages(const CLI::App& render,
+                                     const std::vector<std::string>& effects,
+                                     const std::vector<std::string>& sets,
+                                     const std::vector<std::string>& areas) {
+    std::vector<EffectStage> stages;
     for (const std::string& name : effects) stages.push_back({&requireEffect(name), {}});
     size_t effectIndex = 0, setIndex = 0, areaIndex = 0;
     int current = -1;
@@ -45,7 +46,7 @@ std::vector<StageSpec> buildStages(const CLI::App& render, const std::vector<std
             current = static_cast<int>(effectIndex++);
             continue;
         }
-        StageSpec& stage = stages[current < 0 ? 0 : static_cast<size_t>(current)];
+        EffectStage& stage = stages[current < 0 ? 0 : static_cast<size_t>(current)];
         const FilterDescriptor& descriptor = stage.entry->descriptor;
         if (name == "--set") {
             stage.puts.push_back(parseSetting(descriptor, sets[setIndex++]));

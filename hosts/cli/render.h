@@ -13,7 +13,7 @@
 namespace zk::cli {
 
 struct RenderJob {
-    std::vector<StageSpec> stages;
+    std::vector<EffectStage> stages;
     std::optional<std::string> input;  // none: the built-in clip
     std::string output;
     std::optional<int64_t> frames;

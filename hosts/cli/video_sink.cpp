@@ -35,7 +35,7 @@ bool supports(const AVCodec* codec, AVPixelFormat format) {
 }
 
 // H.264 (libx264) first: 4:2:0 when both sides are even, else 4:4:4, which takes
-// any size. Then MPEG-4 part 2, lossless FFV1 and the container's own codec.
+// any size. Then MPEG-4 Visual, lossless FFV1 and the container's own codec.
 CodecChoice chooseCodec(const AVOutputFormat* format, int width, int height) {
     const bool even = width % 2 == 0 && height % 2 == 0;
     if (std::string_view(format->name) == "yuv4mpegpipe") {
