@@ -188,27 +188,35 @@ bool KeyPathLess::operator()(std::string_view a, std::string_view b) const {
                                         [](char x, char y) { return lower(x) < lower(y); });
 }
 
+static std::string lowerCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = lower(c);
+    return out;
+}
+
 const RegistryValue* RegistryKeyData::find(std::string_view name) const {
-    for (const auto& v : values)
-        if (equalsIgnoreCase(v.name, name)) return &v;
-    return nullptr;
+    const auto it = index_.find(lowerCase(name));
+    return it == index_.end() ? nullptr : &values_[it->second];
 }
 
 void RegistryKeyData::set(std::string_view name, uint32_t type, std::vector<uint8_t> data) {
-    for (auto& v : values)
-        if (equalsIgnoreCase(v.name, name)) {
-            v.type = type;
-            v.data = std::move(data);
-            return;
-        }
-    values.push_back({std::string(name), type, std::move(data)});
+    const auto [it, added] = index_.emplace(lowerCase(name), values_.size());
+    if (added) {
+        values_.push_back({std::string(name), type, std::move(data)});
+    } else {
+        values_[it->second].type = type;
+        values_[it->second].data = std::move(data);
+    }
 }
 
 bool RegistryKeyData::erase(std::string_view name) {
-    const auto it = std::find_if(values.begin(), values.end(),
-                                 [&](const RegistryValue& v) { return equalsIgnoreCase(v.name, name); });
-    if (it == values.end()) return false;
-    values.erase(it);
+    const auto it = index_.find(lowerCase(name));
+    if (it == index_.end()) return false;
+    const size_t position = it->second;
+    index_.erase(it);
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& [key, index] : index_)
+        if (index > position) --index;
     return true;
 }
 
@@ -240,7 +248,7 @@ RegistryKeyData& Hive::ensureKey(std::string_view path) {
         const std::string_view prefix = path.substr(0, end);
         auto it = keys_.find(prefix);
         if (it == keys_.end())
-            it = keys_.emplace(std::string(prefix), RegistryKeyData{std::string(prefix), {}}).first;
+            it = keys_.emplace(std::string(prefix), RegistryKeyData(std::string(prefix))).first;
         key = &it->second;
     }
     return *key;
@@ -264,9 +272,9 @@ std::string Hive::serialize() const {
     std::string out = "; zkefx registry hive: [key path] lines, then \"name\"=value lines\n";
     for (const auto& [path, key] : keys_) {
         out += "\n[";
-        out += key.path;
+        out += key.path();
         out += "]\n";
-        for (const auto& v : key.values) appendValueLine(out, v);
+        for (const auto& v : key.values()) appendValueLine(out, v);
     }
     return out;
 }

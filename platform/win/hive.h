@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zk::win {
@@ -33,13 +35,22 @@ struct RegistryValue {
     std::vector<uint8_t> data;
 };
 
-struct RegistryKeyData {
-    std::string path;                   // as first created
-    std::vector<RegistryValue> values;  // in the order they were first set
+class RegistryKeyData {
+public:
+    RegistryKeyData() = default;
+    explicit RegistryKeyData(std::string path) : path_(std::move(path)) {}
 
+    const std::string& path() const { return path_; }  // as first created
+    // In the order they were first set.
+    const std::vector<RegistryValue>& values() const { return values_; }
     const RegistryValue* find(std::string_view name) const;
     void set(std::string_view name, uint32_t type, std::vector<uint8_t> data);
     bool erase(std::string_view name);
+
+private:
+    std::string path_;
+    std::vector<RegistryValue> values_;
+    std::unordered_map<std::string, size_t> index_;  // lower-case name -> position
 };
 
 // Orders key paths without regard to ASCII case.

@@ -232,7 +232,7 @@ int32_t RegistryKey::flush() {
             }
         }
         const RegistryKeyData* key = hive.findKey(path_);
-        snapshot_ = key ? *key : RegistryKeyData{path_, {}};
+        snapshot_ = key ? *key : RegistryKeyData(path_);
         return changed;
     });
 }
