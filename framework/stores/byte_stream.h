@@ -12,7 +12,7 @@
 namespace zk {
 
 class ByteStream {
-public:
+  public:
     virtual ~ByteStream() = default;
     // Reads up to `count` bytes. Reaching the end is not an error: fewer bytes
     // arrive and the answer is still a success code. `done` may be null.
@@ -23,7 +23,7 @@ public:
 
 // A stream over a byte vector, for tests and for hosts that keep records in memory.
 class MemoryByteStream : public ByteStream {
-public:
+  public:
     MemoryByteStream() = default;
     explicit MemoryByteStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
@@ -34,7 +34,7 @@ public:
     std::size_t position() const { return position_; }
     void rewind() { position_ = 0; }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     std::size_t position_ = 0;
 };

@@ -37,8 +37,8 @@ HRESULT loadFromMemory(Effect& effect, const void* buffer) {
         const std::vector<int> order = storeOrder(d, SettingsStore::Memory);
         const auto* in = static_cast<const uint8_t*>(buffer);
         for (const int field : order) {
-            const int32_t v = static_cast<int32_t>(in[0] | (uint32_t{in[1]} << 8) |
-                                                   (uint32_t{in[2]} << 16) | (uint32_t{in[3]} << 24));
+            const int32_t v = static_cast<int32_t>(
+                in[0] | (uint32_t{in[1]} << 8) | (uint32_t{in[2]} << 16) | (uint32_t{in[3]} << 24));
             in += 4;
             putAsInterface(effect, field, v);
         }

@@ -13,8 +13,10 @@ using win::RegistryRoot;
 
 int32_t applyLoadRule(const SettingDef& def, int32_t value) {
     switch (def.load) {
-        case LoadRule::None: return value;
-        case LoadRule::AtLeast: return std::max(value, def.loadMin);
+        case LoadRule::None:
+            return value;
+        case LoadRule::AtLeast:
+            return std::max(value, def.loadMin);
         case LoadRule::OneOf:
             return std::find(def.allowed.begin(), def.allowed.end(), value) != def.allowed.end()
                        ? value
@@ -45,9 +47,9 @@ void loadFromRegistry(Effect& effect) {
                                 static_cast<uint8_t>(current >> 24)};
             uint32_t size = sizeof bytes;
             if (key.queryValue(def.registryName, nullptr, bytes, &size) == win::ERROR_SUCCESS)
-                value = static_cast<int32_t>(bytes[0] | (uint32_t{bytes[1]} << 8) |
-                                             (uint32_t{bytes[2]} << 16) |
-                                             (uint32_t{bytes[3]} << 24));
+                value =
+                    static_cast<int32_t>(bytes[0] | (uint32_t{bytes[1]} << 8) |
+                                         (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24));
         }
         effect.store(field, value);
     }

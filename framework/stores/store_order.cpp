@@ -8,10 +8,14 @@ namespace {
 
 int slotOf(const SettingDef& def, SettingsStore store) {
     switch (store) {
-        case SettingsStore::Registry: return def.registrySlot;
-        case SettingsStore::Ini: return def.iniSlot;
-        case SettingsStore::Memory: return def.memorySlot;
-        case SettingsStore::Stream: return def.streamSlot;
+        case SettingsStore::Registry:
+            return def.registrySlot;
+        case SettingsStore::Ini:
+            return def.iniSlot;
+        case SettingsStore::Memory:
+            return def.memorySlot;
+        case SettingsStore::Stream:
+            return def.streamSlot;
     }
     return -1;
 }

@@ -22,7 +22,9 @@ CharRead readChar(ByteStream& stream, char16_t& c, HRESULT& hr) {
     return CharRead::Ok;
 }
 
-bool isTerminator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0; }
+bool isTerminator(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0;
+}
 
 // The version text: an optional '-', digits, one terminating character.
 HRESULT readVersion(ByteStream& stream, int32_t& version) {
@@ -30,9 +32,12 @@ HRESULT readVersion(ByteStream& stream, int32_t& version) {
     HRESULT hr = S_OK;
     const auto next = [&]() -> HRESULT {
         switch (readChar(stream, c, hr)) {
-            case CharRead::Ok: return S_OK;
-            case CharRead::Short: return VFW_E_INVALID_FILE_FORMAT;
-            case CharRead::Failed: return hr;
+            case CharRead::Ok:
+                return S_OK;
+            case CharRead::Short:
+                return VFW_E_INVALID_FILE_FORMAT;
+            case CharRead::Failed:
+                return hr;
         }
         return E_FAIL;
     };
@@ -66,14 +71,16 @@ HRESULT saveToStream(const Effect& effect, ByteStream& stream) {
         }();
         uint8_t version[kStreamVersionBytes] = {};
         for (size_t i = 0; i < text.size(); ++i) version[2 * i] = static_cast<uint8_t>(text[i]);
-        if (const HRESULT hr = stream.write(version, sizeof version, nullptr); FAILED(hr)) return hr;
+        if (const HRESULT hr = stream.write(version, sizeof version, nullptr); FAILED(hr))
+            return hr;
 
         const FilterDescriptor& d = effect.descriptor();
         std::vector<uint8_t> record;
         record.reserve(d.recordBytes());
         for (const int field : storeOrder(d, SettingsStore::Stream)) {
             const auto v = static_cast<uint32_t>(effect.get(field));
-            for (int shift = 0; shift < 32; shift += 8) record.push_back(static_cast<uint8_t>(v >> shift));
+            for (int shift = 0; shift < 32; shift += 8)
+                record.push_back(static_cast<uint8_t>(v >> shift));
         }
         return stream.write(record.data(), static_cast<uint32_t>(record.size()), nullptr);
     } catch (const std::exception&) {
@@ -96,9 +103,9 @@ HRESULT loadFromStream(Effect& effect, ByteStream& stream, int32_t* version) {
         if (done < record.size()) return STG_E_READFAULT;
         for (size_t slot = 0; slot < order.size(); ++slot) {
             const uint8_t* in = record.data() + 4 * slot;
-            effect.store(order[slot], static_cast<int32_t>(in[0] | (uint32_t{in[1]} << 8) |
-                                                           (uint32_t{in[2]} << 16) |
-                                                           (uint32_t{in[3]} << 24)));
+            effect.store(order[slot],
+                         static_cast<int32_t>(in[0] | (uint32_t{in[1]} << 8) |
+                                              (uint32_t{in[2]} << 16) | (uint32_t{in[3]} << 24)));
         }
         return S_OK;
     } catch (const std::exception&) {

@@ -3,13 +3,14 @@
 // replacement (temporary file, flush, rename), an exclusive advisory lock and
 // moving a damaged file aside without overwriting anything.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace zk::win {
 
 struct FileText {
-    int error = 0;      // 0, or the errno of the failed open or read
+    int error = 0;  // 0, or the errno of the failed open or read
     bool exists = false;
     std::string text;
 };
@@ -30,14 +31,14 @@ int makeDirectories(const std::string& path, mode_t mode);
 // An exclusive flock on a lock file, held until destruction. Other processes (and
 // other open handles in this one) that lock the same file wait.
 class FileLock {
-public:
+  public:
     FileLock(const std::string& lockPath, mode_t mode);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     int error() const { return error_; }  // 0 when the lock is held
 
-private:
+  private:
     int fd_ = -1;
     int error_ = 0;
 };

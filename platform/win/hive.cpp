@@ -6,18 +6,22 @@
 namespace zk::win {
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+bool isControl(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -158,8 +162,8 @@ void appendValueLine(std::string& out, const RegistryValue& v) {
     const auto& d = v.data;
     if (v.type == REG_DWORD && d.size() == 4) {
         char text[16];
-        const uint32_t x = d[0] | (uint32_t{d[1]} << 8) | (uint32_t{d[2]} << 16) |
-                           (uint32_t{d[3]} << 24);
+        const uint32_t x =
+            d[0] | (uint32_t{d[1]} << 8) | (uint32_t{d[2]} << 16) | (uint32_t{d[3]} << 24);
         std::snprintf(text, sizeof text, "dword:%08x", x);
         out += text;
     } else if (v.type == REG_SZ && !d.empty() && d.back() == 0 &&

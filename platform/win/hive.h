@@ -36,7 +36,7 @@ struct RegistryValue {
 };
 
 class RegistryKeyData {
-public:
+  public:
     RegistryKeyData() = default;
     explicit RegistryKeyData(std::string path) : path_(std::move(path)) {}
 
@@ -47,7 +47,7 @@ public:
     void set(std::string_view name, uint32_t type, std::vector<uint8_t> data);
     bool erase(std::string_view name);
 
-private:
+  private:
     std::string path_;
     std::vector<RegistryValue> values_;
     std::unordered_map<std::string, size_t> index_;  // lower-case name -> position
@@ -60,7 +60,7 @@ struct KeyPathLess {
 };
 
 class Hive {
-public:
+  public:
     // Whether `path` is a usable key path: non-empty components separated by single
     // backslashes, no control characters, no leading or trailing backslash.
     static bool validKeyPath(std::string_view path);
@@ -78,7 +78,7 @@ public:
     // Parses the text form; nothing when any line is malformed.
     static std::optional<Hive> parse(std::string_view text);
 
-private:
+  private:
     std::map<std::string, RegistryKeyData, KeyPathLess> keys_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/win/private_profile.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "platform/win/file_replace.h"
@@ -21,7 +22,9 @@ std::mutex gProfileMutex;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -30,7 +33,9 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -112,7 +117,8 @@ std::string ProfileFile::serialize() const {
 std::vector<std::pair<size_t, size_t>> ProfileFile::sections(std::string_view name) const {
     std::vector<std::pair<size_t, size_t>> found;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != LineKind::Section || !equalsIgnoreCase(lines[i].name(), name)) continue;
+        if (lines[i].kind != LineKind::Section || !equalsIgnoreCase(lines[i].name(), name))
+            continue;
         size_t end = i + 1;
         while (end < lines.size() && lines[end].kind != LineKind::Section) ++end;
         found.emplace_back(i, end);
@@ -145,7 +151,9 @@ uint32_t copyBounded(std::string_view text, char* buffer, uint32_t size) {
     return static_cast<uint32_t>(n);
 }
 
-bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // The file a write replaces: a symbolic link is followed, so that the link stays.
 std::string writeTarget(const char* fileName) {
@@ -204,7 +212,8 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
                 continue;
             }
             for (size_t i = end; i-- > begin + 1;)
-                if (file.lines[i].kind == LineKind::Key && equalsIgnoreCase(file.lines[i].name(), key)) {
+                if (file.lines[i].kind == LineKind::Key &&
+                    equalsIgnoreCase(file.lines[i].name(), key)) {
                     file.lines.erase(file.lines.begin() + i);
                     changed = true;
                 }

@@ -1,13 +1,14 @@
 #include "platform/win/registry.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <utility>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/win/file_replace.h"
 
@@ -21,19 +22,26 @@ namespace {
 std::mutex gOverrideMutex;
 std::string gOverrides[2];
 
-int rootIndex(RegistryRoot root) { return root == RegistryRoot::CurrentUser ? 0 : 1; }
+int rootIndex(RegistryRoot root) {
+    return root == RegistryRoot::CurrentUser ? 0 : 1;
+}
 
 // Settings of one user stay private to that user; the machine hive is readable by all.
-mode_t fileMode(RegistryRoot root) { return root == RegistryRoot::CurrentUser ? 0600 : 0644; }
+mode_t fileMode(RegistryRoot root) {
+    return root == RegistryRoot::CurrentUser ? 0600 : 0644;
+}
 mode_t directoryMode(RegistryRoot root) {
     return root == RegistryRoot::CurrentUser ? 0700 : 0755;
 }
 
-bool isAbsolute(const char* path) { return path && path[0] == '/'; }
+bool isAbsolute(const char* path) {
+    return path && path[0] == '/';
+}
 
 std::string userConfigDirectory() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); isAbsolute(xdg)) return xdg;
-    if (const char* home = std::getenv("HOME"); isAbsolute(home)) return std::string(home) + "/.config";
+    if (const char* home = std::getenv("HOME"); isAbsolute(home))
+        return std::string(home) + "/.config";
     passwd entry{};
     passwd* found = nullptr;
     char buffer[4096];
@@ -119,9 +127,13 @@ void setHiveFile(RegistryRoot root, std::string file) {
     gOverrides[rootIndex(root)] = std::move(file);
 }
 
-RegistryKey::~RegistryKey() { close(); }
+RegistryKey::~RegistryKey() {
+    close();
+}
 
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept { *this = std::move(other); }
+RegistryKey::RegistryKey(RegistryKey&& other) noexcept {
+    *this = std::move(other);
+}
 
 RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
     if (this != &other) {

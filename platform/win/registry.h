@@ -45,7 +45,7 @@ std::string hiveFile(RegistryRoot root);
 void setHiveFile(RegistryRoot root, std::string file);
 
 class RegistryKey {
-public:
+  public:
     RegistryKey() = default;
     ~RegistryKey();
     RegistryKey(RegistryKey&& other) noexcept;
@@ -75,7 +75,7 @@ public:
     // which cannot report a failure).
     int32_t close();
 
-private:
+  private:
     struct Change {
         std::string name;
         bool erase = false;

@@ -21,7 +21,8 @@ struct Filter {
 
 std::vector<Filter> allFilters() {
     std::vector<Filter> filters;
-    for (const EffectEntry& entry : effectCatalog()) filters.push_back({&entry.descriptor, entry.create});
+    for (const EffectEntry& entry : effectCatalog())
+        filters.push_back({&entry.descriptor, entry.create});
     filters.push_back({&kTileDescriptor, &makeTileEffect});
     return filters;
 }
@@ -31,7 +32,8 @@ std::vector<Filter> allFilters() {
 void putRandom(Effect& effect, std::mt19937& random) {
     for (int f = 0; f < effect.descriptor().fieldCount(); ++f) {
         const bool isBool = effect.descriptor().settings[f].type == SettingType::Bool;
-        effect.put(f, isBool ? static_cast<int32_t>(random() % 2) : static_cast<int32_t>(1 + random() % 2000));
+        effect.put(f, isBool ? static_cast<int32_t>(random() % 2)
+                             : static_cast<int32_t>(1 + random() % 2000));
     }
 }
 
@@ -39,8 +41,8 @@ class CatalogStoreTest : public StoreTest {};
 
 TEST_F(CatalogStoreTest, EveryTableOrdersEachStoreAsAPermutation) {
     for (const Filter& filter : allFilters())
-        for (SettingsStore store : {SettingsStore::Registry, SettingsStore::Ini, SettingsStore::Memory,
-                                    SettingsStore::Stream})
+        for (SettingsStore store : {SettingsStore::Registry, SettingsStore::Ini,
+                                    SettingsStore::Memory, SettingsStore::Stream})
             EXPECT_NO_THROW(storeOrder(*filter.descriptor, store)) << filter.descriptor->cliName;
 }
 
@@ -53,7 +55,10 @@ TEST_F(CatalogStoreTest, DefaultExportListsEveryKeyInIniOrder) {
         expected.append(filter.descriptor->displayName).append("]\r\n");
         for (int f : storeOrder(*filter.descriptor, SettingsStore::Ini)) {
             const SettingDef& def = filter.descriptor->settings[f];
-            expected.append(def.iniKey).append("=").append(std::to_string(def.defaultValue)).append("\r\n");
+            expected.append(def.iniKey)
+                .append("=")
+                .append(std::to_string(def.defaultValue))
+                .append("\r\n");
         }
         EXPECT_EQ(readFile(iniFile()), expected);
     }

@@ -22,7 +22,8 @@ TEST_F(IniStoreTest, MazeDefaultsExportAsTheListedText) {
 }
 
 TEST_F(IniStoreTest, ExportingTwiceLeavesOneSectionAndTheRestOfTheFile) {
-    writeFile(iniFile(), "; kept\r\n[Other]\r\nA=1\r\n\r\n[NELM Video EFX Maze Filter]\r\nStale=1\r\n");
+    writeFile(iniFile(),
+              "; kept\r\n[Other]\r\nA=1\r\n\r\n[NELM Video EFX Maze Filter]\r\nStale=1\r\n");
     MazeEffect maze;
     EXPECT_EQ(exportToIni(maze, iniFile()), S_OK);
     maze.put(kMazeDivisions, 12);
@@ -66,7 +67,8 @@ TEST_F(IniStoreTest, MissingKeysSectionsAndFilesPutZero) {
 
     const std::string noSection = "[Other]\nTileWidth=9\n";
     const std::string garbage("\x89PNG\r\n\x1a\n\0\0\0\rIHDR[NELM\xff\xfe", 24);
-    for (const std::string* content : {&noSection, &garbage, static_cast<const std::string*>(nullptr)}) {
+    for (const std::string* content :
+         {&noSection, &garbage, static_cast<const std::string*>(nullptr)}) {
         std::filesystem::remove(iniFile());
         if (content) writeFile(iniFile(), *content);
         TileEffect tile;
@@ -97,9 +99,9 @@ TEST_F(IniStoreTest, AnEmptyValueFailsAtThatKeyKeepingEarlierPuts) {
 
 TEST_F(IniStoreTest, LongLinesAreReadOnlyAsFarAsTheBuffer) {
     // 79 characters are read: "1" followed by 78 zeros saturates, then clamps to 50.
-    writeFile(iniFile(), std::string(200000, ';') + "\n[NELM Video EFX Test Tile Filter]\nTileWidth=" +
-                             "1" + std::string(100000, '0') + "\nRGBColor=-" + std::string(5000, '9') +
-                             "\n");
+    writeFile(iniFile(),
+              std::string(200000, ';') + "\n[NELM Video EFX Test Tile Filter]\nTileWidth=" + "1" +
+                  std::string(100000, '0') + "\nRGBColor=-" + std::string(5000, '9') + "\n");
     TileEffect tile;
     EXPECT_EQ(importFromIni(tile, iniFile()), S_OK);
     EXPECT_EQ(tile.get(kTileWidth), 50);
@@ -116,10 +118,20 @@ TEST(IniDecimal, ConvertsAsTheStandardConversionWithin32Bits) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"42", 42},          {"  -17xyz", -17},   {"\t\n+5", 5},      {"Error", 0},
-        {"", 0},             {"- 5", 0},          {"0x1F", 0},        {"007", 7},
-        {"2147483647", INT32_MAX},   {"2147483648", INT32_MAX},   {"99999999999999999999", INT32_MAX},
-        {"-2147483648", INT32_MIN},  {"-2147483649", INT32_MIN},  {"3233857728", INT32_MAX},
+        {"42", 42},
+        {"  -17xyz", -17},
+        {"\t\n+5", 5},
+        {"Error", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"0x1F", 0},
+        {"007", 7},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"99999999999999999999", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", INT32_MIN},
+        {"3233857728", INT32_MAX},
     };
     for (const auto& c : cases) EXPECT_EQ(decimalToInt32(c.text), c.value) << '"' << c.text << '"';
 }

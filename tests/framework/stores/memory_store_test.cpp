@@ -12,7 +12,8 @@ namespace {
 std::vector<uint8_t> record(std::initializer_list<int32_t> slots) {
     std::vector<uint8_t> bytes;
     for (int32_t v : slots)
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
     return bytes;
 }
 

@@ -12,7 +12,7 @@ using win::RegistryKey;
 using win::RegistryRoot;
 
 class RegistryStoreTest : public StoreTest {
-protected:
+  protected:
     RegistryKey openTileKey() {
         RegistryKey key;
         EXPECT_EQ(key.create(RegistryRoot::CurrentUser, registryKeyPath(kTileDescriptor)),
@@ -42,14 +42,15 @@ TEST_F(RegistryStoreTest, CommitWritesTheTableNamesInRegistryOrderAndLoadReadsTh
     EXPECT_EQ(commitToRegistry(tile), win::ERROR_SUCCESS);
 
     const std::string text = readFile(hive());
-    EXPECT_NE(text.find("[SOFTWARE\\NELM Technologies, Inc.\\DShow\\Filters\\MiscellaneousFX\\TestTile]\n"
-                        "\"Tile Enabled\"=dword:00000000\n"
-                        "\"Effect Area Enabled\"=dword:00000000\n"
-                        "\"Left\"=dword:00000078\n\"Top\"=dword:00000000\n"
-                        "\"Right\"=dword:0000012c\n\"Bottom\"=dword:00000001\n"
-                        "\"Tile Width\"=dword:00000021\n\"Tile Height\"=dword:0000002c\n"
-                        "\"Mode\"=dword:00000004\n\"RGB color\"=dword:c0c0c0c0\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("[SOFTWARE\\NELM Technologies, Inc.\\DShow\\Filters\\MiscellaneousFX\\TestTile]\n"
+                  "\"Tile Enabled\"=dword:00000000\n"
+                  "\"Effect Area Enabled\"=dword:00000000\n"
+                  "\"Left\"=dword:00000078\n\"Top\"=dword:00000000\n"
+                  "\"Right\"=dword:0000012c\n\"Bottom\"=dword:00000001\n"
+                  "\"Tile Width\"=dword:00000021\n\"Tile Height\"=dword:0000002c\n"
+                  "\"Mode\"=dword:00000004\n\"RGB color\"=dword:c0c0c0c0\n"),
+        std::string::npos)
         << text;
 
     TileEffect loaded;
@@ -79,9 +80,9 @@ TEST_F(RegistryStoreTest, LoadAppliesTheTableLoadRulesAndNoOther) {
         int32_t stored;
         int32_t loaded;
     } cases[] = {
-        {kTileLeft, -5, 0},     {kTileTop, -1, 0},     {kTileRight, 0, 1},
-        {kTileBottom, -7, 1},   {kTileWidth, 0, 0},    {kTileHeight, 999, 999},
-        {kTileEnabled, 5, 5},   {kTileMode, 3, 2},     {kTileColor, -1, -1},
+        {kTileLeft, -5, 0},   {kTileTop, -1, 0},  {kTileRight, 0, 1},
+        {kTileBottom, -7, 1}, {kTileWidth, 0, 0}, {kTileHeight, 999, 999},
+        {kTileEnabled, 5, 5}, {kTileMode, 3, 2},  {kTileColor, -1, -1},
     };
     {
         RegistryKey key = openTileKey();
@@ -90,7 +91,8 @@ TEST_F(RegistryStoreTest, LoadAppliesTheTableLoadRulesAndNoOther) {
     }
     TileEffect tile;
     loadFromRegistry(tile);
-    for (const auto& c : cases) EXPECT_EQ(tile.get(c.field), c.loaded) << kTileSettings[c.field].property;
+    for (const auto& c : cases)
+        EXPECT_EQ(tile.get(c.field), c.loaded) << kTileSettings[c.field].property;
 
     RegistryKey key = openTileKey();
     key.setDword("Mode", 4);

@@ -49,7 +49,8 @@ inline constexpr SettingDef kTileSettings[] = {
     at(rangeSetting("TileWidth", 7, 20, 2, 50, "Tile Width", "TileWidth"), 6, 7, 7, 7),
     at(rangeSetting("TileHeight", 8, 20, 2, 50, "Tile Height", "TileHeight"), 7, 6, 6, 6),
     at(tileMode(), 8, 9, 8, 8),
-    at(intSetting("Color", 10, kTileDefaultColor, PutRule::Any, "RGB color", "RGBColor"), 9, 8, 9, 9),
+    at(intSetting("Color", 10, kTileDefaultColor, PutRule::Any, "RGB color", "RGBColor"), 9, 8, 9,
+       9),
 };
 
 inline constexpr FilterDescriptor kTileDescriptor{
@@ -63,15 +64,17 @@ inline constexpr FilterDescriptor kTileDescriptor{
 };
 
 class TileEffect : public Effect {
-public:
+  public:
     TileEffect() : Effect(kTileDescriptor) {}
 
-protected:
+  protected:
     void wholeFrame(ConstFrameView in, FrameView out) override { copyFrame(in, out); }
     void effectAreaFrame(ConstFrameView in, FrameView out) override { copyFrame(in, out); }
 };
 
-inline std::unique_ptr<Effect> makeTileEffect() { return std::make_unique<TileEffect>(); }
+inline std::unique_ptr<Effect> makeTileEffect() {
+    return std::make_unique<TileEffect>();
+}
 
 // Every field of both effects, compared with the field's name in the message.
 inline void expectSameSettings(const Effect& expected, const Effect& actual) {
@@ -80,7 +83,7 @@ inline void expectSameSettings(const Effect& expected, const Effect& actual) {
 }
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { win::setHiveFile(win::RegistryRoot::CurrentUser, hive()); }
     void TearDown() override { win::setHiveFile(win::RegistryRoot::CurrentUser, {}); }
     std::string hive() const { return dir_.file("registry/user.reg"); }

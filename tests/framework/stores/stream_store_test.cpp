@@ -22,7 +22,8 @@ std::vector<uint8_t> utf16(std::u16string_view text) {
 std::vector<uint8_t> slots(std::initializer_list<int32_t> values) {
     std::vector<uint8_t> bytes;
     for (int32_t v : values)
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
     return bytes;
 }
 
@@ -33,7 +34,7 @@ std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& 
 
 // A stream that answers `failure` once `limit` bytes have passed.
 class FailingStream : public ByteStream {
-public:
+  public:
     FailingStream(std::vector<uint8_t> bytes, size_t limit, HRESULT failure)
         : inner_(std::move(bytes)), limit_(limit), failure_(failure) {}
     HRESULT read(void* data, uint32_t count, uint32_t* done) override {
@@ -47,12 +48,11 @@ public:
         return inner_.write(data, count, done);
     }
 
-private:
+  private:
     MemoryByteStream inner_;
     size_t limit_, passed_ = 0;
     HRESULT failure_;
 };
-
 
 TEST(StreamStore, SaveWritesTheVersionTextThenTheRecordInStreamOrder) {
     TileEffect tile;
@@ -60,16 +60,16 @@ TEST(StreamStore, SaveWritesTheVersionTextThenTheRecordInStreamOrder) {
     tile.put(kTileWidth, 40);
     MemoryByteStream stream;
     EXPECT_EQ(saveToStream(tile, stream), S_OK);
-    EXPECT_EQ(stream.bytes(), concat(utf16(u"00000000000 "), slots({1, 0, 0, 0, 1, 1, 30, 40, 2,
-                                                                    kTileDefaultColor})));
+    EXPECT_EQ(stream.bytes(), concat(utf16(u"00000000000 "),
+                                     slots({1, 0, 0, 0, 1, 1, 30, 40, 2, kTileDefaultColor})));
     EXPECT_EQ(streamSizeMax(kTileDescriptor), 64u);
     EXPECT_EQ(streamSizeMax(MazeEffect().descriptor()), 56u);
 }
 
 TEST(StreamStore, LoadStoresTheValuesUnchecked) {
     TileEffect tile;
-    MemoryByteStream stream(concat(utf16(u"00000000000 "),
-                                   slots({5, -1, -3, 7, 0, -9, 0, 0, 3, 0x7fffffff})));
+    MemoryByteStream stream(
+        concat(utf16(u"00000000000 "), slots({5, -1, -3, 7, 0, -9, 0, 0, 3, 0x7fffffff})));
     int32_t version = -1;
     EXPECT_EQ(loadFromStream(tile, stream, &version), S_OK);
     EXPECT_EQ(version, 0);
@@ -158,7 +158,8 @@ TEST(StreamStore, RandomBytesNeverLoadPastTheStream) {
             b = static_cast<uint8_t>(state >> 24);
         }
         // Make some of them start like a version text.
-        if (round % 3 == 0 && bytes.size() >= 4) bytes[0] = '1', bytes[1] = 0, bytes[2] = ' ', bytes[3] = 0;
+        if (round % 3 == 0 && bytes.size() >= 4)
+            bytes[0] = '1', bytes[1] = 0, bytes[2] = ' ', bytes[3] = 0;
         TileEffect tile;
         MemoryByteStream stream(bytes);
         const HRESULT hr = loadFromStream(tile, stream);

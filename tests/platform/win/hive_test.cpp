@@ -6,7 +6,9 @@
 namespace zk::win {
 namespace {
 
-std::vector<uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytesOf(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(HiveText, RoundTripsEveryValueKindAndKeepsNameCase) {
     Hive hive;
@@ -20,7 +22,8 @@ TEST(HiveText, RoundTripsEveryValueKindAndKeepsNameCase) {
     hive.ensureKey("Software\\Other");
 
     const std::string text = hive.serialize();
-    EXPECT_NE(text.find("[Software\\Vendor\\Product]\n\"Count\"=dword:8000002a\n"), std::string::npos)
+    EXPECT_NE(text.find("[Software\\Vendor\\Product]\n\"Count\"=dword:8000002a\n"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("\"Blob\"=hex:01,02,ff\n"), std::string::npos);
     EXPECT_NE(text.find("\"Odd\"=hex(7):61,00,00\n"), std::string::npos);
@@ -32,7 +35,8 @@ TEST(HiveText, RoundTripsEveryValueKindAndKeepsNameCase) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->path(), "Software\\Vendor\\Product");
     ASSERT_NE(read->find("quote \"AND\\ back"), nullptr);
-    EXPECT_EQ(read->find("Quote \"and\\ back")->data, bytesOf(std::string_view("line\x01\tend\0", 10)));
+    EXPECT_EQ(read->find("Quote \"and\\ back")->data,
+              bytesOf(std::string_view("line\x01\tend\0", 10)));
     EXPECT_EQ(read->find("shortdword")->data, (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(read->find("")->type, REG_BINARY);
     EXPECT_NE(back->findKey("Software"), nullptr);  // parents exist implicitly
@@ -47,17 +51,16 @@ TEST(HiveText, ReadsCommentsBlankLinesAndCrLf) {
 
 TEST(HiveText, RefusesMalformedText) {
     for (const std::string_view text : {
-             std::string_view("\"x\"=dword:1\n"),           // value before any key
+             std::string_view("\"x\"=dword:1\n"),               // value before any key
              std::string_view("[A]\n\"x\"=dword:123456789\n"),  // nine digits
              std::string_view("[A]\n\"x\"=dword:12g\n"),
-             std::string_view("[A]\nx=dword:1\n"),           // unquoted name
-             std::string_view("[A]\n\"x=dword:1\n"),         // unterminated name
+             std::string_view("[A]\nx=dword:1\n"),    // unquoted name
+             std::string_view("[A]\n\"x=dword:1\n"),  // unterminated name
              std::string_view("[A]\n\"x\"=\"bad \\q escape\"\n"),
              std::string_view("[A]\n\"x\"=\"text\" trailing\n"),
-             std::string_view("[A]\n\"x\"=hex:1,,2\n"),
-             std::string_view("[A]\n\"x\"=hex(zz):01\n"),
+             std::string_view("[A]\n\"x\"=hex:1,,2\n"), std::string_view("[A]\n\"x\"=hex(zz):01\n"),
              std::string_view("[A]\n\"x\"=qword:1\n"),
-             std::string_view("[A\\\\B]\n"),                 // empty component
+             std::string_view("[A\\\\B]\n"),  // empty component
              std::string_view("[A\n"),
              std::string_view("[A]\n\"x\"=dword:1\0\n", 17),  // binary garbage
          })

@@ -12,12 +12,14 @@ namespace zk::win {
 namespace {
 
 class ProfileTest : public ::testing::Test {
-protected:
+  protected:
     std::string read(const char* section, const char* key, uint32_t size = 80,
                      const char* fallback = "Error") {
         std::vector<char> buffer(size + 8, '#');
-        copied_ = getPrivateProfileString(section, key, fallback, buffer.data(), size, file_.c_str());
-        for (size_t i = size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#') << "written past the buffer";
+        copied_ =
+            getPrivateProfileString(section, key, fallback, buffer.data(), size, file_.c_str());
+        for (size_t i = size; i < buffer.size(); ++i)
+            EXPECT_EQ(buffer[i], '#') << "written past the buffer";
         return size ? std::string(buffer.data()) : std::string();
     }
     bool write(const char* section, const char* key, const char* value) {
@@ -70,7 +72,8 @@ TEST_F(ProfileTest, ReadsValuesAsThePlatformDoes) {
 
 TEST_F(ProfileTest, ReadsAreBoundedByTheBuffer) {
     const std::string longValue(100000, '7');
-    test::writeFile(file_, "[S]\nLong=" + longValue + "\n" + std::string(50000, 'z') + "\nAfter=1\n");
+    test::writeFile(file_,
+                    "[S]\nLong=" + longValue + "\n" + std::string(50000, 'z') + "\nAfter=1\n");
     EXPECT_EQ(read("S", "Long"), std::string(79, '7'));
     EXPECT_EQ(copied_, 79u);
     EXPECT_EQ(read("S", "After", 1), "");
@@ -98,10 +101,11 @@ TEST_F(ProfileTest, WritesKeepTheRestOfTheFile) {
     EXPECT_TRUE(write("first", "b", "20"));   // existing key: value replaced, name kept
     EXPECT_TRUE(write("First", "New", "x"));  // new key: end of its section
     EXPECT_TRUE(write("Third", "D", "4"));    // new section: end of the file
-    EXPECT_EQ(test::readFile(file_),
-              "; my settings\r\n[First]\r\nA=1\r\n; note\r\nB=20\r\nNew=x\r\n\r\n[Second]\r\nC=3\r\n"
-              "\r\n[Third]\r\nD=4\r\n");
-    EXPECT_TRUE(write("First", "A", nullptr));  // null value removes the key
+    EXPECT_EQ(
+        test::readFile(file_),
+        "; my settings\r\n[First]\r\nA=1\r\n; note\r\nB=20\r\nNew=x\r\n\r\n[Second]\r\nC=3\r\n"
+        "\r\n[Third]\r\nD=4\r\n");
+    EXPECT_TRUE(write("First", "A", nullptr));       // null value removes the key
     EXPECT_TRUE(write("second", nullptr, nullptr));  // null key removes the section
     EXPECT_EQ(test::readFile(file_),
               "; my settings\r\n[First]\r\n; note\r\nB=20\r\nNew=x\r\n\r\n[Third]\r\nD=4\r\n");

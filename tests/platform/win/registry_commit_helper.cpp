@@ -2,10 +2,11 @@
 // committing processes at once. Arguments: hive file, key path, number of commits
 // (0: until killed). Starts when its standard input reaches its end, so that a
 // test can start several helpers at the same moment.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/win/registry.h"
 

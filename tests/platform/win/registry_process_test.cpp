@@ -1,9 +1,8 @@
 // Several processes committing to one hive at once, and a process killed while it
 // commits. The committing processes are the helper program, started with an
 // argument vector.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,7 +23,7 @@ namespace {
 
 // A helper process waiting for its start signal (the end of its standard input).
 class Helper {
-public:
+  public:
     Helper(const std::string& hive, const std::string& key, int count) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -33,10 +32,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
         const std::string countText = std::to_string(count);
-        std::vector<char*> argv = {const_cast<char*>(ZK_REGISTRY_HELPER), const_cast<char*>(hive.c_str()),
-                                   const_cast<char*>(key.c_str()), const_cast<char*>(countText.c_str()),
-                                   nullptr};
-        const int rc = ::posix_spawn(&pid_, ZK_REGISTRY_HELPER, &actions, nullptr, argv.data(), environ);
+        std::vector<char*> argv = {const_cast<char*>(ZK_REGISTRY_HELPER),
+                                   const_cast<char*>(hive.c_str()), const_cast<char*>(key.c_str()),
+                                   const_cast<char*>(countText.c_str()), nullptr};
+        const int rc =
+            ::posix_spawn(&pid_, ZK_REGISTRY_HELPER, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[0]);
         if (rc != 0) throw std::runtime_error("posix_spawn");
@@ -61,7 +61,7 @@ public:
     }
     void kill() { ::kill(pid_, SIGKILL); }
 
-private:
+  private:
     pid_t pid_ = -1;
     int startFd_ = -1;
 };
@@ -83,7 +83,7 @@ Committed readCommitted(const std::string& key) {
 }
 
 class RegistryProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setHiveFile(RegistryRoot::CurrentUser, hive_); }
     void TearDown() override { setHiveFile(RegistryRoot::CurrentUser, {}); }
 
@@ -113,15 +113,21 @@ TEST_F(RegistryProcessTest, KillingACommittingProcessLeavesAReadableHive) {
     {
         RegistryKey bulk;
         ASSERT_EQ(bulk.create(RegistryRoot::CurrentUser, "ZBulk"), ERROR_SUCCESS);
-        for (size_t i = 0; i < kBulkValues; ++i) bulk.setString("Value " + std::to_string(i), std::string(40, 'x'));
+        for (size_t i = 0; i < kBulkValues; ++i)
+            bulk.setString("Value " + std::to_string(i), std::string(40, 'x'));
         ASSERT_EQ(bulk.close(), ERROR_SUCCESS);
     }
     std::mt19937 random(12345);
-    uint32_t last = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 20; ++round) {
+        deleteKey(RegistryRoot::CurrentUser, "Filters\\Rain");
         Helper helper(hive_, "Filters\\Rain", 0);
         helper.start();
-        ::usleep(10000 + random() % 90000);
+        // Once this helper has committed, kill it at a random moment of a later commit.
+        for (int waited = 0; readCommitted("Filters\\Rain").value == 0; ++waited) {
+            ASSERT_LT(waited, 30000) << "the helper never committed";
+            ::usleep(1000);
+        }
+        ::usleep(random() % 30000);
         helper.kill();
         EXPECT_EQ(helper.wait(), -SIGKILL);
 
@@ -130,11 +136,10 @@ TEST_F(RegistryProcessTest, KillingACommittingProcessLeavesAReadableHive) {
         ASSERT_NE(hive->findKey("ZBulk"), nullptr);
         EXPECT_EQ(hive->findKey("ZBulk")->values().size(), kBulkValues);
         const Committed c = readCommitted("Filters\\Rain");
+        EXPECT_GT(c.value, 0u);
         EXPECT_EQ(c.check, ~c.value);
-        last = std::max(last, c.value);
     }
     EXPECT_FALSE(std::filesystem::exists(hive_ + ".corrupt"));
-    EXPECT_GT(last, 0u);  // the helpers did commit
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "tests/platform/win/temp_dir.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr auto kUser = RegistryRoot::CurrentUser;
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setHiveFile(kUser, hive()); }
     void TearDown() override { setHiveFile(kUser, {}); }
     std::string hive() const { return dir_.file("registry/user.reg"); }
@@ -88,6 +89,26 @@ TEST_F(RegistryTest, CommitsKeepWhatOtherHandlesCommittedMeanwhile) {
     ASSERT_EQ(rb.open(kUser, "Filters\\B"), ERROR_SUCCESS);
     EXPECT_EQ(queryDword(ra, "X"), 1u);
     EXPECT_EQ(queryDword(rb, "X"), 2u);
+}
+
+TEST_F(RegistryTest, ThreadsCommittingAtOnceLoseNeither) {
+    constexpr uint32_t kCommits = 100;
+    const auto commitLoop = [](const char* path) {
+        for (uint32_t i = 1; i <= kCommits; ++i) {
+            RegistryKey key;
+            ASSERT_EQ(key.create(kUser, path), ERROR_SUCCESS);
+            key.setDword("X", i);
+            ASSERT_EQ(key.close(), ERROR_SUCCESS);
+        }
+    };
+    std::thread a(commitLoop, "Filters\\A"), b(commitLoop, "Filters\\B");
+    a.join();
+    b.join();
+    for (const char* path : {"Filters\\A", "Filters\\B"}) {
+        RegistryKey key;
+        ASSERT_EQ(key.open(kUser, path), ERROR_SUCCESS);
+        EXPECT_EQ(queryDword(key, "X"), kCommits) << path;
+    }
 }
 
 TEST_F(RegistryTest, DeletesValuesAndKeyTrees) {
@@ -166,7 +187,8 @@ TEST(RegistryLocation, UserHiveFollowsXdgConfigHomeThenHome) {
     setHiveFile(kUser, "/elsewhere/user.reg");
     EXPECT_EQ(hiveFile(kUser), "/elsewhere/user.reg");
     setHiveFile(kUser, {});
-    EXPECT_NE(hiveFile(RegistryRoot::LocalMachine).find("/registry/machine.reg"), std::string::npos);
+    EXPECT_NE(hiveFile(RegistryRoot::LocalMachine).find("/registry/machine.reg"),
+              std::string::npos);
     savedXdg ? ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
     savedHome ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
 }
