@@ -1,6 +1,7 @@
 #include "framework/stores/registry_store.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "framework/stores/store_order.h"
 #include "platform/win/registry.h"
@@ -25,13 +26,7 @@ int32_t applyLoadRule(const SettingDef& def, int32_t value) {
     return value;
 }
 
-}  // namespace
-
-std::string registryKeyPath(const FilterDescriptor& descriptor) {
-    return std::string(kFiltersRegistryPath) + "\\" + std::string(descriptor.registryKey);
-}
-
-void loadFromRegistry(Effect& effect) {
+void loadValues(Effect& effect) {
     const FilterDescriptor& d = effect.descriptor();
     RegistryKey key;
     const bool open = key.open(RegistryRoot::CurrentUser, registryKeyPath(d)) == win::ERROR_SUCCESS;
@@ -47,9 +42,9 @@ void loadFromRegistry(Effect& effect) {
                                 static_cast<uint8_t>(current >> 24)};
             uint32_t size = sizeof bytes;
             if (key.queryValue(def.registryName, nullptr, bytes, &size) == win::ERROR_SUCCESS)
-                value =
-                    static_cast<int32_t>(bytes[0] | (uint32_t{bytes[1]} << 8) |
-                                         (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24));
+                value = static_cast<int32_t>(bytes[0] | (uint32_t{bytes[1]} << 8) |
+                                             (uint32_t{bytes[2]} << 16) |
+                                             (uint32_t{bytes[3]} << 24));
         }
         effect.store(field, value);
     }
@@ -57,7 +52,7 @@ void loadFromRegistry(Effect& effect) {
         effect.store(field, applyLoadRule(d.settings[field], effect.get(field)));
 }
 
-int32_t commitToRegistry(const Effect& effect) {
+int32_t commitValues(const Effect& effect) {
     const FilterDescriptor& d = effect.descriptor();
     RegistryKey key;
     if (const int32_t rc = key.create(RegistryRoot::CurrentUser, registryKeyPath(d))) return rc;
@@ -66,8 +61,34 @@ int32_t commitToRegistry(const Effect& effect) {
     return key.close();
 }
 
+}  // namespace
+
+std::string registryKeyPath(const FilterDescriptor& descriptor) {
+    return std::string(kFiltersRegistryPath) + "\\" + std::string(descriptor.registryKey);
+}
+
+void loadFromRegistry(Effect& effect) {
+    try {
+        loadValues(effect);
+    } catch (const std::exception&) {
+        effect.resetToDefaults();  // what a load that can read nothing gives
+    }
+}
+
+int32_t commitToRegistry(const Effect& effect) {
+    try {
+        return commitValues(effect);
+    } catch (const std::exception&) {
+        return win::ERROR_WRITE_FAULT;  // also runs in destructors: nothing may escape
+    }
+}
+
 int32_t removeFromRegistry(const FilterDescriptor& descriptor) {
-    return win::deleteKey(RegistryRoot::CurrentUser, registryKeyPath(descriptor));
+    try {
+        return win::deleteKey(RegistryRoot::CurrentUser, registryKeyPath(descriptor));
+    } catch (const std::exception&) {
+        return win::ERROR_WRITE_FAULT;
+    }
 }
 
 }  // namespace zk

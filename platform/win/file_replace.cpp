@@ -1,6 +1,7 @@
 #include "platform/win/file_replace.h"
 
 #include <fcntl.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,22 @@ int syncDirectory(const std::string& dir) {
     return rc;
 }
 
+// A new file beside `path` under a name nobody else can have prepared: O_EXCL
+// never follows an existing name, so a planted link cannot redirect the write.
+int createTemporary(const std::string& path, mode_t mode, std::string& name) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%d-%016llx", static_cast<int>(::getpid()),
+                      static_cast<unsigned long long>(random()));
+        name = path + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 FileText readWholeFile(const std::string& path) {
@@ -67,8 +84,8 @@ FileText readWholeFile(const std::string& path) {
 int replaceFile(const std::string& path, const std::string& content, mode_t mode) {
     struct stat existing {};
     const bool existed = ::stat(path.c_str(), &existing) == 0;
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    std::string temporary;
+    const int fd = createTemporary(path, mode, temporary);
     if (fd < 0) return errno;
     int rc = writeAll(fd, content);
     // The new file takes the old one's permissions; a first file gets `mode` less the umask.

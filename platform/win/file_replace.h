@@ -18,7 +18,7 @@ struct FileText {
 // Reads the whole file. A missing file gives exists = false and error = 0.
 FileText readWholeFile(const std::string& path);
 
-// Replaces `path` with `content`: writes "<path>.tmp", flushes it to disk, renames
+// Replaces `path` with `content`: writes a new "<path>.tmp-*" file, flushes it, renames
 // it over `path` and flushes the directory, so that a crash leaves either the old
 // or the new file. A new file gets `mode` (less the umask); a replaced file keeps
 // its permissions.

@@ -69,13 +69,14 @@ Hive parseOrMoveAside(const std::string& file, const FileText& read, RegistryRoo
         moveAside(file, ".corrupt");
         return {};
     }
+    // Another process may have replaced the file meanwhile: look again under the lock.
     FileLock lock(file + ".lock", fileMode(root));
     if (lock.error() == 0) {
         const FileText again = readWholeFile(file);
-        if (again.exists && again.error == 0 && !Hive::parse(again.text))
+        if (again.exists && again.error == 0) {
+            if (auto hive = Hive::parse(again.text)) return std::move(*hive);
             moveAside(file, ".corrupt");
-        else if (again.exists && again.error == 0)
-            return std::move(*Hive::parse(again.text));
+        }
     }
     return {};
 }

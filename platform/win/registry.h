@@ -69,7 +69,8 @@ class RegistryKey {
     int32_t setString(std::string_view name, std::string_view text);
     int32_t deleteValue(std::string_view name);
 
-    // Commits the changes made through this handle so far.
+    // Commits the changes made through this handle so far. When the commit fails
+    // they are dropped, and the hive file stays as it was.
     int32_t flush();
     // Commits the changes and closes the handle (also done by the destructor,
     // which cannot report a failure).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "tests/platform/win/temp_dir.h"
 
@@ -146,6 +147,19 @@ TEST_F(ProfileTest, WritesThroughASymbolicLinkKeepTheLink) {
     EXPECT_TRUE(write("S", "K", "2"));
     EXPECT_TRUE(std::filesystem::is_symlink(file_));
     EXPECT_EQ(test::readFile(real), "[S]\nK=2\n");
+}
+
+TEST_F(ProfileTest, LinksPlantedAtTemporaryNamesAreNotFollowed) {
+    const std::string victim = dir_.file("victim");
+    test::writeFile(victim, "precious");
+    // The old fixed name, and a guess at a counter-style one.
+    std::filesystem::create_symlink(victim, file_ + ".tmp");
+    for (int i = 0; i < 100; ++i)
+        std::filesystem::create_symlink(
+            victim, file_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(i));
+    EXPECT_TRUE(write("S", "K", "1"));
+    EXPECT_EQ(test::readFile(victim), "precious");
+    EXPECT_EQ(read("S", "K"), "1");
 }
 
 }  // namespace
