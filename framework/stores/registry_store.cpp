@@ -42,9 +42,9 @@ void loadValues(Effect& effect) {
                                 static_cast<uint8_t>(current >> 24)};
             uint32_t size = sizeof bytes;
             if (key.queryValue(def.registryName, nullptr, bytes, &size) == win::ERROR_SUCCESS)
-                value = static_cast<int32_t>(bytes[0] | (uint32_t{bytes[1]} << 8) |
-                                             (uint32_t{bytes[2]} << 16) |
-                                             (uint32_t{bytes[3]} << 24));
+                value =
+                    static_cast<int32_t>(bytes[0] | (uint32_t{bytes[1]} << 8) |
+                                         (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24));
         }
         effect.store(field, value);
     }

@@ -1,13 +1,13 @@
 #include "platform/win/file_replace.h"
 
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 
 namespace zk::win {
 namespace {
