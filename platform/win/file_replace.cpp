@@ -1,5 +1,6 @@
 #include "platform/win/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 namespace zk::win {
 namespace {
@@ -98,6 +100,17 @@ int replaceFile(const std::string& path, const std::string& content, mode_t mode
         return rc;
     }
     return syncDirectory(parentOf(path));
+}
+
+void removeStaleTemporaries(const std::string& path) {
+    const std::string dir = parentOf(path);
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".tmp-";
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing))
+        if (std::string_view(entry->d_name).starts_with(prefix))
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    ::closedir(listing);
 }
 
 int makeDirectories(const std::string& path, mode_t mode) {

@@ -25,6 +25,10 @@ FileText readWholeFile(const std::string& path);
 // Answers 0 or an errno.
 int replaceFile(const std::string& path, const std::string& content, mode_t mode);
 
+// Removes the temporary files replaceFile() left beside `path` when a process
+// died part-way. Only safe while holding the lock that all writers of `path` take.
+void removeStaleTemporaries(const std::string& path);
+
 // Creates the directory and its missing parents with `mode`. Answers 0 or an errno.
 int makeDirectories(const std::string& path, mode_t mode);
 

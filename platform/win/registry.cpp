@@ -101,6 +101,7 @@ int32_t commit(RegistryRoot root, const std::function<bool(Hive&)>& change) {
         return fromErrno(rc, ERROR_WRITE_FAULT);
     FileLock lock(file + ".lock", fileMode(root));
     if (lock.error()) return fromErrno(lock.error(), ERROR_WRITE_FAULT);
+    removeStaleTemporaries(file);
     const FileText read = readWholeFile(file);
     if (read.error) return fromErrno(read.error, ERROR_READ_FAULT);
     Hive hive = read.exists ? parseOrMoveAside(file, read, root, true) : Hive{};

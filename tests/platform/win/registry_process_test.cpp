@@ -140,6 +140,12 @@ TEST_F(RegistryProcessTest, KillingACommittingProcessLeavesAReadableHive) {
         EXPECT_EQ(c.check, ~c.value);
     }
     EXPECT_FALSE(std::filesystem::exists(hive_ + ".corrupt"));
+
+    // The next commit clears what the killed writers left behind.
+    ASSERT_EQ(deleteKey(RegistryRoot::CurrentUser, "Filters\\Rain"), ERROR_SUCCESS);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(entry.path().filename().string().find("user.reg.tmp"), std::string::npos)
+            << entry.path();
 }
 
 }  // namespace
