@@ -27,13 +27,6 @@ int writeAll(int fd, const std::string& content) {
     return 0;
 }
 
-std::string parentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 int syncDirectory(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
@@ -59,6 +52,13 @@ int createTemporary(const std::string& path, mode_t mode, std::string& name) {
 }
 
 }  // namespace
+
+std::string parentDirectory(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 FileText readWholeFile(const std::string& path) {
     FileText result;
@@ -99,11 +99,11 @@ int replaceFile(const std::string& path, const std::string& content, mode_t mode
         ::unlink(temporary.c_str());
         return rc;
     }
-    return syncDirectory(parentOf(path));
+    return syncDirectory(parentDirectory(path));
 }
 
 void removeStaleTemporaries(const std::string& path) {
-    const std::string dir = parentOf(path);
+    const std::string dir = parentDirectory(path);
     const std::string prefix = path.substr(path.rfind('/') + 1) + ".tmp-";
     DIR* listing = ::opendir(dir.c_str());
     if (!listing) return;

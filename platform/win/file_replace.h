@@ -15,6 +15,9 @@ struct FileText {
     std::string text;
 };
 
+// The directory part of a path ("." when there is none).
+std::string parentDirectory(const std::string& path);
+
 // Reads the whole file. A missing file gives exists = false and error = 0.
 FileText readWholeFile(const std::string& path);
 

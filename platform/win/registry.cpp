@@ -51,11 +51,6 @@ std::string userConfigDirectory() {
     return {};
 }
 
-std::string parentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 int32_t fromErrno(int error, int32_t otherwise) {
     return (error == EACCES || error == EPERM || error == EROFS) ? ERROR_ACCESS_DENIED : otherwise;
 }
@@ -97,7 +92,7 @@ int32_t readHive(RegistryRoot root, Hive& hive) {
 int32_t commit(RegistryRoot root, const std::function<bool(Hive&)>& change) {
     const std::string file = hiveFile(root);
     if (file.empty()) return ERROR_ACCESS_DENIED;
-    if (const int rc = makeDirectories(parentOf(file), directoryMode(root)))
+    if (const int rc = makeDirectories(parentDirectory(file), directoryMode(root)))
         return fromErrno(rc, ERROR_WRITE_FAULT);
     FileLock lock(file + ".lock", fileMode(root));
     if (lock.error()) return fromErrno(lock.error(), ERROR_WRITE_FAULT);
