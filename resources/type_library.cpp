@@ -245,8 +245,7 @@ std::string propertyHelpString(std::string_view property) {
     return "property " + std::string(property);
 }
 
-std::shared_ptr<const TypeLibDesc> buildTypeLibrary(
-    std::span<const FilterDescriptor* const> filters) {
+std::shared_ptr<const TypeLibDesc> buildTypeLibrary(std::span<const TypeLibFilter> filters) {
     auto lib = std::make_shared<TypeLibDesc>();
     lib->name = "ZKEMiscellaneousFXLib";
     lib->guid = LIBID_ZKEMiscellaneousFXLib;
@@ -266,18 +265,17 @@ std::shared_ptr<const TypeLibDesc> buildTypeLibrary(
         commonInterface("IZKMCommon1", IID_IZKMCommon1, "IDispatch", kCommon1Members));
     lib->types.push_back(
         commonInterface("IZKMCommon", IID_IZKMCommon, "IZKMCommon1", kCommonMembers));
-    std::vector<std::pair<const FilterDescriptor*, const FilterClassIds*>> known;
-    for (const FilterDescriptor* f : filters)
-        if (const FilterClassIds* ids = findFilterClass(f->coclassName)) known.emplace_back(f, ids);
-    for (auto [f, ids] : known) lib->types.push_back(effectInterface(*f, *ids));
-    for (auto [f, ids] : known) lib->types.push_back(coclass(*f, *ids));
+    for (const TypeLibFilter& f : filters) lib->types.push_back(effectInterface(*f.descriptor, *f.ids));
+    for (const TypeLibFilter& f : filters) lib->types.push_back(coclass(*f.descriptor, *f.ids));
     return lib;
 }
 
 std::shared_ptr<const TypeLibDesc> moduleTypeLibrary() {
     static const std::shared_ptr<const TypeLibDesc> lib = [] {
-        std::vector<const FilterDescriptor*> filters;
-        for (const EffectEntry& e : effectCatalog()) filters.push_back(&e.descriptor);
+        std::vector<TypeLibFilter> filters;
+        for (const EffectEntry& e : effectCatalog())
+            if (const FilterClassIds* ids = findFilterClass(e.descriptor.coclassName))
+                filters.push_back({&e.descriptor, ids});
         return buildTypeLibrary(filters);
     }();
     return lib;

@@ -8,12 +8,18 @@
 
 #include "framework/settings_table.h"
 #include "platform/com/type_info.h"
+#include "resources/identifiers.h"
 
 namespace zk::res {
 
-// The library for these filters (each must have a row in filterClasses()).
-std::shared_ptr<const com::TypeLibDesc> buildTypeLibrary(
-    std::span<const FilterDescriptor* const> filters);
+// A filter of the library: its settings table and its identifiers.
+struct TypeLibFilter {
+    const FilterDescriptor* descriptor;
+    const FilterClassIds* ids;
+};
+
+// The library for these filters.
+std::shared_ptr<const com::TypeLibDesc> buildTypeLibrary(std::span<const TypeLibFilter> filters);
 
 // The library of the module: every filter of the effect catalog. Built once.
 std::shared_ptr<const com::TypeLibDesc> moduleTypeLibrary();
