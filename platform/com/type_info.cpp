@@ -324,8 +324,9 @@ HRESULT TypeInfo::Invoke(IInvokeTarget* instance, MEMBERID memid, WORD flags, DI
         VARIANT& arg = args.v[declared];
         HRESULT hr = S_OK;
         if (p.vt & VT_BYREF) {
-            // A reference crosses unchanged; it must be of the declared kind.
-            if (src.vt != p.vt || !src.byref)
+            // A reference crosses unchanged; it must be of the declared kind. A null
+            // reference is the member's to judge (a size query, or E_POINTER).
+            if (src.vt != p.vt)
                 hr = DISP_E_TYPEMISMATCH;
             else
                 arg = src;

@@ -99,6 +99,14 @@ struct Variant : VARIANT {
     Variant(const Variant&) = delete;
     Variant& operator=(const Variant&) = delete;
     Variant(Variant&& o) noexcept : VARIANT(o) { VariantInit(&o); }
+    Variant& operator=(Variant&& o) noexcept {
+        if (this != &o) {
+            VariantClear(this);
+            static_cast<VARIANT&>(*this) = o;
+            VariantInit(&o);
+        }
+        return *this;
+    }
     ~Variant() { VariantClear(this); }
 };
 
