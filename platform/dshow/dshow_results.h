@@ -16,8 +16,6 @@ inline constexpr HRESULT VFW_E_NOT_RUNNING = hresultFromBits(0x80040226u);
 inline constexpr HRESULT VFW_E_SAMPLE_REJECTED = hresultFromBits(0x8004022Bu);
 inline constexpr HRESULT VFW_E_TIMEOUT = hresultFromBits(0x8004022Eu);
 inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
-// A sample whose data would not fit its buffer.
-inline constexpr HRESULT kSampleBufferOverflow = hresultFromBits(0x8004020Du);
 
 // Event codes a filter sends to the graph's event sink.
 inline constexpr long EC_COMPLETE = 0x01;

@@ -85,7 +85,7 @@ HRESULT CMediaSample::setFlag(DWORD bit, BOOL on) {
 }
 
 HRESULT CMediaSample::SetActualDataLength(LONG length) {
-    if (length < 0 || length > size_) return kSampleBufferOverflow;
+    if (length < 0 || length > size_) return VFW_E_BUFFER_OVERFLOW;
     actual_ = length;
     return S_OK;
 }
@@ -157,7 +157,7 @@ HRESULT CMediaSample::SetProperties(DWORD bytes, const BYTE* properties) {
     const auto covers = [&](size_t offset, size_t size) { return offset + size <= meant; };
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, lActual), sizeof p.lActual) &&
         (p.lActual < 0 || p.lActual > size_))
-        return kSampleBufferOverflow;
+        return VFW_E_BUFFER_OVERFLOW;
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, pbBuffer), sizeof p.pbBuffer) &&
         p.pbBuffer != buffer_)
         return E_INVALIDARG;
