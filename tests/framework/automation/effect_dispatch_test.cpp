@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "effects/catalog.h"
 #include "effects/maze/maze_settings.h"
@@ -286,6 +287,33 @@ TEST(EffectInterface, PutsFromAnotherThreadWhileAReaderLoops) {
     }
     writer.join();
     EXPECT_GT(reads, 0);
+}
+
+}  // namespace
+}  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+TEST(EffectInterface, FirstCallsFromSeveralThreadsShareOneTypeInfo) {
+    Made made = makeFilter(findEffect("maze")->create());
+    auto d = query<IDispatch>(made.unknown.get(), IID_IDispatch);
+    std::atomic<int> ready{0};
+    ITypeInfo* seen[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready < 4) {
+            }
+            ComPtr<ITypeInfo> info;
+            if (d->GetTypeInfo(0, 0, info.put()) == S_OK) seen[t] = info.get();
+        });
+    for (std::thread& t : threads) t.join();
+    for (ITypeInfo* info : seen) {
+        EXPECT_NE(info, nullptr);
+        EXPECT_EQ(info, seen[0]);
+    }
 }
 
 }  // namespace
