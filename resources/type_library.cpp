@@ -19,7 +19,9 @@ using com::TypeLibDesc;
 constexpr VARTYPE kBytePointer = VT_BYREF | VT_UI1;
 constexpr VARTYPE kLongPointer = VT_BYREF | VT_I4;
 
-ParamDesc in(std::string name, VARTYPE vt) { return {std::move(name), vt, PARAMFLAG_FIN, {}}; }
+ParamDesc in(std::string name, VARTYPE vt) {
+    return {std::move(name), vt, PARAMFLAG_FIN, {}};
+}
 ParamDesc retval(std::string name, VARTYPE vt) {
     return {std::move(name), vt, PARAMFLAG_FOUT | PARAMFLAG_FRETVAL, {}};
 }
@@ -208,8 +210,9 @@ TypeDesc effectInterface(const FilterDescriptor& filter, const FilterClassIds& i
     t.baseName = "IDispatch";
     std::vector<const SettingDef*> byDispid;
     for (const SettingDef& s : filter.settings) byDispid.push_back(&s);
-    std::stable_sort(byDispid.begin(), byDispid.end(),
-                     [](const SettingDef* a, const SettingDef* b) { return a->dispid < b->dispid; });
+    std::stable_sort(
+        byDispid.begin(), byDispid.end(),
+        [](const SettingDef* a, const SettingDef* b) { return a->dispid < b->dispid; });
     for (const SettingDef* s : byDispid) {
         FuncDesc get;
         get.memid = s->dispid;
@@ -265,7 +268,8 @@ std::shared_ptr<const TypeLibDesc> buildTypeLibrary(std::span<const TypeLibFilte
         commonInterface("IZKMCommon1", IID_IZKMCommon1, "IDispatch", kCommon1Members));
     lib->types.push_back(
         commonInterface("IZKMCommon", IID_IZKMCommon, "IZKMCommon1", kCommonMembers));
-    for (const TypeLibFilter& f : filters) lib->types.push_back(effectInterface(*f.descriptor, *f.ids));
+    for (const TypeLibFilter& f : filters)
+        lib->types.push_back(effectInterface(*f.descriptor, *f.ids));
     for (const TypeLibFilter& f : filters) lib->types.push_back(coclass(*f.descriptor, *f.ids));
     return lib;
 }

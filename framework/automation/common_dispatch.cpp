@@ -13,14 +13,14 @@ HRESULT guarded(F&& f) {
     }
 }
 
-HRESULT answerOne(LONG nPinIndex, LONG* pVal) {
+}  // namespace
+
+HRESULT CommonDispatch::answerOne(LONG nPinIndex, LONG* pVal) {
     if (!pVal) return E_POINTER;
     if (nPinIndex != 0) return E_INVALIDARG;
     *pVal = 1;
     return S_OK;
 }
-
-}  // namespace
 
 CommonDispatch::CommonDispatch(IUnknown* owner, IFilterDisplayName& name, FilterHost& host,
                                TypeLibLoader loader)
@@ -57,9 +57,6 @@ HRESULT CommonDispatch::get_FilterState(LONG* pVal) {
         return S_OK;
     });
 }
-
-HRESULT CommonDispatch::get_InputPinsCount(LONG* pVal) { return answerOne(0, pVal); }
-HRESULT CommonDispatch::get_OutputPinsCount(LONG* pVal) { return answerOne(0, pVal); }
 
 HRESULT CommonDispatch::pinName(PinSide side, LONG index, BSTR* name) {
     if (!name) return E_POINTER;
@@ -99,48 +96,6 @@ HRESULT CommonDispatch::pinFormat(PinSide side, Measure measure, LONG index, LON
     });
 }
 
-HRESULT CommonDispatch::get_InputPinName(LONG i, BSTR* p) { return pinName(PinSide::Input, i, p); }
-HRESULT CommonDispatch::get_OutputPinName(LONG i, BSTR* p) {
-    return pinName(PinSide::Output, i, p);
-}
-HRESULT CommonDispatch::get_IsNELMInputPinConnected(LONG i, VARIANT_BOOL* p) {
-    return pinConnected(PinSide::Input, i, p);
-}
-HRESULT CommonDispatch::get_IsNELMOutputPinConnected(LONG i, VARIANT_BOOL* p) {
-    return pinConnected(PinSide::Output, i, p);
-}
-HRESULT CommonDispatch::get_InputPinStreamType(LONG i, LONG* p) { return answerOne(i, p); }
-HRESULT CommonDispatch::get_OutputPinStreamType(LONG i, LONG* p) { return answerOne(i, p); }
-HRESULT CommonDispatch::get_InWidth(LONG i, LONG* p) {
-    return pinFormat(PinSide::Input, Measure::Width, i, p);
-}
-HRESULT CommonDispatch::get_InHeight(LONG i, LONG* p) {
-    return pinFormat(PinSide::Input, Measure::Height, i, p);
-}
-HRESULT CommonDispatch::get_OutWidth(LONG i, LONG* p) {
-    return pinFormat(PinSide::Output, Measure::Width, i, p);
-}
-HRESULT CommonDispatch::get_OutHeight(LONG i, LONG* p) {
-    return pinFormat(PinSide::Output, Measure::Height, i, p);
-}
-HRESULT CommonDispatch::get_InBits(LONG i, LONG* p) {
-    return pinFormat(PinSide::Input, Measure::Bits, i, p);
-}
-HRESULT CommonDispatch::get_OutBits(LONG i, LONG* p) {
-    return pinFormat(PinSide::Output, Measure::Bits, i, p);
-}
-
-// Audio and aspect-ratio queries: these video filters do not answer them.
-HRESULT CommonDispatch::get_InChannels(LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CommonDispatch::get_OutChannels(LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CommonDispatch::get_InBitsPerSample(LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CommonDispatch::get_OutBitsPerSample(LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CommonDispatch::get_InSamplesPerSec(LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CommonDispatch::get_OutSamplesPerSec(LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CommonDispatch::get_InputAspectRatioX(LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CommonDispatch::get_InputAspectRatioY(LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CommonDispatch::get_InputPinStreamSubType(LONG, BSTR*) { return E_NOTIMPL; }
-
 HRESULT CommonDispatch::InvokeMember(const com::FuncDesc& member, std::span<VARIANT> args,
                                      VARIANT* retval) {
     // Out-values of the members, moved into `retval` by the declared type.
@@ -149,6 +104,7 @@ HRESULT CommonDispatch::InvokeMember(const com::FuncDesc& member, std::span<VARI
     BSTR text = nullptr;
     const LONG pin = args.empty() ? 0 : args[0].lVal;
     HRESULT hr = E_NOTIMPL;
+    // clang-format off
     switch (member.memid) {
         case 1: hr = get_FilterName(&text); break;
         case 2: hr = ExportSettings(args[0].bstrVal); break;
@@ -183,6 +139,7 @@ HRESULT CommonDispatch::InvokeMember(const com::FuncDesc& member, std::span<VARI
         case 31: hr = get_InputPinStreamSubType(pin, &text); break;
         default: return DISP_E_MEMBERNOTFOUND;
     }
+    // clang-format on
     const com::ParamDesc* out = member.retval();
     if (FAILED(hr) || !out) {
         SysFreeString(text);

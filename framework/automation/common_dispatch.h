@@ -10,7 +10,7 @@
 namespace zk {
 
 class CommonDispatch final : public IZKMCommon, private com::IInvokeTarget {
-public:
+  public:
     CommonDispatch(IUnknown* owner, IFilterDisplayName& name, FilterHost& host,
                    TypeLibLoader loader);
 
@@ -23,9 +23,7 @@ public:
     ULONG AddRef() override { return owner_->AddRef(); }
     ULONG Release() override { return owner_->Release(); }
 
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override {
-        return support_.getTypeInfoCount(pctinfo);
-    }
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return support_.getTypeInfoCount(pctinfo); }
     HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
         return support_.getTypeInfo(iTInfo, ppTInfo);
     }
@@ -45,33 +43,52 @@ public:
     HRESULT LoadFromMemory(BYTE* pMem) override;
     HRESULT WriteToMemory(BYTE* pMem, LONG* lSize) override;
     HRESULT get_FilterState(LONG* pVal) override;
-    HRESULT get_InputPinsCount(LONG* pVal) override;
-    HRESULT get_OutputPinsCount(LONG* pVal) override;
-    HRESULT get_InputPinName(LONG nPinIndex, BSTR* pName) override;
-    HRESULT get_OutputPinName(LONG nPinIndex, BSTR* pName) override;
-    HRESULT get_IsNELMInputPinConnected(LONG nPinIndex, VARIANT_BOOL* pVal) override;
-    HRESULT get_IsNELMOutputPinConnected(LONG nPinIndex, VARIANT_BOOL* pVal) override;
-    HRESULT get_InputPinStreamType(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_OutputPinStreamType(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_InWidth(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_InHeight(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_OutWidth(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_OutHeight(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_InBits(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_OutBits(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_InChannels(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_OutChannels(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_InBitsPerSample(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_OutBitsPerSample(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_InSamplesPerSec(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_OutSamplesPerSec(LONG nPinIndex, LONG* pVal) override;
-    HRESULT get_InputAspectRatioX(LONG nPinIndex, LONG* AspectRatioX) override;
-    HRESULT get_InputAspectRatioY(LONG nPinIndex, LONG* AspectRatioY) override;
-    HRESULT get_InputPinStreamSubType(LONG nPinIndex, BSTR* pName) override;
+    HRESULT get_InputPinsCount(LONG* pVal) override { return answerOne(0, pVal); }
+    HRESULT get_OutputPinsCount(LONG* pVal) override { return answerOne(0, pVal); }
+    HRESULT get_InputPinName(LONG i, BSTR* p) override { return pinName(PinSide::Input, i, p); }
+    HRESULT get_OutputPinName(LONG i, BSTR* p) override { return pinName(PinSide::Output, i, p); }
+    HRESULT get_IsNELMInputPinConnected(LONG i, VARIANT_BOOL* p) override {
+        return pinConnected(PinSide::Input, i, p);
+    }
+    HRESULT get_IsNELMOutputPinConnected(LONG i, VARIANT_BOOL* p) override {
+        return pinConnected(PinSide::Output, i, p);
+    }
+    HRESULT get_InputPinStreamType(LONG i, LONG* p) override { return answerOne(i, p); }
+    HRESULT get_OutputPinStreamType(LONG i, LONG* p) override { return answerOne(i, p); }
+    HRESULT get_InWidth(LONG i, LONG* p) override {
+        return pinFormat(PinSide::Input, Measure::Width, i, p);
+    }
+    HRESULT get_InHeight(LONG i, LONG* p) override {
+        return pinFormat(PinSide::Input, Measure::Height, i, p);
+    }
+    HRESULT get_OutWidth(LONG i, LONG* p) override {
+        return pinFormat(PinSide::Output, Measure::Width, i, p);
+    }
+    HRESULT get_OutHeight(LONG i, LONG* p) override {
+        return pinFormat(PinSide::Output, Measure::Height, i, p);
+    }
+    HRESULT get_InBits(LONG i, LONG* p) override {
+        return pinFormat(PinSide::Input, Measure::Bits, i, p);
+    }
+    HRESULT get_OutBits(LONG i, LONG* p) override {
+        return pinFormat(PinSide::Output, Measure::Bits, i, p);
+    }
+    // Audio and aspect-ratio queries: these video filters do not answer them.
+    HRESULT get_InChannels(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_OutChannels(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_InBitsPerSample(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_OutBitsPerSample(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_InSamplesPerSec(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_OutSamplesPerSec(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_InputAspectRatioX(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_InputAspectRatioY(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_InputPinStreamSubType(LONG, BSTR*) override { return E_NOTIMPL; }
 
-private:
+  private:
     enum class Measure { Width, Height, Bits };
 
+    // Pin counts and stream types: one video pin each way.
+    static HRESULT answerOne(LONG nPinIndex, LONG* pVal);
     HRESULT pinName(PinSide side, LONG index, BSTR* name);
     HRESULT pinConnected(PinSide side, LONG index, VARIANT_BOOL* value);
     HRESULT pinFormat(PinSide side, Measure measure, LONG index, LONG* value);

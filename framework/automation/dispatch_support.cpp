@@ -66,8 +66,8 @@ HRESULT DispatchSupport::getIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids)
     return info->GetIDsOfNames(names, count, ids);
 }
 
-HRESULT DispatchSupport::invoke(com::IInvokeTarget& target, DISPID member, REFIID riid,
-                                WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+HRESULT DispatchSupport::invoke(com::IInvokeTarget& target, DISPID member, REFIID riid, WORD flags,
+                                DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                                 UINT* argErr) {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     ITypeInfo* info = nullptr;

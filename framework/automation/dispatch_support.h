@@ -15,7 +15,7 @@ using TypeLibLoader = HRESULT (*)(ITypeLib** lib);
 HRESULT loadModuleTypeLibrary(ITypeLib** lib);
 
 class DispatchSupport {
-public:
+  public:
     DispatchSupport(const IID& iid, TypeLibLoader loader) : iid_(iid), loader_(loader) {}
     ~DispatchSupport();
     DispatchSupport(const DispatchSupport&) = delete;
@@ -30,7 +30,7 @@ public:
     HRESULT invoke(com::IInvokeTarget& target, DISPID member, REFIID riid, WORD flags,
                    DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* argErr);
 
-private:
+  private:
     // The cached type information, loading it first if needed (no reference added).
     HRESULT cached(ITypeInfo*& info);
 

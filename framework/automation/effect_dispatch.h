@@ -12,7 +12,7 @@
 namespace zk {
 
 class EffectDispatch final : public IZKEffect, private com::IInvokeTarget {
-public:
+  public:
     EffectDispatch(IUnknown* owner, Effect& effect, const IID& iid, TypeLibLoader loader);
 
     const IID& iid() const { return iid_; }
@@ -23,9 +23,7 @@ public:
     ULONG AddRef() override { return owner_->AddRef(); }
     ULONG Release() override { return owner_->Release(); }
 
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override {
-        return support_.getTypeInfoCount(pctinfo);
-    }
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return support_.getTypeInfoCount(pctinfo); }
     HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
         return support_.getTypeInfo(iTInfo, ppTInfo);
     }
@@ -41,7 +39,7 @@ public:
     HRESULT PutProperty(DISPID dispid, LONG newVal) override;
     HRESULT SetMapBuffer(BYTE* pBuffer, LONG lWidth, LONG lHeight) override;
 
-private:
+  private:
     HRESULT InvokeMember(const com::FuncDesc& member, std::span<VARIANT> args,
                          VARIANT* retval) override;
 

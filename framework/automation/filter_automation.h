@@ -12,7 +12,7 @@
 namespace zk {
 
 class FilterAutomation {
-public:
+  public:
     // `ids` defaults to the module's identifiers of the effect's coclass; a
     // filter without any is a programming error (std::invalid_argument).
     FilterAutomation(IUnknown* owner, Effect& effect, FilterHost& host,
@@ -33,9 +33,9 @@ public:
     IZKEffect& effectInterface() { return effect_; }
     IZKMCommon& common() { return common_; }
 
-private:
+  private:
     class DisplayName final : public IFilterDisplayName {
-    public:
+      public:
         DisplayName(IUnknown* owner, std::string_view name) : owner_(owner), name_(name) {}
         HRESULT QueryInterface(REFIID riid, void** ppv) override {
             return owner_->QueryInterface(riid, ppv);
@@ -44,13 +44,13 @@ private:
         ULONG Release() override { return owner_->Release(); }
         HRESULT GetDisplayName(BSTR* pName) override;
 
-    private:
+      private:
         IUnknown* owner_;
         std::string_view name_;
     };
 
     class Pages final : public ISpecifyPropertyPages {
-    public:
+      public:
         Pages(IUnknown* owner, const res::FilterClassIds& ids) : owner_(owner), ids_(ids) {}
         HRESULT QueryInterface(REFIID riid, void** ppv) override {
             return owner_->QueryInterface(riid, ppv);
@@ -60,7 +60,7 @@ private:
         // The filter's property page, then its About page.
         HRESULT GetPages(CAUUID* pPages) override;
 
-    private:
+      private:
         IUnknown* owner_;
         const res::FilterClassIds& ids_;
     };

@@ -21,7 +21,7 @@ struct VideoFormat {
 };
 
 class FilterHost {
-public:
+  public:
     // Whether the pin object exists yet (pins are created on first demand).
     virtual bool pinExists(PinSide side) = 0;
     // The pin's name as its pin information gives it; a failure is passed on.
@@ -33,14 +33,14 @@ public:
     // control; else the graph's state (0 stopped, 1 paused, 2 running).
     virtual int32_t filterState() = 0;
 
-protected:
+  protected:
     ~FilterHost() = default;
 };
 
 // The four settings stores as the common interface reaches them. Until a
 // filter is given stores, these members answer E_NOTIMPL.
 class SettingsStores {
-public:
+  public:
     virtual HRESULT exportSettings(BSTR fileName) = 0;
     virtual HRESULT importSettings(BSTR fileName) = 0;
     virtual HRESULT loadSettings() = 0;
@@ -48,7 +48,7 @@ public:
     virtual HRESULT loadFromMemory(BYTE* memory) = 0;
     virtual HRESULT writeToMemory(BYTE* memory, LONG* size) = 0;
 
-protected:
+  protected:
     ~SettingsStores() = default;
 };
 

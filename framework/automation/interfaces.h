@@ -17,7 +17,7 @@ struct IFilterDisplayName : IUnknown {
     // A new BSTR the caller frees.
     virtual HRESULT GetDisplayName(BSTR* pName) = 0;
 
-protected:
+  protected:
     ~IFilterDisplayName() = default;
 };
 
@@ -32,7 +32,7 @@ struct IZKEffect : IDispatch {
     // The Bump Map's caller-supplied height map; E_NOTIMPL for the other effects.
     virtual HRESULT SetMapBuffer(BYTE* pBuffer, LONG lWidth, LONG lHeight) = 0;
 
-protected:
+  protected:
     ~IZKEffect() = default;
 };
 
@@ -68,7 +68,7 @@ struct IZKMCommon1 : IDispatch {
     virtual HRESULT get_InSamplesPerSec(LONG nPinIndex, LONG* pVal) = 0;
     virtual HRESULT get_OutSamplesPerSec(LONG nPinIndex, LONG* pVal) = 0;
 
-protected:
+  protected:
     ~IZKMCommon1() = default;
 };
 
@@ -78,7 +78,7 @@ struct IZKMCommon : IZKMCommon1 {
     virtual HRESULT get_InputAspectRatioY(LONG nPinIndex, LONG* AspectRatioY) = 0;
     virtual HRESULT get_InputPinStreamSubType(LONG nPinIndex, BSTR* pName) = 0;
 
-protected:
+  protected:
     ~IZKMCommon() = default;
 };
 

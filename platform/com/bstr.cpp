@@ -55,7 +55,9 @@ UINT SysStringByteLen(BSTR text) {
     return bytes;
 }
 
-UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / 2; }
+UINT SysStringLen(BSTR text) {
+    return SysStringByteLen(text) / 2;
+}
 
 namespace zk::com {
 
@@ -147,6 +149,8 @@ BSTR bstrFromUtf8(std::string_view text) {
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
-std::string utf8FromBstr(BSTR text) { return utf8FromUtf16(bstrView(text)); }
+std::string utf8FromBstr(BSTR text) {
+    return utf8FromUtf16(bstrView(text));
+}
 
 }  // namespace zk::com

@@ -29,7 +29,7 @@ std::string utf8FromBstr(BSTR text);
 
 // Owns one BSTR.
 class Bstr {
-public:
+  public:
     Bstr() = default;
     explicit Bstr(std::string_view utf8) : s_(bstrFromUtf8(utf8)) {}
     Bstr(const Bstr&) = delete;
@@ -50,7 +50,7 @@ public:
     std::string utf8() const { return utf8FromBstr(s_); }
     std::u16string_view view() const { return bstrView(s_); }
 
-private:
+  private:
     BSTR s_ = nullptr;
 };
 

@@ -39,9 +39,15 @@ using REFGUID = const GUID&;
 using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
-constexpr bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
-constexpr bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-constexpr bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
+constexpr bool IsEqualGUID(REFGUID a, REFGUID b) {
+    return a == b;
+}
+constexpr bool IsEqualIID(REFIID a, REFIID b) {
+    return a == b;
+}
+constexpr bool IsEqualCLSID(REFCLSID a, REFCLSID b) {
+    return a == b;
+}
 
 namespace zk::com {
 
@@ -56,8 +62,7 @@ constexpr int hexDigit(char c) {
 
 // Parses "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", with or without braces.
 constexpr std::optional<GUID> parseGuid(std::string_view text) {
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-        text = text.substr(1, 36);
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
     if (text.size() != 36) return std::nullopt;
     uint8_t bytes[16] = {};
     int n = 0;
@@ -135,5 +140,4 @@ inline constexpr IID IID_ITypeLib = zk::com::guid("00020402-0000-0000-C000-00000
 inline constexpr IID IID_ISpecifyPropertyPages =
     zk::com::guid("B196B28B-BAB4-101A-B69C-00AA00341D07");
 inline constexpr IID IID_IPropertyPage = zk::com::guid("B196B28D-BAB4-101A-B69C-00AA00341D07");
-inline constexpr IID IID_IPropertyPageSite =
-    zk::com::guid("B196B28C-BAB4-101A-B69C-00AA00341D07");
+inline constexpr IID IID_IPropertyPageSite = zk::com::guid("B196B28C-BAB4-101A-B69C-00AA00341D07");

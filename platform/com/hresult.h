@@ -6,10 +6,16 @@
 
 using HRESULT = int32_t;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
-constexpr HRESULT hresultFromBits(uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr HRESULT hresultFromBits(uint32_t bits) {
+    return static_cast<HRESULT>(bits);
+}
 // A system error code as a result code: 0x80070000 ORed with the code (0 stays S_OK).
 constexpr HRESULT hresultFromWin32(uint32_t code) {
     return code == 0 ? 0 : hresultFromBits(0x80070000u | (code & 0xFFFFu));

@@ -13,6 +13,6 @@ struct CAUUID {
 struct ISpecifyPropertyPages : IUnknown {
     virtual HRESULT GetPages(CAUUID* pPages) = 0;
 
-protected:
+  protected:
     ~ISpecifyPropertyPages() = default;
 };

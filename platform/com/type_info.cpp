@@ -18,7 +18,9 @@ const ParamDesc* FuncDesc::retval() const {
     return nullptr;
 }
 
-size_t FuncDesc::inputCount() const { return params.size() - (retval() ? 1 : 0); }
+size_t FuncDesc::inputCount() const {
+    return params.size() - (retval() ? 1 : 0);
+}
 
 const TypeDesc* TypeLibDesc::find(std::string_view typeName) const {
     for (const TypeDesc& t : types)
@@ -52,7 +54,7 @@ HRESULT answerString(std::string_view text, BSTR* out) {
 // Reference counting shared by the two objects of this file.
 template <class I>
 class Counted : public I {
-public:
+  public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
@@ -66,11 +68,11 @@ public:
         return left;
     }
 
-protected:
+  protected:
     explicit Counted(const IID& iid) : iid_(iid) {}
     virtual ~Counted() = default;
 
-private:
+  private:
     const IID& iid_;
     std::atomic<ULONG> refs_{0};
 };
@@ -78,7 +80,7 @@ private:
 class TypeLib;
 
 class TypeInfo final : public Counted<ITypeInfo> {
-public:
+  public:
     TypeInfo(TypeLib* lib, UINT index);
 
     HRESULT GetTypeDesc(const TypeDesc** ppDesc) override {
@@ -94,7 +96,7 @@ public:
     HRESULT Invoke(IInvokeTarget* instance, MEMBERID memid, WORD flags, DISPPARAMS* params,
                    VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
 
-private:
+  private:
     // Members of this type and its bases within the library, nearest first.
     std::vector<const FuncDesc*> members() const;
     const FuncDesc* findByMemid(MEMBERID memid) const;
@@ -107,7 +109,7 @@ private:
 };
 
 class TypeLib final : public Counted<ITypeLib> {
-public:
+  public:
     explicit TypeLib(std::shared_ptr<const TypeLibDesc> desc)
         : Counted(IID_ITypeLib), desc_(std::move(desc)) {}
 
@@ -152,7 +154,7 @@ public:
         return hr;
     }
 
-private:
+  private:
     std::shared_ptr<const TypeLibDesc> desc_;
 };
 
@@ -242,8 +244,7 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) {
         for (const FuncDesc* f : all) {
             if (f->memid != found->memid) continue;
             for (size_t i = 0; i < f->params.size() && ids[n] == DISPID_UNKNOWN; ++i)
-                if (sameNameIgnoringCase(param, f->params[i].name))
-                    ids[n] = static_cast<DISPID>(i);
+                if (sameNameIgnoringCase(param, f->params[i].name)) ids[n] = static_cast<DISPID>(i);
         }
         if (ids[n] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
     }
@@ -255,11 +256,11 @@ const FuncDesc* TypeInfo::select(MEMBERID memid, WORD flags, bool& anyWithId) co
     for (const FuncDesc* f : members()) {
         if (f->memid != memid) continue;
         anyWithId = true;
-        const bool wanted = (f->kind == INVOKE_FUNC && (flags & DISPATCH_METHOD)) ||
-                            (f->kind == INVOKE_PROPERTYGET &&
-                             (flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) ||
-                            (f->kind == INVOKE_PROPERTYPUT && (flags & DISPATCH_PROPERTYPUT)) ||
-                            (f->kind == INVOKE_PROPERTYPUTREF && (flags & DISPATCH_PROPERTYPUTREF));
+        const bool wanted =
+            (f->kind == INVOKE_FUNC && (flags & DISPATCH_METHOD)) ||
+            (f->kind == INVOKE_PROPERTYGET && (flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) ||
+            (f->kind == INVOKE_PROPERTYPUT && (flags & DISPATCH_PROPERTYPUT)) ||
+            (f->kind == INVOKE_PROPERTYPUTREF && (flags & DISPATCH_PROPERTYPUTREF));
         if (wanted) return f;
     }
     return nullptr;

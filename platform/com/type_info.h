@@ -116,7 +116,7 @@ struct IInvokeTarget {
     virtual HRESULT InvokeMember(const FuncDesc& member, std::span<VARIANT> args,
                                  VARIANT* retval) = 0;
 
-protected:
+  protected:
     ~IInvokeTarget() = default;
 };
 
@@ -129,8 +129,7 @@ struct ITypeInfo : IUnknown {
     virtual HRESULT GetTypeDesc(const zk::com::TypeDesc** ppDesc) = 0;
     virtual HRESULT GetContainingTypeLib(ITypeLib** ppTLib, UINT* pIndex) = 0;
     // Names of the member (first) and its parameters.
-    virtual HRESULT GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames,
-                             UINT* pcNames) = 0;
+    virtual HRESULT GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) = 0;
     // Name and help string of the type (MEMBERID_NIL) or of one of its members.
     virtual HRESULT GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
                                      DWORD* pdwHelpContext, BSTR* pBstrHelpFile) = 0;
@@ -141,7 +140,7 @@ struct ITypeInfo : IUnknown {
                            DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
                            UINT* puArgErr) = 0;
 
-protected:
+  protected:
     ~ITypeInfo() = default;
 };
 
@@ -155,7 +154,7 @@ struct ITypeLib : IUnknown {
     virtual HRESULT GetDocumentation(int32_t index, BSTR* pBstrName, BSTR* pBstrDocString,
                                      DWORD* pdwHelpContext, BSTR* pBstrHelpFile) = 0;
 
-protected:
+  protected:
     ~ITypeLib() = default;
 };
 

@@ -15,7 +15,7 @@ struct IUnknown {
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 
-protected:
+  protected:
     ~IUnknown() = default;  // objects go away through Release, never delete
 };
 
@@ -26,7 +26,7 @@ struct INonDelegatingUnknown {
     virtual ULONG NonDelegatingAddRef() = 0;
     virtual ULONG NonDelegatingRelease() = 0;
 
-protected:
+  protected:
     ~INonDelegatingUnknown() = default;
 };
 
@@ -45,7 +45,7 @@ HRESULT GetInterface(I* p, void** ppv) {
 // Classes derive from CUnknown and their interfaces, put ZK_DECLARE_IUNKNOWN in
 // the class and override NonDelegatingQueryInterface, calling this one last.
 class CUnknown : public INonDelegatingUnknown {
-public:
+  public:
     explicit CUnknown(const char* name, IUnknown* outer = nullptr)
         : name_(name), inner_(this), owner_(outer ? outer : &inner_) {}
     virtual ~CUnknown() = default;
@@ -81,7 +81,7 @@ public:
     const char* Name() const { return name_; }
     long RefCount() const { return refs_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     struct Inner final : IUnknown {
         explicit Inner(CUnknown* o) : object(o) {}
         HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -99,17 +99,21 @@ private:
 };
 
 // The three IUnknown methods of a CUnknown-derived class: all go to the owner.
-#define ZK_DECLARE_IUNKNOWN                                                   \
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {                \
-        return GetOwner()->QueryInterface(riid, ppv);                          \
-    }                                                                          \
-    ULONG AddRef() override { return GetOwner()->AddRef(); }                   \
-    ULONG Release() override { return GetOwner()->Release(); }
+#define ZK_DECLARE_IUNKNOWN                                    \
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { \
+        return GetOwner()->QueryInterface(riid, ppv);          \
+    }                                                          \
+    ULONG AddRef() override {                                  \
+        return GetOwner()->AddRef();                           \
+    }                                                          \
+    ULONG Release() override {                                 \
+        return GetOwner()->Release();                          \
+    }
 
 // An owning interface pointer: releases on destruction, adds a reference on copy.
 template <class T>
 class ComPtr {
-public:
+  public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes a new reference to `p`.
@@ -155,6 +159,6 @@ public:
         return p_->QueryInterface(riid, out.putVoid());
     }
 
-private:
+  private:
     T* p_ = nullptr;
 };

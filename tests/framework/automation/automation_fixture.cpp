@@ -109,10 +109,10 @@ constexpr res::FilterClassIds kRuleIds{
 };
 
 class RuleTestEffect final : public Effect {
-public:
+  public:
     RuleTestEffect() : Effect(kRuleDescriptor) {}
 
-protected:
+  protected:
     void wholeFrame(ConstFrameView in, FrameView out) override { copyFrame(in, out); }
     void effectAreaFrame(ConstFrameView in, FrameView out) override { copyFrame(in, out); }
 };
@@ -129,10 +129,18 @@ std::shared_ptr<const com::TypeLibDesc> testLibrary() {
 
 }  // namespace
 
-const FilterDescriptor& ruleTestDescriptor() { return kRuleDescriptor; }
-const res::FilterClassIds& ruleTestIds() { return kRuleIds; }
-std::unique_ptr<Effect> makeRuleTestEffect() { return std::make_unique<RuleTestEffect>(); }
+const FilterDescriptor& ruleTestDescriptor() {
+    return kRuleDescriptor;
+}
+const res::FilterClassIds& ruleTestIds() {
+    return kRuleIds;
+}
+std::unique_ptr<Effect> makeRuleTestEffect() {
+    return std::make_unique<RuleTestEffect>();
+}
 
-HRESULT loadTestTypeLibrary(ITypeLib** lib) { return com::CreateTypeLib(testLibrary(), lib); }
+HRESULT loadTestTypeLibrary(ITypeLib** lib) {
+    return com::CreateTypeLib(testLibrary(), lib);
+}
 
 }  // namespace zk::test

@@ -31,7 +31,7 @@ struct FakePins : FilterHost {
 };
 
 class TestFilter final : public CUnknown, public FakePins {
-public:
+  public:
     TestFilter(IUnknown* outer, std::unique_ptr<Effect> effect,
                const res::FilterClassIds* ids = nullptr,
                TypeLibLoader loader = &loadModuleTypeLibrary)
@@ -48,7 +48,7 @@ public:
     Effect& effect() { return *effect_; }
     FilterAutomation& automation() { return automation_; }
 
-private:
+  private:
     std::unique_ptr<Effect> effect_;
     FilterAutomation automation_;
 };
@@ -88,12 +88,12 @@ enum RuleField : int {
     kRuleTop,
     kRuleRight,
     kRuleBottom,
-    kRuleStrength,   // Range 0 .. 100
-    kRulePalette,    // Enum MOVIE_COLORS, OneOf
-    kRuleTintType,   // Enum NOISE_COLORS, ColorType resetting Tint
-    kRuleTint,       // Any
-    kRuleHeight,     // UpToHeight from 1
-    kRuleShift,      // OffsetX
+    kRuleStrength,  // Range 0 .. 100
+    kRulePalette,   // Enum MOVIE_COLORS, OneOf
+    kRuleTintType,  // Enum NOISE_COLORS, ColorType resetting Tint
+    kRuleTint,      // Any
+    kRuleHeight,    // UpToHeight from 1
+    kRuleShift,     // OffsetX
 };
 
 }  // namespace zk::test

@@ -11,7 +11,7 @@ using com::Bstr;
 using com::Variant;
 
 class CommonInterface : public ::testing::Test {
-protected:
+  protected:
     CommonInterface() : made(makeFilter(findEffect("maze")->create())) {
         common = query<IZKMCommon>(made.unknown.get(), IID_IZKMCommon);
     }
@@ -71,8 +71,8 @@ TEST_F(CommonInterface, PinQueriesOfAConnectedInput) {
         LONG expected;
     };
     const Case cases[] = {
-        {&IZKMCommon1::get_InWidth, 320}, {&IZKMCommon1::get_InHeight, -240},
-        {&IZKMCommon1::get_InBits, 24},   {&IZKMCommon1::get_OutWidth, -1},
+        {&IZKMCommon1::get_InWidth, 320},  {&IZKMCommon1::get_InHeight, -240},
+        {&IZKMCommon1::get_InBits, 24},    {&IZKMCommon1::get_OutWidth, -1},
         {&IZKMCommon1::get_OutHeight, -1}, {&IZKMCommon1::get_OutBits, -1},
     };
     for (const Case& c : cases) {
@@ -112,13 +112,13 @@ TEST_F(CommonInterface, PinQueriesThroughDispatchTakeThePinIndex) {
     Variant badPin(1);
     DISPPARAMS bad{&badPin, nullptr, 1, 0};
     EXCEPINFO excep{};
-    EXPECT_EQ(common->Invoke(inWidth, IID_NULL, 0, DISPATCH_PROPERTYGET, &bad, &result, &excep,
-                             nullptr),
-              DISP_E_EXCEPTION);
+    EXPECT_EQ(
+        common->Invoke(inWidth, IID_NULL, 0, DISPATCH_PROPERTYGET, &bad, &result, &excep, nullptr),
+        DISP_E_EXCEPTION);
     EXPECT_EQ(excep.scode, E_INVALIDARG);
 
-    EXPECT_EQ(common->Invoke(inWidth, IID_IZKMCommon, 0, DISPATCH_PROPERTYGET, &p, &result,
-                             nullptr, nullptr),
+    EXPECT_EQ(common->Invoke(inWidth, IID_IZKMCommon, 0, DISPATCH_PROPERTYGET, &p, &result, nullptr,
+                             nullptr),
               DISP_E_UNKNOWNINTERFACE);
     ITypeInfo* info = nullptr;
     EXPECT_EQ(common->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
@@ -137,10 +137,11 @@ TEST_F(CommonInterface, FilterStateIsTheGraphsState) {
 TEST_F(CommonInterface, AudioAndAspectQueriesAreNotImplemented) {
     LONG value = 0;
     BSTR text = nullptr;
-    HRESULT (IZKMCommon::*numeric[])(LONG, LONG*) = {
-        &IZKMCommon::get_InChannels,      &IZKMCommon::get_OutChannels,
-        &IZKMCommon::get_InBitsPerSample, &IZKMCommon::get_OutBitsPerSample,
-        &IZKMCommon::get_InSamplesPerSec, &IZKMCommon::get_OutSamplesPerSec,
+    HRESULT (IZKMCommon::*numeric[])
+    (LONG, LONG*) = {
+        &IZKMCommon::get_InChannels,        &IZKMCommon::get_OutChannels,
+        &IZKMCommon::get_InBitsPerSample,   &IZKMCommon::get_OutBitsPerSample,
+        &IZKMCommon::get_InSamplesPerSec,   &IZKMCommon::get_OutSamplesPerSec,
         &IZKMCommon::get_InputAspectRatioX, &IZKMCommon::get_InputAspectRatioY,
     };
     for (auto get : numeric) EXPECT_EQ(((*common).*get)(0, &value), E_NOTIMPL);
@@ -150,7 +151,9 @@ TEST_F(CommonInterface, AudioAndAspectQueriesAreNotImplemented) {
 // Records the store calls the common interface forwards.
 struct RecordingStores : SettingsStores {
     std::string calls;
-    HRESULT exportSettings(BSTR f) override { return calls += "export:" + com::utf8FromBstr(f) + ";", S_OK; }
+    HRESULT exportSettings(BSTR f) override {
+        return calls += "export:" + com::utf8FromBstr(f) + ";", S_OK;
+    }
     HRESULT importSettings(BSTR) override { return calls += "import;", E_FAIL; }
     HRESULT loadSettings() override { return calls += "load;", S_OK; }
     HRESULT commitSettings() override { return calls += "commit;", S_OK; }

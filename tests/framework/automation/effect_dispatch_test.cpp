@@ -13,7 +13,9 @@ namespace {
 
 using com::Variant;
 
-std::unique_ptr<Effect> makeMaze() { return findEffect("maze")->create(); }
+std::unique_ptr<Effect> makeMaze() {
+    return findEffect("maze")->create();
+}
 
 TEST(EffectInterface, QueryInterfaceIdentities) {
     Made made = makeFilter(makeMaze());
@@ -64,9 +66,9 @@ TEST(EffectInterface, TypeInformationIndexAndInterfaceChecks) {
 
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     Variant result;
-    EXPECT_EQ(d->Invoke(1, IID_IDispatch, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
-                        nullptr),
-              DISP_E_UNKNOWNINTERFACE);
+    EXPECT_EQ(
+        d->Invoke(1, IID_IDispatch, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+        DISP_E_UNKNOWNINTERFACE);
     EXPECT_EQ(d->Invoke(99, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
               DISP_E_MEMBERNOTFOUND);
     HRESULT hr = S_OK;
@@ -77,8 +79,7 @@ TEST(EffectInterface, TypeInformationIndexAndInterfaceChecks) {
 }
 
 TEST(EffectInterface, EveryPropertyIsReachableByNameAndDispid) {
-    for (const FilterDescriptor* desc :
-         {&findEffect("maze")->descriptor, &ruleTestDescriptor()}) {
+    for (const FilterDescriptor* desc : {&findEffect("maze")->descriptor, &ruleTestDescriptor()}) {
         const bool maze = desc == &findEffect("maze")->descriptor;
         Made made = maze ? makeFilter(makeMaze())
                          : makeFilter(makeRuleTestEffect(), &ruleTestIds(), &loadTestTypeLibrary);
@@ -133,13 +134,19 @@ TEST(EffectInterface, MazePutsClampAsTheTableSays) {
     Made made = makeFilter(makeMaze());
     auto d = query<IDispatch>(made.unknown.get(), IID_IDispatch);
     const PutStep steps[] = {
-        {"Divisions", 65, "Divisions", 64},  {"Divisions", -3, "Divisions", 0},
-        {"Divisions", 0, "Divisions", 0},    {"Divisions", 17, "Divisions", 17},
-        {"Enabled", 5, "Enabled", -1},       {"Enabled", 0, "Enabled", 0},
+        {"Divisions", 65, "Divisions", 64},
+        {"Divisions", -3, "Divisions", 0},
+        {"Divisions", 0, "Divisions", 0},
+        {"Divisions", 17, "Divisions", 17},
+        {"Enabled", 5, "Enabled", -1},
+        {"Enabled", 0, "Enabled", 0},
         {"CenterBreak", -1, "CenterBreak", -1},
-        {"Right", 2000, "Right", 1600},      {"Left", 1700, "Left", 1599},
-        {"Right", 5, "Left", 4},             {"Right", 0, "Left", 0},
-        {"Bottom", 9999, "Bottom", 1600},    {"Top", -4, "Top", 0},
+        {"Right", 2000, "Right", 1600},
+        {"Left", 1700, "Left", 1599},
+        {"Right", 5, "Left", 4},
+        {"Right", 0, "Left", 0},
+        {"Bottom", 9999, "Bottom", 1600},
+        {"Top", -4, "Top", 0},
     };
     runSteps(d.get(), steps);
     EXPECT_EQ(made.filter->effect().get(kMazeEnabled), 0);
@@ -150,13 +157,20 @@ TEST(EffectInterface, RuleKindsClampOrIgnoreAsTheirRulesSay) {
     Made made = makeFilter(makeRuleTestEffect(), &ruleTestIds(), &loadTestTypeLibrary);
     auto d = query<IDispatch>(made.unknown.get(), IID_IDispatch);
     const PutStep before[] = {
-        {"Strength", 150, "Strength", 100},  {"Strength", -1, "Strength", 0},
-        {"Palette", 3, "Palette", 1},        {"Palette", 0, "Palette", 1},
-        {"Palette", 8, "Palette", 8},        {"Tint", 255, "Tint", 255},
-        {"TintType", 4, "Tint", 255},        {"TintType", 2, "Tint", 0x10101010},
-        {"Tint", 77, "Tint", 77},            {"TintType", 7, "TintType", 2},
-        {"TintType", 1, "Tint", 0x10101010}, {"Height", 5000, "Height", 1600},
-        {"Height", -5, "Height", 1},         {"Shift", 5000, "Shift", 1599},
+        {"Strength", 150, "Strength", 100},
+        {"Strength", -1, "Strength", 0},
+        {"Palette", 3, "Palette", 1},
+        {"Palette", 0, "Palette", 1},
+        {"Palette", 8, "Palette", 8},
+        {"Tint", 255, "Tint", 255},
+        {"TintType", 4, "Tint", 255},
+        {"TintType", 2, "Tint", 0x10101010},
+        {"Tint", 77, "Tint", 77},
+        {"TintType", 7, "TintType", 2},
+        {"TintType", 1, "Tint", 0x10101010},
+        {"Height", 5000, "Height", 1600},
+        {"Height", -5, "Height", 1},
+        {"Shift", 5000, "Shift", 1599},
         {"Shift", -5000, "Shift", -1599},
     };
     runSteps(d.get(), before);
@@ -179,9 +193,12 @@ TEST(EffectInterface, BooleansCrossAsVariantBool) {
         Variant value;
         int32_t stored;
     };
-    Case cases[] = {{Variant::fromBool(false), 0}, {Variant::fromBool(true), 1},
-                    {Variant(2), 1},               {Variant(0), 0},
-                    {Variant::fromString("True"), 1}, {Variant::fromString("0"), 0}};
+    Case cases[] = {{Variant::fromBool(false), 0},
+                    {Variant::fromBool(true), 1},
+                    {Variant(2), 1},
+                    {Variant(0), 0},
+                    {Variant::fromString("True"), 1},
+                    {Variant::fromString("0"), 0}};
     for (Case& c : cases) {
         ASSERT_EQ(putByName(d.get(), "Enabled", c.value), S_OK);
         EXPECT_EQ(effect.get(kMazeEnabled), c.stored);
@@ -231,7 +248,7 @@ TEST(EffectInterface, MethodsTheEffectLacksAnswerNotImplemented) {
 
 // An object that aggregates a filter and shows its interfaces as its own.
 class Outer final : public CUnknown {
-public:
+  public:
     Outer() : CUnknown("outer") {
         auto* inner = new TestFilter(GetOwner(), makeMaze());
         inner_ = ComPtr<IUnknown>(inner->NonDelegatingUnknown());
@@ -245,7 +262,7 @@ public:
         return static_cast<long>(inner_->Release());
     }
 
-private:
+  private:
     ComPtr<IUnknown> inner_;
 };
 
@@ -266,8 +283,10 @@ TEST(EffectInterface, PutsFromAnotherThreadWhileAReaderLoops) {
     Made made = makeFilter(makeMaze());
     auto d = query<IDispatch>(made.unknown.get(), IID_IDispatch);
     auto e = query<IZKEffect>(made.unknown.get(), IID_IDispatch);
-    std::atomic<bool> done{false};
+    std::atomic<bool> reading{false}, done{false};
     std::thread writer([&] {
+        while (!reading) {
+        }
         for (LONG i = 0; i < 2000; ++i) {
             putById(d.get(), 7, Variant(i % 100 - 10));
             putById(d.get(), 4, Variant(i));
@@ -275,18 +294,15 @@ TEST(EffectInterface, PutsFromAnotherThreadWhileAReaderLoops) {
         }
         done = true;
     });
-    long reads = 0;
-    while (!done) {
+    bool inRange = true;
+    do {
+        reading = true;
         LONG divisions = -1, right = -1;
-        ASSERT_EQ(e->GetProperty(7, &divisions), S_OK);
-        ASSERT_EQ(e->GetProperty(4, &right), S_OK);
-        ASSERT_GE(divisions, 0);
-        ASSERT_LE(divisions, 64);
-        ASSERT_LE(right, 1600);
-        ++reads;
-    }
+        inRange = e->GetProperty(7, &divisions) == S_OK && e->GetProperty(4, &right) == S_OK &&
+                  divisions >= 0 && divisions <= 64 && right <= 1600;
+    } while (inRange && !done);
     writer.join();
-    EXPECT_GT(reads, 0);
+    EXPECT_TRUE(inRange);
 }
 
 }  // namespace

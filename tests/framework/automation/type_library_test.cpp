@@ -76,8 +76,12 @@ TEST(TypeLibrary, EffectInterfacesFollowTheSettingsTables) {
             EXPECT_TRUE(get->params[0].flags & PARAMFLAG_FRETVAL);
             const VARTYPE vt = get->params[0].vt;
             switch (s.type) {
-                case SettingType::Bool: EXPECT_EQ(vt, VT_BOOL); break;
-                case SettingType::Int: EXPECT_EQ(vt, VT_I4); break;
+                case SettingType::Bool:
+                    EXPECT_EQ(vt, VT_BOOL);
+                    break;
+                case SettingType::Int:
+                    EXPECT_EQ(vt, VT_I4);
+                    break;
                 case SettingType::Enum:
                     EXPECT_EQ(vt, VT_USERDEFINED);
                     ASSERT_NE(desc->find(get->params[0].userType), nullptr)
@@ -114,8 +118,9 @@ TEST(TypeLibrary, CommonInterfacesDescribeTheirMembers) {
     for (MEMBERID id = 1; id <= 28; ++id) EXPECT_EQ(common1->funcs[id - 1].memid, id);
     EXPECT_EQ(common1->funcs[2].helpString,
               "method ImportSettings, read filter settings form INI file");
-    EXPECT_EQ(common1->funcs[20].helpString,
-              "property InBits, number of pits per pixel from the specified input pin (video only)");
+    EXPECT_EQ(
+        common1->funcs[20].helpString,
+        "property InBits, number of pits per pixel from the specified input pin (video only)");
     const FuncDesc& write = common1->funcs[6];
     ASSERT_EQ(write.params.size(), 2u);
     EXPECT_EQ(write.params[0].name, "pMem");
@@ -150,9 +155,8 @@ TEST(TypeLibrary, TheBumpMapInterfaceHasSetMapBuffer) {
 }
 
 TEST(Identifiers, AreAllDistinct) {
-    std::set<GUID> seen{res::LIBID_ZKEMiscellaneousFXLib, res::IID_IZKMCommon,
-                        res::IID_IZKMCommon1, res::IID_IFilterDisplayName,
-                        res::CLSID_ZRVPVideoProcessors};
+    std::set<GUID> seen{res::LIBID_ZKEMiscellaneousFXLib, res::IID_IZKMCommon, res::IID_IZKMCommon1,
+                        res::IID_IFilterDisplayName, res::CLSID_ZRVPVideoProcessors};
     for (const res::FilterClassIds& ids : res::filterClasses())
         for (const GUID& g : {ids.filter, ids.page, ids.about, ids.automation})
             EXPECT_TRUE(seen.insert(g).second) << com::guidToString(g);

@@ -35,7 +35,9 @@ TEST(Bstr, KeepsEmbeddedZerosAndTreatsNullAsEmpty) {
 }
 
 TEST(Bstr, ReplacesMalformedUtf8) {
-    EXPECT_EQ(zk::com::utf16FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(zk::com::utf16FromUtf8("a\xFF"
+                                     "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(zk::com::utf16FromUtf8("\xC3"), u"\uFFFD") << "truncated sequence";
     EXPECT_EQ(zk::com::utf16FromUtf8("\xC0\x80"), u"\uFFFD") << "overlong zero";
     EXPECT_EQ(zk::com::utf8FromUtf16(u"\xD800x"), "\xEF\xBF\xBDx") << "lone surrogate";

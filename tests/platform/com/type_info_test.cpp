@@ -1,8 +1,8 @@
+#include "platform/com/type_info.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/com/type_info.h"
 
 namespace {
 
@@ -48,7 +48,11 @@ std::shared_ptr<const TypeLibDesc> testLibrary() {
     derived.funcs = {
         {2, "Level", INVOKE_PROPERTYGET, "property Level", {out("pVal", VT_I4)}},
         {2, "Level", INVOKE_PROPERTYPUT, "property Level", {param("newVal", VT_I4)}},
-        {3, "Scale", INVOKE_FUNC, "method Scale", {param("lFactor", VT_I4), param("sName", VT_BSTR)}},
+        {3,
+         "Scale",
+         INVOKE_FUNC,
+         "method Scale",
+         {param("lFactor", VT_I4), param("sName", VT_BSTR)}},
         {4, "Fill", INVOKE_FUNC, "method Fill", {param("pMem", VT_BYREF | VT_UI1)}},
     };
     lib->types = {base, derived};
@@ -81,7 +85,7 @@ struct Recorder : zk::com::IInvokeTarget {
 };
 
 class TypeInfoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(zk::com::CreateTypeLib(testLibrary(), lib.put()), S_OK);
         ASSERT_EQ(lib->GetTypeInfoOfGuid(kDerivedId, info.put()), S_OK);
@@ -183,9 +187,9 @@ TEST_F(TypeInfoTest, ReferencesPassThroughUnchanged) {
 TEST_F(TypeInfoTest, MalformedCallsAreRefused) {
     Variant one(1);
     DISPPARAMS positional{&one, nullptr, 1, 0};
-    EXPECT_EQ(info->Invoke(&target, 2, DISPATCH_PROPERTYPUT, &positional, nullptr, nullptr,
-                           nullptr),
-              DISP_E_PARAMNOTFOUND)
+    EXPECT_EQ(
+        info->Invoke(&target, 2, DISPATCH_PROPERTYPUT, &positional, nullptr, nullptr, nullptr),
+        DISP_E_PARAMNOTFOUND)
         << "a put names its value DISPID_PROPERTYPUT";
     EXPECT_EQ(info->Invoke(&target, 3, DISPATCH_METHOD, &positional, nullptr, nullptr, nullptr),
               DISP_E_BADPARAMCOUNT);
@@ -240,7 +244,9 @@ TEST_F(TypeInfoTest, DescribesTheLibraryAndItsMembers) {
     EXPECT_EQ(lib->GetTypeInfo(2, missing.put()), TYPE_E_ELEMENTNOTFOUND);
 }
 
-std::shared_ptr<const TypeLibDesc> registeredLibrary() { return testLibrary(); }
+std::shared_ptr<const TypeLibDesc> registeredLibrary() {
+    return testLibrary();
+}
 
 TEST(LoadTypeLib, FindsTheLibraryStoredInAModule) {
     const std::string path = zk::com::moduleFileName(reinterpret_cast<const void*>(&testLibrary));

@@ -1,7 +1,8 @@
+#include "platform/com/unknown.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/com/task_memory.h"
-#include "platform/com/unknown.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr IID IID_IHost = zk::com::guid("{0B4D6A7E-1C55-4E3A-9E6B-6A1F0C2D3E42}"
 int gInnerDestroyed = 0;
 
 class Counter final : public CUnknown, public ICounter {
-public:
+  public:
     explicit Counter(IUnknown* outer) : CUnknown("counter", outer) {}
     ~Counter() override { ++gInnerDestroyed; }
     ZK_DECLARE_IUNKNOWN
@@ -28,13 +29,13 @@ public:
     }
     int Next() override { return ++n_; }
 
-private:
+  private:
     int n_ = 0;
 };
 
 // An outer object that aggregates a Counter and hands out its interface.
 class Host final : public CUnknown, public IHost {
-public:
+  public:
     Host() : CUnknown("host") {
         inner_ = ComPtr<IUnknown>((new Counter(GetOwner()))->NonDelegatingUnknown());
     }
@@ -46,7 +47,7 @@ public:
     }
     int HostValue() override { return 7; }
 
-private:
+  private:
     ComPtr<IUnknown> inner_;
 };
 
