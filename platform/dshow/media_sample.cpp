@@ -6,11 +6,12 @@
 #include "platform/dshow/allocator.h"
 
 CMediaSample::CMediaSample(CMemAllocator* allocator, BYTE* buffer, LONG size)
-    : allocator_(allocator), buffer_(buffer), size_(size) {}
+    : allocator_(allocator), buffer_(buffer), size_(size), actual_(size) {}
 
 CMediaSample::CMediaSample(LONG size)
     : allocator_(nullptr), owned_(new BYTE[size > 0 ? size : 1]()), buffer_(owned_.get()),
-      size_(size) {}
+      size_(size),
+      actual_(size) {}
 
 CMediaSample::~CMediaSample() { DeleteMediaType(mediaType_); }
 
@@ -40,7 +41,6 @@ ULONG CMediaSample::Release() {
 void CMediaSample::ResetProperties() {
     flags_ = 0;
     typeSpecificFlags_ = 0;
-    actual_ = 0;
     start_ = stop_ = 0;
     mediaTimeValid_ = false;
     streamId_ = AM_STREAM_MEDIA;

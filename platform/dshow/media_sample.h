@@ -46,7 +46,8 @@ public:
 
     // Stream identifier of the sample (AM_STREAM_MEDIA unless set).
     void SetStreamId(DWORD id) { streamId_ = id; }
-    // Back to the state of a fresh buffer: no times, flags, type or data length.
+    // Back to the state of a fresh buffer: no times, flags or type. The data
+    // length stays as it was (the whole buffer for a new sample).
     void ResetProperties();
 
 private:
@@ -61,7 +62,7 @@ private:
 
     DWORD flags_ = 0;
     DWORD typeSpecificFlags_ = 0;
-    LONG actual_ = 0;
+    LONG actual_;
     REFERENCE_TIME start_ = 0, stop_ = 0;
     bool mediaTimeValid_ = false;
     LONGLONG mediaStart_ = 0, mediaEnd_ = 0;
