@@ -100,7 +100,7 @@ class TypeInfo final : public Counted<ITypeInfo> {
     // Members of this type and its bases within the library, nearest first.
     std::vector<const FuncDesc*> members() const;
     const FuncDesc* findByMemid(MEMBERID memid) const;
-    const FuncDesc* select(MEMBERID memid, WORD flags, bool& anyWithId) const;
+    const FuncDesc* select(MEMBERID memid, WORD flags) const;
 
     ComPtr<ITypeLib> lib_;  // keeps the description alive
     const TypeLibDesc& libDesc_;
@@ -251,11 +251,9 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) {
     return hr;
 }
 
-const FuncDesc* TypeInfo::select(MEMBERID memid, WORD flags, bool& anyWithId) const {
-    anyWithId = false;
+const FuncDesc* TypeInfo::select(MEMBERID memid, WORD flags) const {
     for (const FuncDesc* f : members()) {
         if (f->memid != memid) continue;
-        anyWithId = true;
         const bool wanted =
             (f->kind == INVOKE_FUNC && (flags & DISPATCH_METHOD)) ||
             (f->kind == INVOKE_PROPERTYGET && (flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) ||
@@ -272,8 +270,7 @@ HRESULT TypeInfo::Invoke(IInvokeTarget* instance, MEMBERID memid, WORD flags, DI
     if (params->cNamedArgs > params->cArgs) return E_INVALIDARG;
     if ((params->cArgs && !params->rgvarg) || (params->cNamedArgs && !params->rgdispidNamedArgs))
         return E_INVALIDARG;
-    bool anyWithId = false;
-    const FuncDesc* f = select(memid, flags, anyWithId);
+    const FuncDesc* f = select(memid, flags);
     if (!f) return DISP_E_MEMBERNOTFOUND;
 
     const size_t n = f->inputCount();
