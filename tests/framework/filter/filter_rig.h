@@ -18,15 +18,21 @@
 
 namespace zk::test {
 
-// A standalone sample that counts its releases; the test keeps one reference.
+// A standalone sample that counts the references taken and dropped; the test
+// keeps one reference.
 class CountingSample : public CMediaSample {
 public:
     using CMediaSample::CMediaSample;
+    ULONG AddRef() override {
+        ++references;
+        return CMediaSample::AddRef();
+    }
     ULONG Release() override {
-        ++releases;
+        --references;
         return CMediaSample::Release();
     }
-    std::atomic<int> releases{0};
+    // References held now (the test's included).
+    std::atomic<int> references{0};
 };
 
 class RecordingAllocator : public CUnknown, public IMemAllocator {
