@@ -185,10 +185,9 @@ HRESULT CFilterGraph::changeState(FILTER_STATE target) {
     std::vector<IBaseFilter*> order = downstreamFirst();
     if (target == State_Stopped) std::reverse(order.begin(), order.end());
     if (state_ == State_Stopped && target != State_Stopped) {
-        // Count the renderers now, so that completion can be recognised.
-        std::lock_guard events(eventMutex_);
-        completes_ = 0;
-        renderers_ = 0;
+        // Count the renderers now, so that completion can be recognised. Pins are
+        // asked without the event lock: filters send events while holding theirs.
+        int renderers = 0;
         for (const Entry& e : filters_) {
             bool inputConnected = false, outputConnected = false;
             for (ComPtr<IPin>& pin : pinsOf(e.filter.get())) {
@@ -196,8 +195,11 @@ HRESULT CFilterGraph::changeState(FILTER_STATE target) {
                 if (FAILED(pin->ConnectedTo(peer.put())) || !peer) continue;
                 (directionOf(pin.get()) == PINDIR_INPUT ? inputConnected : outputConnected) = true;
             }
-            if (inputConnected && !outputConnected) ++renderers_;
+            if (inputConnected && !outputConnected) ++renderers;
         }
+        std::lock_guard events(eventMutex_);
+        completes_ = 0;
+        renderers_ = renderers;
     }
     HRESULT result = S_OK;
     for (IBaseFilter* f : order) {
