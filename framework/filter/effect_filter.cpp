@@ -92,7 +92,9 @@ CBasePin* EffectFilter::existingPin(PinSide side) const {
                                   : static_cast<CBasePin*>(OutputPin());
 }
 
-bool EffectFilter::pinExists(PinSide side) { return existingPin(side) != nullptr; }
+bool EffectFilter::pinExists(PinSide side) {
+    return existingPin(side) != nullptr;
+}
 
 HRESULT EffectFilter::pinName(PinSide side, std::u16string& name) {
     CBasePin* pin = existingPin(side);

@@ -10,7 +10,7 @@
 namespace zk {
 
 class EffectFilter : public EffectFilterBase, private FilterHost {
-public:
+  public:
     // The filter of `entry`, aggregated by `outer` when given. A failure is
     // reported through `phr` (the object must then be destroyed).
     EffectFilter(const EffectEntry& entry, IUnknown* outer, HRESULT* phr);
@@ -27,10 +27,10 @@ public:
     const EffectEntry& entry() const { return entry_; }
     FilterAutomation& automation() { return *automation_; }
 
-protected:
+  protected:
     HRESULT Transform24(IMediaSample* in, IMediaSample* out) override;
 
-private:
+  private:
     // FilterHost: what the automation interfaces read of the pins and the graph.
     bool pinExists(PinSide side) override;
     HRESULT pinName(PinSide side, std::u16string& name) override;

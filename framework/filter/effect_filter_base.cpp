@@ -39,8 +39,8 @@ HRESULT EffectFilterBase::FrameViews(IMediaSample* in, IMediaSample* out, int bi
     const LayoutResult layout = makeFrameLayout(FrameWidth(), FrameHeight(), bitsPerPixel);
     if (!layout.layout) return E_UNEXPECTED;
     const size_t bytes = layout.layout->bytes;
-    if (in->GetSize() < 0 || static_cast<size_t>(in->GetSize()) < bytes ||
-        out->GetSize() < 0 || static_cast<size_t>(out->GetSize()) < bytes)
+    if (in->GetSize() < 0 || static_cast<size_t>(in->GetSize()) < bytes || out->GetSize() < 0 ||
+        static_cast<size_t>(out->GetSize()) < bytes)
         return VFW_E_BUFFER_OVERFLOW;
     BYTE* inData = nullptr;
     BYTE* outData = nullptr;

@@ -12,7 +12,7 @@
 namespace zk {
 
 class EffectFilterBase : public EffectTransformCore {
-public:
+  public:
     EffectFilterBase(const char* name, IUnknown* outer, const CLSID& clsid,
                      std::unique_ptr<Effect> effect, HRESULT* phr);
 
@@ -32,7 +32,7 @@ public:
     // The bit-count dispatch.
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
 
-protected:
+  protected:
     // Copies the 8-bit frame (S8 × H bytes); the output keeps its data length.
     virtual HRESULT Transform8(IMediaSample* in, IMediaSample* out);
     // The filter's 24-bit routine; this default copies the frame.
@@ -43,10 +43,10 @@ protected:
     // Views of the two buffers as frames of the current geometry, after checking
     // that both buffers hold a whole frame (VFW_E_BUFFER_OVERFLOW otherwise, so
     // that nothing is read or written past a buffer).
-    HRESULT FrameViews(IMediaSample* in, IMediaSample* out, int bitsPerPixel, ConstFrameView& inView,
-                       FrameView& outView);
+    HRESULT FrameViews(IMediaSample* in, IMediaSample* out, int bitsPerPixel,
+                       ConstFrameView& inView, FrameView& outView);
 
-private:
+  private:
     std::unique_ptr<Effect> effect_;
 };
 

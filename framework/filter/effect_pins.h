@@ -13,7 +13,7 @@ namespace zk {
 class EffectTransformCore;
 
 class EffectInputPin : public CBaseInputPin {
-public:
+  public:
     EffectInputPin(EffectTransformCore* filter, HRESULT* phr);
 
     HRESULT CheckMediaType(const CMediaType* type) override;
@@ -28,12 +28,12 @@ public:
     HRESULT EndFlush() override;
     HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
-private:
+  private:
     EffectTransformCore* core_;
 };
 
 class EffectOutputPin : public CDynamicOutputPin, public IMediaSeeking {
-public:
+  public:
     EffectOutputPin(EffectTransformCore* filter, HRESULT* phr);
     ~EffectOutputPin() override;
 
@@ -75,7 +75,7 @@ public:
     HRESULT GetRate(double* rate) override;
     HRESULT GetPreroll(LONGLONG* preroll) override;
 
-private:
+  private:
     // Creates the pass-through on first use; its failure is answered.
     HRESULT ensurePassThrough();
     template <class F>

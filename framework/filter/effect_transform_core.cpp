@@ -14,14 +14,15 @@ constexpr HRESULT kNoOutputAllocator = hresultFromBits(0xFFFFFFFFu);
 
 // Brackets a use of the output pin from the streaming thread.
 class UsingOutputPin {
-public:
-    explicit UsingOutputPin(CDynamicOutputPin* pin) : pin_(pin), result_(pin->StartUsingOutputPin()) {}
+  public:
+    explicit UsingOutputPin(CDynamicOutputPin* pin)
+        : pin_(pin), result_(pin->StartUsingOutputPin()) {}
     ~UsingOutputPin() {
         if (SUCCEEDED(result_)) pin_->StopUsingOutputPin();
     }
     HRESULT result() const { return result_; }
 
-private:
+  private:
     CDynamicOutputPin* pin_;
     HRESULT result_;
 };
@@ -154,7 +155,8 @@ HRESULT EffectTransformCore::DecideBufferSize(IMemAllocator* allocator,
     if (!input_ || !input_->IsConnected()) return E_UNEXPECTED;
     const auto vih = videoInfoOf(input_->CurrentMediaType());
     const auto bytes =
-        vih ? frameBufferBytes(FrameWidth(), FrameHeight(), vih->bmiHeader.biBitCount) : std::nullopt;
+        vih ? frameBufferBytes(FrameWidth(), FrameHeight(), vih->bmiHeader.biBitCount)
+            : std::nullopt;
     if (!bytes) return E_FAIL;
     props->cBuffers = 1;
     props->cbBuffer = *bytes;
@@ -193,8 +195,7 @@ HRESULT EffectTransformCore::SetMediaType(PIN_DIRECTION dir, const CMediaType* t
 }
 
 HRESULT EffectTransformCore::CompleteConnect(PIN_DIRECTION dir, IPin*) {
-    if (dir == PINDIR_OUTPUT)
-        return input_ && input_->IsConnected() ? S_OK : VFW_E_CANNOT_CONNECT;
+    if (dir == PINDIR_OUTPUT) return input_ && input_->IsConnected() ? S_OK : VFW_E_CANNOT_CONNECT;
     const CMediaType& in = input_->CurrentMediaType();
     if (output_ && output_->IsConnected() &&
         !sameBytes(in, output_->CurrentMediaType(), 0, sizeof(VIDEOINFOHEADER)))
@@ -215,12 +216,15 @@ HRESULT EffectTransformCore::BreakConnect(PIN_DIRECTION dir) {
 
 // ---- the per-frame path ---------------------------------------------------
 
-void EffectTransformCore::AbortPlayback(HRESULT code) { NotifyEvent(EC_ERRORABORT, code, 0); }
+void EffectTransformCore::AbortPlayback(HRESULT code) {
+    NotifyEvent(EC_ERRORABORT, code, 0);
+}
 
 HRESULT EffectTransformCore::InitializeOutputSample(IMediaSample* in, IMediaSample** out) {
     *out = nullptr;
     const AM_SAMPLE2_PROPERTIES& props = *input_->SampleProps();
-    const DWORD bufferFlags = (props.dwSampleFlags & AM_SAMPLE_SPLICEPOINT) ? 0 : AM_GBF_NOTASYNCPOINT;
+    const DWORD bufferFlags =
+        (props.dwSampleFlags & AM_SAMPLE_SPLICEPOINT) ? 0 : AM_GBF_NOTASYNCPOINT;
 
     UsingOutputPin using_(output_);
     if (FAILED(using_.result())) return using_.result();
@@ -228,10 +232,9 @@ HRESULT EffectTransformCore::InitializeOutputSample(IMediaSample* in, IMediaSamp
     if (!allocator) return kNoOutputAllocator;
     REFERENCE_TIME start = props.tStart, stop = props.tStop;
     IMediaSample* sample = nullptr;
-    HRESULT hr = allocator->GetBuffer(&sample,
-                                      (props.dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &start : nullptr,
-                                      (props.dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr,
-                                      bufferFlags);
+    HRESULT hr = allocator->GetBuffer(
+        &sample, (props.dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &start : nullptr,
+        (props.dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr, bufferFlags);
     if (FAILED(hr)) return hr;
 
     ComPtr<IMediaSample2> sample2;

@@ -12,7 +12,7 @@
 namespace zk {
 
 class EffectTransformCore : public CVideoTransformFilter {
-public:
+  public:
     EffectTransformCore(const char* name, IUnknown* outer, const CLSID& clsid, HRESULT* phr);
     ~EffectTransformCore() override;
 
@@ -53,14 +53,14 @@ public:
     ManualResetEvent& StopEvent() { return stopEvent_; }
     bool EndOfStreamDelivered() const { return eosDelivered_.load(); }
 
-protected:
+  protected:
     // Takes an output sample from the downstream allocator and copies the input
     // sample's properties to it.
     HRESULT InitializeOutputSample(IMediaSample* in, IMediaSample** out);
     // Sends EC_ERRORABORT with `code` to the graph.
     void AbortPlayback(HRESULT code);
 
-private:
+  private:
     bool createPins();
 
     EffectInputPin* input_ = nullptr;

@@ -20,7 +20,9 @@ GraphRunner::GraphRunner()
     });
 }
 
-GraphRunner::~GraphRunner() { stop(); }
+GraphRunner::~GraphRunner() {
+    stop();
+}
 
 HRESULT GraphRunner::setFrameSize(int32_t width, int32_t height) {
     if (started_) return VFW_E_NOT_STOPPED;

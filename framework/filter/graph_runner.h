@@ -22,7 +22,7 @@
 namespace zk {
 
 class GraphRunner {
-public:
+  public:
     // One output frame, valid during the call, with its position in the stream.
     using FrameCallback = std::function<void(ConstFrameView frame, int64_t index)>;
 
@@ -59,7 +59,7 @@ public:
     CFilterGraph* graph() const { return graph_.get(); }
     const std::vector<ComPtr<IBaseFilter>>& filters() const { return filters_; }
 
-private:
+  private:
     HRESULT produce(BYTE* data, LONG size);
     HRESULT consume(const BYTE* data, LONG length);
 

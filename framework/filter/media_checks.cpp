@@ -8,7 +8,7 @@ bool hasGreyPalette(const AM_MEDIA_TYPE& type) {
     const auto vih = videoInfoOf(type);
     if (!vih) return false;
     const BITMAPINFOHEADER& bmi = vih->bmiHeader;
-    const uint64_t entries = bmi.biClrUsed != 0 ? bmi.biClrUsed
+    const uint64_t entries = bmi.biClrUsed != 0    ? bmi.biClrUsed
                              : bmi.biBitCount < 32 ? uint64_t{1} << bmi.biBitCount
                                                    : 0;
     if (entries == 0) return false;

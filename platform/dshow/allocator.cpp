@@ -77,8 +77,8 @@ void CMemAllocator::freeMemoryLocked() {
     memory_.clear();
 }
 
-HRESULT CMemAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME* start,
-                                 REFERENCE_TIME* stop, DWORD flags) {
+HRESULT CMemAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                 DWORD flags) {
     if (!sample) return E_POINTER;
     *sample = nullptr;
     CMediaSample* s = nullptr;

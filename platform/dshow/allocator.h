@@ -12,7 +12,7 @@
 #include "platform/dshow/media_sample.h"
 
 class CMemAllocator : public CUnknown, public IMemAllocator {
-public:
+  public:
     explicit CMemAllocator(const char* name = "memory allocator", IUnknown* outer = nullptr);
     ~CMemAllocator() override;
     // A new allocator with one reference.
@@ -29,7 +29,7 @@ public:
                       DWORD flags) override;
     HRESULT ReleaseBuffer(IMediaSample* sample) override;
 
-private:
+  private:
     void freeMemoryLocked();
 
     std::mutex mutex_;

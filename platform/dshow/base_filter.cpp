@@ -39,7 +39,7 @@ namespace {
 
 // A snapshot of a filter's pins, each holding a reference.
 class PinEnumerator final : public CUnknown, public IEnumPins {
-public:
+  public:
     PinEnumerator(std::vector<ComPtr<IPin>> pins, size_t position)
         : CUnknown("pin enumerator"), pins_(std::move(pins)), position_(position) {}
     ZK_DECLARE_IUNKNOWN
@@ -72,7 +72,7 @@ public:
         return GetInterface(static_cast<IEnumPins*>(e), reinterpret_cast<void**>(copy));
     }
 
-private:
+  private:
     std::vector<ComPtr<IPin>> pins_;
     size_t position_;
 };
@@ -190,8 +190,8 @@ HRESULT CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCOLESTR name) {
     CAutoLock lock(*lock_);
     graph_.store(graph, std::memory_order_release);
     IMediaEventSink* sink = nullptr;
-    if (graph && SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink,
-                                                 reinterpret_cast<void**>(&sink))))
+    if (graph &&
+        SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))))
         sink->Release();  // the graph outlives its membership; keep no reference
     sink_.store(graph ? sink : nullptr, std::memory_order_release);
     graphName_ = name ? std::u16string(name) : std::u16string();

@@ -11,7 +11,7 @@
 class CBasePin;
 
 class CBaseFilter : public CUnknown, public IBaseFilter {
-public:
+  public:
     CBaseFilter(const char* name, IUnknown* outer, CCritSec* lock, const CLSID& clsid);
     ~CBaseFilter() override = default;
 
@@ -43,14 +43,14 @@ public:
     // The graph joined, without a reference (the graph holds the filter).
     IFilterGraph* Graph() const { return graph_.load(std::memory_order_acquire); }
 
-protected:
+  protected:
     void SetState(FILTER_STATE s) { state_.store(s, std::memory_order_release); }
 
     CCritSec* lock_;
     CLSID clsid_;
     REFERENCE_TIME start_ = 0;
 
-private:
+  private:
     std::atomic<FILTER_STATE> state_{State_Stopped};
     std::atomic<IFilterGraph*> graph_{nullptr};
     std::atomic<IMediaEventSink*> sink_{nullptr};

@@ -10,7 +10,7 @@ namespace {
 
 // A snapshot of a pin's preferred media types.
 class MediaTypeEnumerator final : public CUnknown, public IEnumMediaTypes {
-public:
+  public:
     MediaTypeEnumerator(std::vector<CMediaType> types, size_t position)
         : CUnknown("media type enumerator"), types_(std::move(types)), position_(position) {}
     ZK_DECLARE_IUNKNOWN
@@ -46,7 +46,7 @@ public:
         return GetInterface(static_cast<IEnumMediaTypes*>(e), reinterpret_cast<void**>(copy));
     }
 
-private:
+  private:
     std::vector<CMediaType> types_;
     size_t position_;
 };
@@ -113,8 +113,8 @@ HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* type) {
     HRESULT last = VFW_E_NO_ACCEPTABLE_TYPES;
     for (int round = 0; round < 2; ++round) {
         ComPtr<IEnumMediaTypes> types;
-        const HRESULT hr = round == 0 ? receivePin->EnumMediaTypes(types.put())
-                                      : EnumMediaTypes(types.put());
+        const HRESULT hr =
+            round == 0 ? receivePin->EnumMediaTypes(types.put()) : EnumMediaTypes(types.put());
         if (FAILED(hr) || !types) continue;
         const HRESULT tried = TryMediaTypes(receivePin, type, types.get());
         if (SUCCEEDED(tried)) return S_OK;
@@ -288,7 +288,9 @@ HRESULT CBasePin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double r
     return S_OK;
 }
 
-HRESULT CBasePin::Notify(IBaseFilter*, Quality) { return E_NOTIMPL; }
+HRESULT CBasePin::Notify(IBaseFilter*, Quality) {
+    return E_NOTIMPL;
+}
 
 HRESULT CBasePin::SetSink(IQualityControl* sink) {
     qualitySink_ = sink;
@@ -346,7 +348,9 @@ HRESULT CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) 
     return S_OK;
 }
 
-HRESULT CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) { return E_NOTIMPL; }
+HRESULT CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) {
+    return E_NOTIMPL;
+}
 
 HRESULT CBaseInputPin::CheckStreaming() {
     if (!IsConnected()) return VFW_E_NOT_CONNECTED;
@@ -362,8 +366,8 @@ HRESULT CBaseInputPin::Receive(IMediaSample* sample) {
     if (hr != S_OK) return hr;
     ComPtr<IMediaSample2> sample2;
     if (SUCCEEDED(sample->QueryInterface(IID_IMediaSample2, sample2.putVoid())) && sample2) {
-        const HRESULT got = sample2->GetProperties(sizeof sampleProps_,
-                                                   reinterpret_cast<BYTE*>(&sampleProps_));
+        const HRESULT got =
+            sample2->GetProperties(sizeof sampleProps_, reinterpret_cast<BYTE*>(&sampleProps_));
         if (FAILED(got)) return got;
     } else {
         // A sample without the property record: gather the same facts one by one.

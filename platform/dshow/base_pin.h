@@ -14,7 +14,7 @@
 #include "platform/dshow/interfaces.h"
 
 class CBasePin : public CUnknown, public IPin, public IQualityControl {
-public:
+  public:
     CBasePin(const char* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
              const OLECHAR* pinName, PIN_DIRECTION dir);
     ~CBasePin() override;
@@ -70,7 +70,7 @@ public:
     bool IsStopped() const { return filter_->IsStopped(); }
     CBaseFilter* Filter() const { return filter_; }
 
-protected:
+  protected:
     // Tries one media type with `receivePin`.
     HRESULT AttemptConnection(IPin* receivePin, const CMediaType* type);
     // Tries each type of `types` that fits the partial `filter` type.
@@ -88,12 +88,12 @@ protected:
     REFERENCE_TIME segmentStart_ = 0, segmentStop_ = 0;
     double segmentRate_ = 1.0;
 
-private:
+  private:
     std::atomic<IPin*> connected_{nullptr};
 };
 
 class CBaseInputPin : public CBasePin, public IMemInputPin {
-public:
+  public:
     CBaseInputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
                   const OLECHAR* pinName);
     ~CBaseInputPin() override;
@@ -128,20 +128,20 @@ public:
     const AM_SAMPLE2_PROPERTIES* SampleProps() const { return &sampleProps_; }
     IMemAllocator* Allocator() const { return allocator_.get(); }
 
-protected:
+  protected:
     void setRuntimeError(bool on) { runtimeError_.store(on, std::memory_order_release); }
 
     ComPtr<IMemAllocator> allocator_;
     bool readOnly_ = false;
     AM_SAMPLE2_PROPERTIES sampleProps_{};
 
-private:
+  private:
     std::atomic<bool> flushing_{false};
     std::atomic<bool> runtimeError_{false};
 };
 
 class CBaseOutputPin : public CBasePin {
-public:
+  public:
     CBaseOutputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
                    const OLECHAR* pinName);
     ~CBaseOutputPin() override;
@@ -174,13 +174,13 @@ public:
     // The downstream pin's sample input, or null.
     IMemInputPin* InputPin() const { return inputPin_.get(); }
 
-protected:
+  protected:
     ComPtr<IMemAllocator> allocator_;
     ComPtr<IMemInputPin> inputPin_;
 };
 
 class CDynamicOutputPin : public CBaseOutputPin, public IPinFlowControl {
-public:
+  public:
     CDynamicOutputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
                       const OLECHAR* pinName);
 
@@ -202,7 +202,7 @@ public:
     IGraphConfig* GraphConfig() const { return graphConfig_; }
     bool IsBlocked() const;
 
-private:
+  private:
     mutable std::mutex flowMutex_;
     std::condition_variable flowChanged_;
     bool blocked_ = false;

@@ -10,7 +10,8 @@ std::vector<ComPtr<IPin>> pinsOf(IBaseFilter* filter) {
     if (FAILED(filter->EnumPins(e.put())) || !e) return pins;
     IPin* pin = nullptr;
     ULONG fetched = 0;
-    while (e->Next(1, &pin, &fetched) == S_OK && fetched == 1) pins.push_back(ComPtr<IPin>::attach(pin));
+    while (e->Next(1, &pin, &fetched) == S_OK && fetched == 1)
+        pins.push_back(ComPtr<IPin>::attach(pin));
     return pins;
 }
 
@@ -46,7 +47,9 @@ CFilterGraph::~CFilterGraph() {
     filters_.clear();
 }
 
-ComPtr<CFilterGraph> CFilterGraph::Create() { return ComPtr<CFilterGraph>(new CFilterGraph()); }
+ComPtr<CFilterGraph> CFilterGraph::Create() {
+    return ComPtr<CFilterGraph>(new CFilterGraph());
+}
 
 HRESULT CFilterGraph::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -113,7 +116,9 @@ HRESULT CFilterGraph::ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TYPE* ty
     return out->Connect(in, type);
 }
 
-HRESULT CFilterGraph::Connect(IPin* out, IPin* in) { return ConnectDirect(out, in, nullptr); }
+HRESULT CFilterGraph::Connect(IPin* out, IPin* in) {
+    return ConnectDirect(out, in, nullptr);
+}
 
 HRESULT CFilterGraph::Reconnect(IPin* pin) {
     if (!pin) return E_POINTER;
@@ -164,7 +169,8 @@ std::vector<IBaseFilter*> CFilterGraph::downstreamFirst() {
         bool progress = false;
         for (size_t i = 0; i < n; ++i) {
             if (placed[i]) continue;
-            if (std::all_of(below[i].begin(), below[i].end(), [&](size_t j) { return placed[j]; })) {
+            if (std::all_of(below[i].begin(), below[i].end(),
+                            [&](size_t j) { return placed[j]; })) {
                 placed[i] = true;
                 order.push_back(filters_[i].filter.get());
                 progress = true;
@@ -205,9 +211,15 @@ HRESULT CFilterGraph::changeState(FILTER_STATE target) {
     for (IBaseFilter* f : order) {
         HRESULT hr = S_OK;
         switch (target) {
-            case State_Stopped: hr = f->Stop(); break;
-            case State_Paused: hr = f->Pause(); break;
-            case State_Running: hr = f->Run(0); break;
+            case State_Stopped:
+                hr = f->Stop();
+                break;
+            case State_Paused:
+                hr = f->Pause();
+                break;
+            case State_Running:
+                hr = f->Run(0);
+                break;
         }
         if (FAILED(hr) && SUCCEEDED(result)) result = hr;
     }
@@ -233,9 +245,13 @@ HRESULT CFilterGraph::Run() {
     return changeState(State_Running);
 }
 
-HRESULT CFilterGraph::Pause() { return changeState(State_Paused); }
+HRESULT CFilterGraph::Pause() {
+    return changeState(State_Paused);
+}
 
-HRESULT CFilterGraph::Stop() { return changeState(State_Stopped); }
+HRESULT CFilterGraph::Stop() {
+    return changeState(State_Stopped);
+}
 
 HRESULT CFilterGraph::GetState(LONG, LONG* state) {
     if (!state) return E_POINTER;

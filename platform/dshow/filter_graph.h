@@ -23,7 +23,7 @@ class CFilterGraph : public CUnknown,
                      public IMediaControl,
                      public IMediaEventSink,
                      public IGraphConfig {
-public:
+  public:
     CFilterGraph();
     ~CFilterGraph() override;
     static ComPtr<CFilterGraph> Create();
@@ -65,7 +65,7 @@ public:
     // The first EC_ERRORABORT received, if any.
     std::optional<GraphEvent> FirstErrorAbort() const;
 
-private:
+  private:
     struct Entry {
         ComPtr<IBaseFilter> filter;
         std::u16string name;

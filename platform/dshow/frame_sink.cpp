@@ -10,7 +10,7 @@ HRESULT defaultCheck(const CMediaType& type) {
 }  // namespace
 
 class CFrameSink::InputPin final : public CBaseInputPin {
-public:
+  public:
     InputPin(CFrameSink* sink, CCritSec* lock)
         : CBaseInputPin("frame sink input", sink, lock, nullptr, u"In"), sink_(sink) {}
 
@@ -34,8 +34,9 @@ public:
         BYTE* data = nullptr;
         sample->GetPointer(&data);
         ++sink_->received_;
-        return sink_->consumer_ ? sink_->consumer_(data, sample->GetActualDataLength(), sampleProps_)
-                                : S_OK;
+        return sink_->consumer_
+                   ? sink_->consumer_(data, sample->GetActualDataLength(), sampleProps_)
+                   : S_OK;
     }
     HRESULT EndOfStream() override {
         {
@@ -49,7 +50,7 @@ public:
 
     ComPtr<IMemAllocator> offered_;
 
-private:
+  private:
     CFrameSink* sink_;
 };
 
@@ -57,9 +58,13 @@ CFrameSink::CFrameSink()
     : CBaseFilter("frame sink", nullptr, &filterLock_, kFrameSinkClsid),
       pin_(new InputPin(this, &filterLock_)) {}
 
-CFrameSink::~CFrameSink() { delete pin_; }
+CFrameSink::~CFrameSink() {
+    delete pin_;
+}
 
-ComPtr<CFrameSink> CFrameSink::Create() { return ComPtr<CFrameSink>(new CFrameSink()); }
+ComPtr<CFrameSink> CFrameSink::Create() {
+    return ComPtr<CFrameSink>(new CFrameSink());
+}
 
 void CFrameSink::SetConsumer(FrameConsumer consumer) {
     CAutoLock lock(receiveLock_);
@@ -76,7 +81,9 @@ void CFrameSink::SetAllocator(IMemAllocator* allocator) {
     pin_->offered_ = ComPtr<IMemAllocator>(allocator);
 }
 
-CBasePin* CFrameSink::GetPin(int n) { return n == 0 ? pin_ : nullptr; }
+CBasePin* CFrameSink::GetPin(int n) {
+    return n == 0 ? pin_ : nullptr;
+}
 
 HRESULT CFrameSink::Stop() {
     CAutoLock lock(filterLock_);

@@ -10,12 +10,12 @@
 
 // One delivered sample: its data and properties. The answer goes back upstream
 // (S_OK, or S_FALSE to ask for no more samples).
-using FrameConsumer = std::function<HRESULT(const BYTE* data, LONG length,
-                                            const AM_SAMPLE2_PROPERTIES& props)>;
+using FrameConsumer =
+    std::function<HRESULT(const BYTE* data, LONG length, const AM_SAMPLE2_PROPERTIES& props)>;
 using MediaTypeCheck = std::function<HRESULT(const CMediaType& type)>;
 
 class CFrameSink : public CBaseFilter {
-public:
+  public:
     CFrameSink();
     ~CFrameSink() override;
     static ComPtr<CFrameSink> Create();
@@ -34,7 +34,7 @@ public:
     int64_t FramesReceived() const { return received_.load(); }
     int EndOfStreamCount() const { return endOfStreams_.load(); }
 
-private:
+  private:
     class InputPin;
     InputPin* pin_;
     CCritSec filterLock_;

@@ -7,7 +7,7 @@ constexpr CLSID kFrameSourceClsid = zk::com::guid("6F3C1A20-5B7E-4E0B-9C41-2D8E7
 }
 
 class CFrameSource::OutputPin final : public CBaseOutputPin {
-public:
+  public:
     OutputPin(CFrameSource* source, CCritSec* lock)
         : CBaseOutputPin("frame source output", source, lock, nullptr, u"Out"), source_(source) {}
 
@@ -39,7 +39,7 @@ public:
         return CBaseOutputPin::Inactive();
     }
 
-private:
+  private:
     CFrameSource* source_;
 };
 
@@ -52,7 +52,9 @@ CFrameSource::~CFrameSource() {
     delete pin_;
 }
 
-ComPtr<CFrameSource> CFrameSource::Create() { return ComPtr<CFrameSource>(new CFrameSource()); }
+ComPtr<CFrameSource> CFrameSource::Create() {
+    return ComPtr<CFrameSource>(new CFrameSource());
+}
 
 void CFrameSource::SetMediaType(const CMediaType& type) {
     CAutoLock lock(filterLock_);
@@ -72,7 +74,9 @@ LONG CFrameSource::frameBytes() const {
     return 0;
 }
 
-CBasePin* CFrameSource::GetPin(int n) { return n == 0 ? pin_ : nullptr; }
+CBasePin* CFrameSource::GetPin(int n) {
+    return n == 0 ? pin_ : nullptr;
+}
 
 HRESULT CFrameSource::Stop() {
     CAutoLock lock(filterLock_);

@@ -14,7 +14,7 @@
 using FrameProducer = std::function<HRESULT(BYTE* data, LONG size, int64_t frameIndex)>;
 
 class CFrameSource : public CBaseFilter {
-public:
+  public:
     CFrameSource();
     ~CFrameSource() override;
     static ComPtr<CFrameSource> Create();
@@ -34,7 +34,7 @@ public:
     // Frames delivered since the last start.
     int64_t FramesDelivered() const { return delivered_.load(); }
 
-private:
+  private:
     class OutputPin;
     LONG frameBytes() const;
     void startStreaming();

@@ -34,9 +34,11 @@ inline constexpr IID IID_IMediaSeeking = zk::com::guid("36B73880-C2C8-11CF-8B46-
 inline constexpr IID IID_IGraphConfig = zk::com::guid("03A1EB8E-32BF-4245-8502-114D08A9CB88");
 inline constexpr IID IID_IPinFlowControl = zk::com::guid("C56E9858-DBF3-4F6B-8119-384AF2060DEB");
 inline constexpr IID IID_IAMovieSetup = zk::com::guid("A3D8CEC0-7E5A-11CF-BBC5-00805F6CEF20");
-inline constexpr IID IID_IAMVideoCompression = zk::com::guid("C6E13343-30AC-11D0-A18C-00A0C9118956");
+inline constexpr IID IID_IAMVideoCompression =
+    zk::com::guid("C6E13343-30AC-11D0-A18C-00A0C9118956");
 inline constexpr CLSID CLSID_FilterGraph = zk::com::guid("E436EBB3-524F-11CE-9F53-0020AF0BA770");
-inline constexpr CLSID CLSID_MemoryAllocator = zk::com::guid("1E651CC0-B199-11D0-8212-00C04FC32C45");
+inline constexpr CLSID CLSID_MemoryAllocator =
+    zk::com::guid("1E651CC0-B199-11D0-8212-00C04FC32C45");
 
 struct IBaseFilter;
 struct IFilterGraph;

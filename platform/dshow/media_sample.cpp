@@ -9,11 +9,15 @@ CMediaSample::CMediaSample(CMemAllocator* allocator, BYTE* buffer, LONG size)
     : allocator_(allocator), buffer_(buffer), size_(size), actual_(size) {}
 
 CMediaSample::CMediaSample(LONG size)
-    : allocator_(nullptr), owned_(new BYTE[size > 0 ? size : 1]()), buffer_(owned_.get()),
+    : allocator_(nullptr),
+      owned_(new BYTE[size > 0 ? size : 1]()),
+      buffer_(owned_.get()),
       size_(size),
       actual_(size) {}
 
-CMediaSample::~CMediaSample() { DeleteMediaType(mediaType_); }
+CMediaSample::~CMediaSample() {
+    DeleteMediaType(mediaType_);
+}
 
 HRESULT CMediaSample::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -161,8 +165,7 @@ HRESULT CMediaSample::SetProperties(DWORD bytes, const BYTE* properties) {
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, pbBuffer), sizeof p.pbBuffer) &&
         p.pbBuffer != buffer_)
         return E_INVALIDARG;
-    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, cbBuffer), sizeof p.cbBuffer) &&
-        p.cbBuffer != size_)
+    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, cbBuffer), sizeof p.cbBuffer) && p.cbBuffer != size_)
         return E_INVALIDARG;
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, dwTypeSpecificFlags), sizeof(DWORD)))
         typeSpecificFlags_ = p.dwTypeSpecificFlags;
@@ -171,7 +174,8 @@ HRESULT CMediaSample::SetProperties(DWORD bytes, const BYTE* properties) {
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, lActual), sizeof(LONG))) actual_ = p.lActual;
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, tStart), sizeof(REFERENCE_TIME))) start_ = p.tStart;
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, tStop), sizeof(REFERENCE_TIME))) stop_ = p.tStop;
-    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId), sizeof(DWORD))) streamId_ = p.dwStreamId;
+    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId), sizeof(DWORD)))
+        streamId_ = p.dwStreamId;
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, pMediaType), sizeof p.pMediaType)) {
         DeleteMediaType(mediaType_);
         mediaType_ = nullptr;

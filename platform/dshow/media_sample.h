@@ -12,7 +12,7 @@
 class CMemAllocator;
 
 class CMediaSample : public IMediaSample2 {
-public:
+  public:
     // A sample of `allocator`'s pool over `buffer` (not owned).
     CMediaSample(CMemAllocator* allocator, BYTE* buffer, LONG size);
     // A standalone sample with its own zeroed buffer of `size` bytes.
@@ -50,7 +50,7 @@ public:
     // length stays as it was (the whole buffer for a new sample).
     void ResetProperties();
 
-private:
+  private:
     HRESULT flag(DWORD bit) const { return (flags_ & bit) ? S_OK : S_FALSE; }
     HRESULT setFlag(DWORD bit, BOOL on);
 

@@ -44,13 +44,16 @@ void DeleteMediaType(AM_MEDIA_TYPE* mt) {
     CoTaskMemFree(mt);
 }
 
-CMediaType::CMediaType() : AM_MEDIA_TYPE{} { bFixedSizeSamples = 1; }
+CMediaType::CMediaType() : AM_MEDIA_TYPE{} {
+    bFixedSizeSamples = 1;
+}
 
 CMediaType::CMediaType(const AM_MEDIA_TYPE& other) : AM_MEDIA_TYPE{} {
     if (FAILED(CopyMediaType(this, &other))) throw std::bad_alloc();
 }
 
-CMediaType::CMediaType(const CMediaType& other) : CMediaType(static_cast<const AM_MEDIA_TYPE&>(other)) {}
+CMediaType::CMediaType(const CMediaType& other)
+    : CMediaType(static_cast<const AM_MEDIA_TYPE&>(other)) {}
 
 CMediaType& CMediaType::operator=(const AM_MEDIA_TYPE& other) {
     if (&other == this) return *this;
@@ -65,7 +68,9 @@ CMediaType& CMediaType::operator=(const CMediaType& other) {
     return *this = static_cast<const AM_MEDIA_TYPE&>(other);
 }
 
-CMediaType::~CMediaType() { FreeMediaType(*this); }
+CMediaType::~CMediaType() {
+    FreeMediaType(*this);
+}
 
 bool CMediaType::operator==(const CMediaType& o) const {
     return majortype == o.majortype && subtype == o.subtype && formattype == o.formattype &&

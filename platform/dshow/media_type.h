@@ -80,7 +80,7 @@ void DeleteMediaType(AM_MEDIA_TYPE* mt);
 
 // An AM_MEDIA_TYPE that owns its format block.
 class CMediaType : public AM_MEDIA_TYPE {
-public:
+  public:
     CMediaType();
     CMediaType(const AM_MEDIA_TYPE& other);
     CMediaType(const CMediaType& other);
@@ -99,7 +99,10 @@ public:
     void SetType(const GUID& g) { majortype = g; }
     void SetSubtype(const GUID& g) { subtype = g; }
     void SetFormatType(const GUID& g) { formattype = g; }
-    void SetSampleSize(ULONG size) { lSampleSize = size; bFixedSizeSamples = size != 0; }
+    void SetSampleSize(ULONG size) {
+        lSampleSize = size;
+        bFixedSizeSamples = size != 0;
+    }
     void SetTemporalCompression(bool on) { bTemporalCompression = on; }
 
     BYTE* Format() const { return pbFormat; }

@@ -49,8 +49,8 @@ HRESULT CPosPassThru::GetCurrentPosition(LONGLONG* current) {
     // A renderer would answer from the samples it has shown; a transform asks upstream.
     return forward([&](IMediaSeeking* s) { return s->GetCurrentPosition(current); });
 }
-HRESULT CPosPassThru::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat,
-                                        LONGLONG source, const GUID* sourceFormat) {
+HRESULT CPosPassThru::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                        const GUID* sourceFormat) {
     return forward([&](IMediaSeeking* s) {
         return s->ConvertTimeFormat(target, targetFormat, source, sourceFormat);
     });

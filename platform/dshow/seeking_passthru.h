@@ -6,7 +6,7 @@
 #include "platform/dshow/interfaces.h"
 
 class CPosPassThru : public CUnknown, public IMediaSeeking {
-public:
+  public:
     // `input` is the filter's input pin; `renderer` marks a renderer's pass-through.
     CPosPassThru(const char* name, IUnknown* outer, HRESULT* phr, IPin* input,
                  bool renderer = false);
@@ -34,7 +34,7 @@ public:
     HRESULT GetRate(double* rate) override;
     HRESULT GetPreroll(LONGLONG* preroll) override;
 
-private:
+  private:
     // The upstream pin's IMediaSeeking, or an error when there is none.
     HRESULT upstream(ComPtr<IMediaSeeking>& seeking);
     template <class F>

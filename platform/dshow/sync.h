@@ -11,7 +11,7 @@ using CAutoLock = std::lock_guard<std::recursive_mutex>;
 
 // Stays signalled from Set until Reset; every waiter wakes while it is set.
 class ManualResetEvent {
-public:
+  public:
     void Set() {
         std::lock_guard lock(mutex_);
         set_ = true;
@@ -35,7 +35,7 @@ public:
         return cv_.wait_for(lock, timeout, [&] { return set_; });
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     bool set_ = false;

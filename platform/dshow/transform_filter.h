@@ -10,7 +10,7 @@
 #include "platform/dshow/base_pin.h"
 
 class CTransformFilter : public CBaseFilter {
-public:
+  public:
     CTransformFilter(const char* name, IUnknown* outer, const CLSID& clsid)
         : CBaseFilter(name, outer, &filterLock_, clsid) {}
 
@@ -38,7 +38,7 @@ public:
 
     CCritSec* ReceiveLock() { return &receiveLock_; }
 
-protected:
+  protected:
     CCritSec filterLock_;
     CCritSec receiveLock_;
     std::atomic<bool> eosDelivered_{false};
@@ -47,10 +47,10 @@ protected:
 // The video transform base; its frame-dropping quality logic is not provided, so
 // it keeps only the two flags a pause clears.
 class CVideoTransformFilter : public CTransformFilter {
-public:
+  public:
     using CTransformFilter::CTransformFilter;
 
-protected:
+  protected:
     bool sampleSkipped_ = false;
     bool qualityChanged_ = false;
 };

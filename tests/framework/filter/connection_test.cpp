@@ -29,8 +29,8 @@ TEST(EffectPins, OutputWaitsForTheInput) {
     for (IBaseFilter* f : {static_cast<IBaseFilter*>(rig.source.get()), rig.filterInterface(),
                            static_cast<IBaseFilter*>(rig.sink.get())})
         ASSERT_EQ(rig.graph->AddFilter(f, f == rig.filterInterface() ? u"Effect"
-                                          : f == rig.source.get()  ? u"Source"
-                                                                   : u"Sink"),
+                                          : f == rig.source.get()    ? u"Source"
+                                                                     : u"Sink"),
                   S_OK);
     ComPtr<IPin> out = rig.filterPin(PINDIR_OUTPUT);
     ComPtr<IPin> sinkIn = findPinByDirection(rig.sink.get(), PINDIR_INPUT);

@@ -4,7 +4,9 @@
 
 namespace zk::test {
 
-CMediaType rgb24Type(LONG width, LONG height) { return makeVideoType(width, height, 24); }
+CMediaType rgb24Type(LONG width, LONG height) {
+    return makeVideoType(width, height, 24);
+}
 
 const EffectEntry& mazeEntry() {
     const EffectEntry* entry = findEffect("maze");
@@ -27,7 +29,9 @@ FilterRig::FilterRig(const EffectEntry& entry, const CMediaType& mediaType)
     });
 }
 
-FilterRig::~FilterRig() { graph->Stop(); }
+FilterRig::~FilterRig() {
+    graph->Stop();
+}
 
 HRESULT FilterRig::connect() {
     HRESULT hr = graph->AddFilter(source.get(), u"Source");

@@ -21,7 +21,7 @@ namespace zk::test {
 // A standalone sample that counts the references taken and dropped; the test
 // keeps one reference.
 class CountingSample : public CMediaSample {
-public:
+  public:
     using CMediaSample::CMediaSample;
     ULONG AddRef() override {
         ++references;
@@ -36,7 +36,7 @@ public:
 };
 
 class RecordingAllocator : public CUnknown, public IMemAllocator {
-public:
+  public:
     RecordingAllocator() : CUnknown("recording allocator") {}
     ZK_DECLARE_IUNKNOWN
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
@@ -47,7 +47,9 @@ public:
         requests.push_back(*request);
         return inner->SetProperties(request, actual);
     }
-    HRESULT GetProperties(ALLOCATOR_PROPERTIES* props) override { return inner->GetProperties(props); }
+    HRESULT GetProperties(ALLOCATOR_PROPERTIES* props) override {
+        return inner->GetProperties(props);
+    }
     HRESULT Commit() override { return inner->Commit(); }
     HRESULT Decommit() override { return inner->Decommit(); }
     HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
@@ -78,7 +80,7 @@ struct ReceivedFrame {
 };
 
 class FilterRig {
-public:
+  public:
     explicit FilterRig(const EffectEntry& entry, const CMediaType& type);
     ~FilterRig();
 
@@ -100,7 +102,7 @@ public:
     std::atomic<HRESULT> sinkAnswer{S_OK};
     CMediaType type;
 
-private:
+  private:
     ComPtr<IBaseFilter> filterRef_;
     EffectFilter* filter_ = nullptr;
     std::mutex mutex_;

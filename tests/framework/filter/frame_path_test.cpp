@@ -15,7 +15,7 @@ namespace {
 constexpr LONG kW = 33, kH = 7;  // rows with fill bytes
 
 class FramePath : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(rig.connect(), S_OK);
         ASSERT_EQ(rig.graph->Pause(), S_OK);
@@ -48,8 +48,8 @@ TEST_F(FramePath, DisabledFilterCopiesWithPropertiesAndLength) {
     const auto got = rig.received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].bytes.size(), frameBytes());
-    EXPECT_TRUE(std::all_of(got[0].bytes.begin(), got[0].bytes.end(),
-                            [](uint8_t b) { return b == 0x37; }));
+    EXPECT_TRUE(
+        std::all_of(got[0].bytes.begin(), got[0].bytes.end(), [](uint8_t b) { return b == 0x37; }));
     const AM_SAMPLE2_PROPERTIES& p = got[0].props;
     EXPECT_EQ(p.tStart, 100);
     EXPECT_EQ(p.tStop, 500);
@@ -57,7 +57,11 @@ TEST_F(FramePath, DisabledFilterCopiesWithPropertiesAndLength) {
                          AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID;
     EXPECT_EQ(p.dwSampleFlags & copied, copied);
     EXPECT_EQ(rig.allocator->lastFlags.load(), 0u);  // a splice point: no "not a sync point"
-    EXPECT_NE(got[0].data, [&] { BYTE* d; in->GetPointer(&d); return d; }());
+    EXPECT_NE(got[0].data, [&] {
+        BYTE* d;
+        in->GetPointer(&d);
+        return d;
+    }());
 
     ComPtr<CountingSample> plain = rig.makeSample();
     ASSERT_EQ(input->Receive(plain.get()), S_OK);
@@ -92,8 +96,8 @@ TEST_F(FramePath, FailingTransformAbortsOnceAndTheNextFrameFlows) {
     ComPtr<CountingSample> in = rig.makeSample();
     EXPECT_EQ(input->Receive(in.get()), VFW_E_BUFFER_OVERFLOW);
     EXPECT_EQ(small->references, 1);  // only the test's own is left
-    EXPECT_TRUE(std::all_of(smallData, smallData + small->GetSize(),
-                            [](BYTE b) { return b == 0xEE; }));
+    EXPECT_TRUE(
+        std::all_of(smallData, smallData + small->GetSize(), [](BYTE b) { return b == 0xEE; }));
     const auto events = aborts();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].param1, VFW_E_BUFFER_OVERFLOW);
@@ -141,8 +145,8 @@ TEST(FramePath8Bit, GreyFramesAreCopiedAndKeepTheirLength) {
     ASSERT_EQ(got.size(), 1u);
     const size_t frame = static_cast<size_t>(stride8(kW) * kH);
     EXPECT_EQ(got[0].bytes.size(), frame);  // the allocator's length: the whole buffer
-    EXPECT_TRUE(std::all_of(got[0].bytes.begin(), got[0].bytes.end(),
-                            [](uint8_t b) { return b == 0x42; }));
+    EXPECT_TRUE(
+        std::all_of(got[0].bytes.begin(), got[0].bytes.end(), [](uint8_t b) { return b == 0x42; }));
     EXPECT_EQ(hooks().framesEntered, 0);  // the effect never sees 8-bit frames
 }
 

@@ -36,14 +36,14 @@ struct EffectHooks {
 EffectHooks& hooks();
 
 class HookEffect : public MazeEffect {
-public:
+  public:
     void startStreaming() override { ++hooks().starts; }
     void stopStreaming() override {
         ++hooks().stops;
         if (hooks().failStop) throw std::runtime_error("stop failed");
     }
 
-protected:
+  protected:
     void wholeFrame(ConstFrameView in, FrameView out) override {
         EffectHooks& h = hooks();
         ++h.framesEntered;

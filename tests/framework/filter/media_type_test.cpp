@@ -61,13 +61,13 @@ TEST(InputMediaType, AnswersOfTheInputCheck) {
     audio.SetType(MEDIATYPE_Audio);
     // 16 entries in the block while the header claims 256.
     const std::vector<RGBQUAD> short16 = palette(16, [](int i) { return i * 255 / 256; });
-    CMediaType shortPalette =
-        withHeader(makeVideoType(16, 8, 8, short16.data(), 16),
-                   [](BITMAPINFOHEADER& b) { b.biClrUsed = 256; });
+    CMediaType shortPalette = withHeader(makeVideoType(16, 8, 8, short16.data(), 16),
+                                         [](BITMAPINFOHEADER& b) { b.biClrUsed = 256; });
 
     const std::vector<Case> cases = {
         {"rgb24 320x240", rgb24Type(320, 240), S_OK},
-        {"rgb32", withSubtype(rgb24Type(320, 240), MEDIASUBTYPE_RGB32, 32), VFW_E_TYPE_NOT_ACCEPTED},
+        {"rgb32", withSubtype(rgb24Type(320, 240), MEDIASUBTYPE_RGB32, 32),
+         VFW_E_TYPE_NOT_ACCEPTED},
         {"yuy2", withSubtype(rgb24Type(320, 240), MEDIASUBTYPE_YUY2, 16), VFW_E_TYPE_NOT_ACCEPTED},
         {"rgb565", withSubtype(rgb24Type(320, 240), MEDIASUBTYPE_RGB565, 16),
          VFW_E_TYPE_NOT_ACCEPTED},

@@ -26,7 +26,8 @@ void configure(Effect& maze, int32_t divisions) {
 }
 
 // Renders `frames` through the runner's filters; the outputs in order.
-std::vector<std::vector<uint8_t>> render(GraphRunner& runner, const std::vector<TestFrame>& frames) {
+std::vector<std::vector<uint8_t>> render(GraphRunner& runner,
+                                         const std::vector<TestFrame>& frames) {
     std::vector<std::vector<uint8_t>> out;
     runner.setOutput([&](ConstFrameView frame, int64_t) {
         TestFrame copy(frame.width, frame.height);
@@ -112,7 +113,8 @@ TEST(GraphRender, TopDownFramesArePushedAsViews) {
         got = copy.contents();
     });
     ASSERT_EQ(runner.start(), S_OK);
-    ASSERT_EQ(runner.push(viewTopDown(topDown.data(), kW, kH, static_cast<ptrdiff_t>(stride))), S_OK);
+    ASSERT_EQ(runner.push(viewTopDown(topDown.data(), kW, kH, static_cast<ptrdiff_t>(stride))),
+              S_OK);
     ASSERT_EQ(runner.finish(), S_OK);
     MazeEffect direct;
     direct.connectInput(kW, kH);

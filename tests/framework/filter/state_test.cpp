@@ -12,7 +12,7 @@ namespace zk::test {
 namespace {
 
 class FilterState : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(rig.connect(), S_OK); }
     FILTER_STATE state() {
         FILTER_STATE s;
