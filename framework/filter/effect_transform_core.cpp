@@ -1,6 +1,7 @@
 #include "framework/filter/effect_transform_core.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "framework/filter/media_checks.h"
@@ -48,39 +49,32 @@ EffectTransformCore::EffectTransformCore(const char* name, IUnknown* outer, cons
     : CVideoTransformFilter(name, outer, clsid) {}
 
 EffectTransformCore::~EffectTransformCore() {
-    delete output_;
-    delete input_;
+    delete output_.load();
+    delete input_.load();
 }
 
 bool EffectTransformCore::createPins() {
     HRESULT hr = S_OK;
+    std::unique_ptr<EffectInputPin> input;
+    std::unique_ptr<EffectOutputPin> output;
     try {
-        input_ = new EffectInputPin(this, &hr);
+        input = std::make_unique<EffectInputPin>(this, &hr);
+        output = std::make_unique<EffectOutputPin>(this, &hr);
     } catch (const std::bad_alloc&) {
-        input_ = nullptr;
-        return false;
+        return false;  // the input pin goes again with the output pin
     }
-    try {
-        output_ = new EffectOutputPin(this, &hr);
-    } catch (const std::bad_alloc&) {
-        output_ = nullptr;
-    }
-    if (!output_ || FAILED(hr)) {
-        delete output_;
-        delete input_;
-        output_ = nullptr;
-        input_ = nullptr;
-        return false;
-    }
-    output_->SetConfigInfo(graphConfig_, graphConfig_ ? &stopEvent_ : nullptr);
+    if (FAILED(hr)) return false;
+    output->SetConfigInfo(graphConfig_, graphConfig_ ? &stopEvent_ : nullptr);
+    input_.store(input.release(), std::memory_order_release);
+    output_.store(output.release(), std::memory_order_release);
     return true;
 }
 
 CBasePin* EffectTransformCore::GetPin(int n) {
     CAutoLock lock(filterLock_);
     if (!input_ && !createPins()) return nullptr;
-    if (n == 0) return input_;
-    if (n == 1) return output_;
+    if (n == 0) return InputPin();
+    if (n == 1) return OutputPin();
     return nullptr;
 }
 
@@ -108,14 +102,14 @@ HRESULT EffectTransformCore::JoinFilterGraph(IFilterGraph* graph, LPCOLESTR name
         if (SUCCEEDED(hr)) {
             // The graph outlives the filter's membership, so the pin keeps no reference.
             graphConfig_ = config.get();
-            if (output_) output_->SetConfigInfo(graphConfig_, &stopEvent_);
+            if (output_) OutputPin()->SetConfigInfo(graphConfig_, &stopEvent_);
         }
         return hr;
     }
     const HRESULT hr = CBaseFilter::JoinFilterGraph(nullptr, nullptr);
     if (SUCCEEDED(hr)) {
         graphConfig_ = nullptr;
-        if (output_) output_->SetConfigInfo(nullptr, nullptr);
+        if (output_) OutputPin()->SetConfigInfo(nullptr, nullptr);
     }
     return hr;
 }
@@ -142,8 +136,8 @@ HRESULT EffectTransformCore::CheckTransform(const CMediaType* in, const CMediaTy
     // Anything but a change of the frame size is refused.
     if (vin->bmiHeader.biWidth == FrameWidth() && vin->bmiHeader.biHeight == FrameHeight())
         return E_INVALIDARG;
-    if (!output_ || !output_->IsConnected()) return S_OK;
-    IPin* downstream = output_->GetConnected();
+    if (!output_ || !OutputPin()->IsConnected()) return S_OK;
+    IPin* downstream = OutputPin()->GetConnected();
     if (!downstream) return S_OK;
     const CMediaType copy(*in);
     return FAILED(downstream->QueryAccept(&copy)) ? E_INVALIDARG : S_OK;
@@ -152,8 +146,8 @@ HRESULT EffectTransformCore::CheckTransform(const CMediaType* in, const CMediaTy
 HRESULT EffectTransformCore::DecideBufferSize(IMemAllocator* allocator,
                                               ALLOCATOR_PROPERTIES* props) {
     if (!allocator || !props) return E_POINTER;
-    if (!input_ || !input_->IsConnected()) return E_UNEXPECTED;
-    const auto vih = videoInfoOf(input_->CurrentMediaType());
+    if (!input_ || !InputPin()->IsConnected()) return E_UNEXPECTED;
+    const auto vih = videoInfoOf(InputPin()->CurrentMediaType());
     const auto bytes =
         vih ? frameBufferBytes(FrameWidth(), FrameHeight(), vih->bmiHeader.biBitCount)
             : std::nullopt;
@@ -172,9 +166,9 @@ HRESULT EffectTransformCore::GetMediaType(int position, CMediaType* type) {
     if (!type) return E_POINTER;
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
-    if (!input_ || !input_->IsConnected()) return VFW_S_NO_MORE_ITEMS;
+    if (!input_ || !InputPin()->IsConnected()) return VFW_S_NO_MORE_ITEMS;
     try {
-        *type = input_->CurrentMediaType();
+        *type = InputPin()->CurrentMediaType();
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -195,11 +189,11 @@ HRESULT EffectTransformCore::SetMediaType(PIN_DIRECTION dir, const CMediaType* t
 }
 
 HRESULT EffectTransformCore::CompleteConnect(PIN_DIRECTION dir, IPin*) {
-    if (dir == PINDIR_OUTPUT) return input_ && input_->IsConnected() ? S_OK : VFW_E_CANNOT_CONNECT;
-    const CMediaType& in = input_->CurrentMediaType();
-    if (output_ && output_->IsConnected() &&
-        !sameBytes(in, output_->CurrentMediaType(), 0, sizeof(VIDEOINFOHEADER)))
-        disconnectBothEnds(output_);
+    if (dir == PINDIR_OUTPUT) return input_ && InputPin()->IsConnected() ? S_OK : VFW_E_CANNOT_CONNECT;
+    const CMediaType& in = InputPin()->CurrentMediaType();
+    if (output_ && OutputPin()->IsConnected() &&
+        !sameBytes(in, OutputPin()->CurrentMediaType(), 0, sizeof(VIDEOINFOHEADER)))
+        disconnectBothEnds(OutputPin());
     const auto vih = videoInfoOf(in);
     if (!vih) return E_UNEXPECTED;
     SetFrameGeometry(vih->bmiHeader.biWidth, vih->bmiHeader.biHeight);
@@ -209,7 +203,7 @@ HRESULT EffectTransformCore::CompleteConnect(PIN_DIRECTION dir, IPin*) {
 HRESULT EffectTransformCore::BreakConnect(PIN_DIRECTION dir) {
     if (dir == PINDIR_INPUT) {
         ClearFrameGeometry();
-        if (output_ && output_->IsConnected()) disconnectBothEnds(output_);
+        if (output_ && OutputPin()->IsConnected()) disconnectBothEnds(OutputPin());
     }
     return S_OK;
 }
@@ -222,13 +216,13 @@ void EffectTransformCore::AbortPlayback(HRESULT code) {
 
 HRESULT EffectTransformCore::InitializeOutputSample(IMediaSample* in, IMediaSample** out) {
     *out = nullptr;
-    const AM_SAMPLE2_PROPERTIES& props = *input_->SampleProps();
+    const AM_SAMPLE2_PROPERTIES& props = *InputPin()->SampleProps();
     const DWORD bufferFlags =
         (props.dwSampleFlags & AM_SAMPLE_SPLICEPOINT) ? 0 : AM_GBF_NOTASYNCPOINT;
 
-    UsingOutputPin using_(output_);
+    UsingOutputPin using_(OutputPin());
     if (FAILED(using_.result())) return using_.result();
-    IMemAllocator* allocator = output_->Allocator();
+    IMemAllocator* allocator = OutputPin()->Allocator();
     if (!allocator) return kNoOutputAllocator;
     REFERENCE_TIME start = props.tStart, stop = props.tStop;
     IMediaSample* sample = nullptr;
@@ -267,18 +261,18 @@ HRESULT EffectTransformCore::InitializeOutputSample(IMediaSample* in, IMediaSamp
 }
 
 HRESULT EffectTransformCore::Receive(IMediaSample* sample) {
-    if (input_->SampleProps()->dwStreamId != AM_STREAM_MEDIA) {
+    if (InputPin()->SampleProps()->dwStreamId != AM_STREAM_MEDIA) {
         // Not a frame: passed on as it is.
-        UsingOutputPin using_(output_);
+        UsingOutputPin using_(OutputPin());
         if (FAILED(using_.result())) return using_.result();
-        IMemInputPin* downstream = output_->InputPin();
+        IMemInputPin* downstream = OutputPin()->InputPin();
         return downstream ? downstream->Receive(sample) : VFW_E_NOT_CONNECTED;
     }
     IMediaSample* out = nullptr;
     HRESULT hr = InitializeOutputSample(sample, &out);
     if (FAILED(hr)) return hr;
 
-    UsingOutputPin using_(output_);
+    UsingOutputPin using_(OutputPin());
     if (FAILED(using_.result())) {
         out->Release();
         AbortPlayback(using_.result());
@@ -290,7 +284,7 @@ HRESULT EffectTransformCore::Receive(IMediaSample* sample) {
         AbortPlayback(hr);
         return hr;
     }
-    IMemInputPin* downstream = output_->InputPin();
+    IMemInputPin* downstream = OutputPin()->InputPin();
     if (!downstream) {
         out->Release();
         AbortPlayback(E_UNEXPECTED);
@@ -307,33 +301,33 @@ HRESULT EffectTransformCore::Receive(IMediaSample* sample) {
 HRESULT EffectTransformCore::EndOfStream() {
     CAutoLock lock(filterLock_);
     if (!output_) return S_OK;
-    UsingOutputPin using_(output_);
+    UsingOutputPin using_(OutputPin());
     if (FAILED(using_.result())) return using_.result();
-    return output_->DeliverEndOfStream();
+    return OutputPin()->DeliverEndOfStream();
 }
 
 HRESULT EffectTransformCore::BeginFlush() {
     CAutoLock lock(filterLock_);
     if (!output_) return S_OK;
-    UsingOutputPin using_(output_);
+    UsingOutputPin using_(OutputPin());
     if (FAILED(using_.result())) return using_.result();
-    return output_->DeliverBeginFlush();
+    return OutputPin()->DeliverBeginFlush();
 }
 
 HRESULT EffectTransformCore::EndFlush() {
     CAutoLock lock(filterLock_);
     if (!output_) return S_OK;
-    UsingOutputPin using_(output_);
+    UsingOutputPin using_(OutputPin());
     if (FAILED(using_.result())) return using_.result();
-    return output_->DeliverEndFlush();
+    return OutputPin()->DeliverEndFlush();
 }
 
 HRESULT EffectTransformCore::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
     CAutoLock lock(filterLock_);
     if (!output_) return S_OK;
-    UsingOutputPin using_(output_);
+    UsingOutputPin using_(OutputPin());
     if (FAILED(using_.result())) return using_.result();
-    return output_->DeliverNewSegment(start, stop, rate);
+    return OutputPin()->DeliverNewSegment(start, stop, rate);
 }
 
 // ---- state changes --------------------------------------------------------
@@ -342,10 +336,10 @@ HRESULT EffectTransformCore::Stop() {
     CAutoLock lock(filterLock_);
     stopEvent_.Set();
     if (IsStopped()) return S_OK;
-    if (input_ && input_->IsConnected() && output_->IsConnected()) {
-        input_->Inactive();
+    if (input_ && InputPin()->IsConnected() && OutputPin()->IsConnected()) {
+        InputPin()->Inactive();
         CAutoLock receive(receiveLock_);  // waits for the frame in progress
-        output_->Inactive();
+        OutputPin()->Inactive();
         if (SUCCEEDED(StopStreaming())) {
             SetState(State_Stopped);
             eosDelivered_ = false;
@@ -362,17 +356,17 @@ HRESULT EffectTransformCore::Pause() {
     CAutoLock lock(filterLock_);
     stopEvent_.Reset();
     if (State() != State_Paused) {
-        if (!input_ || !input_->IsConnected()) {
+        if (!input_ || !InputPin()->IsConnected()) {
             if (output_ && !eosDelivered_) {
-                UsingOutputPin using_(output_);
-                if (SUCCEEDED(using_.result())) output_->DeliverEndOfStream();
+                UsingOutputPin using_(OutputPin());
+                if (SUCCEEDED(using_.result())) OutputPin()->DeliverEndOfStream();
                 eosDelivered_ = true;
             }
             SetState(State_Paused);
         } else {
-            UsingOutputPin using_(output_);
+            UsingOutputPin using_(OutputPin());
             if (SUCCEEDED(using_.result())) {
-                if (!output_->IsConnected()) {
+                if (!OutputPin()->IsConnected()) {
                     SetState(State_Paused);
                 } else if (IsStopped()) {
                     CAutoLock receive(receiveLock_);

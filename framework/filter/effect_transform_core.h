@@ -48,8 +48,8 @@ class EffectTransformCore : public CVideoTransformFilter {
     // biBitCount of the input type, recorded whenever the input type is set.
     int InputBitCount() const { return inputBitCount_.load(std::memory_order_relaxed); }
     // The pins, or null before the first request.
-    EffectInputPin* InputPin() const { return input_; }
-    EffectOutputPin* OutputPin() const { return output_; }
+    EffectInputPin* InputPin() const { return input_.load(std::memory_order_acquire); }
+    EffectOutputPin* OutputPin() const { return output_.load(std::memory_order_acquire); }
     ManualResetEvent& StopEvent() { return stopEvent_; }
     bool EndOfStreamDelivered() const { return eosDelivered_.load(); }
 
@@ -63,8 +63,9 @@ class EffectTransformCore : public CVideoTransformFilter {
   private:
     bool createPins();
 
-    EffectInputPin* input_ = nullptr;
-    EffectOutputPin* output_ = nullptr;
+    // Set once under the filter lock; read without it by automation calls.
+    std::atomic<EffectInputPin*> input_{nullptr};
+    std::atomic<EffectOutputPin*> output_{nullptr};
     ManualResetEvent stopEvent_;
     IGraphConfig* graphConfig_ = nullptr;  // of the graph joined; no reference kept
     std::atomic<int> inputBitCount_{0};
