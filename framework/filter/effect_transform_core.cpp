@@ -189,7 +189,8 @@ HRESULT EffectTransformCore::SetMediaType(PIN_DIRECTION dir, const CMediaType* t
 }
 
 HRESULT EffectTransformCore::CompleteConnect(PIN_DIRECTION dir, IPin*) {
-    if (dir == PINDIR_OUTPUT) return input_ && InputPin()->IsConnected() ? S_OK : VFW_E_CANNOT_CONNECT;
+    if (dir == PINDIR_OUTPUT)
+        return input_ && InputPin()->IsConnected() ? S_OK : VFW_E_CANNOT_CONNECT;
     const CMediaType& in = InputPin()->CurrentMediaType();
     if (output_ && OutputPin()->IsConnected() &&
         !sameBytes(in, OutputPin()->CurrentMediaType(), 0, sizeof(VIDEOINFOHEADER)))
