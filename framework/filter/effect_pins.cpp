@@ -174,13 +174,16 @@ HRESULT EffectOutputPin::GetMediaType(int position, CMediaType* type) {
 HRESULT EffectOutputPin::Notify(IBaseFilter*, Quality q) {
     const HRESULT hr = core_->AlterQuality(q);
     if (hr != S_FALSE) return hr;
+    // Passed on: to the input pin's quality sink if one was set, else upstream.
     EffectInputPin* in = core_->InputPin();
     if (!in) return VFW_E_NOT_FOUND;
+    IBaseFilter* self = static_cast<IBaseFilter*>(core_);
+    if (IQualityControl* sink = in->QualitySink()) return sink->Notify(self, q);
     IPin* upstream = in->GetConnected();
     ComPtr<IQualityControl> sink;
     if (!upstream || FAILED(upstream->QueryInterface(IID_IQualityControl, sink.putVoid())) || !sink)
         return VFW_E_NOT_FOUND;
-    return sink->Notify(static_cast<IBaseFilter*>(core_), q);
+    return sink->Notify(self, q);
 }
 
 HRESULT EffectOutputPin::GetCapabilities(DWORD* caps) {

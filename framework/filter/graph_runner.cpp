@@ -50,7 +50,9 @@ HRESULT GraphRunner::addFilter(IBaseFilter* filter) {
 
 HRESULT GraphRunner::start() {
     if (started_) return S_OK;
+    if (used_) return VFW_E_WRONG_STATE;
     if (!layout_) return VFW_E_SIZENOTSET;
+    used_ = true;
     source_->SetMediaType(makeVideoType(layout_->width, layout_->height, 24));
     source_->SetFrameDuration(frameDuration_);
 

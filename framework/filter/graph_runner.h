@@ -3,7 +3,7 @@
 // filters in order and a frame sink. The host sets the frame size, adds the
 // filters, starts the graph, pushes 24-bit frames (any view, top-down ones
 // included) and receives every output frame as a bottom-up view; a failure in
-// the graph (EC_ERRORABORT) ends the render with its code.
+// the graph (EC_ERRORABORT) ends the render with its code. One render per runner.
 
 #include <atomic>
 #include <chrono>
@@ -71,6 +71,7 @@ class GraphRunner {
     std::optional<FrameLayout> layout_;
     REFERENCE_TIME frameDuration_ = 400000;
     bool started_ = false;
+    bool used_ = false;  // a runner renders once
 
     // The hand-over of one pushed frame to the source's streaming thread.
     std::mutex mutex_;

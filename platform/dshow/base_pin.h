@@ -69,6 +69,8 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
     PIN_DIRECTION Direction() const { return dir_; }
     bool IsStopped() const { return filter_->IsStopped(); }
     CBaseFilter* Filter() const { return filter_; }
+    // The quality sink set with SetSink, or null.
+    IQualityControl* QualitySink() const { return qualitySink_; }
 
   protected:
     // Tries one media type with `receivePin`.

@@ -139,3 +139,40 @@ TEST(EffectFilterObject, InterfacesOfTheFilterAndItsOutputPin) {
 
 }  // namespace
 }  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+class QualitySink : public CUnknown, public IQualityControl {
+  public:
+    QualitySink() : CUnknown("quality sink") {}
+    ZK_DECLARE_IUNKNOWN
+    HRESULT Notify(IBaseFilter* self, Quality q) override {
+        from = self;
+        late = q.Late;
+        return S_OK;
+    }
+    HRESULT SetSink(IQualityControl*) override { return S_OK; }
+    IBaseFilter* from = nullptr;
+    REFERENCE_TIME late = 0;
+};
+
+TEST(EffectPins, QualityMessagesPassUpstream) {
+    FilterRig rig(mazeEntry(), rgb24Type(32, 16));
+    ASSERT_EQ(rig.connect(), S_OK);
+    ComPtr<QualitySink> sink(new QualitySink());
+    ComPtr<IQualityControl> input, output;
+    ASSERT_EQ(rig.filterPin(PINDIR_INPUT)->QueryInterface(IID_IQualityControl, input.putVoid()),
+              S_OK);
+    ASSERT_EQ(rig.filterPin(PINDIR_OUTPUT)->QueryInterface(IID_IQualityControl, output.putVoid()),
+              S_OK);
+    // Without a sink the message goes to the upstream pin, which takes none.
+    EXPECT_EQ(output->Notify(nullptr, Quality{Famine, 900, 0, 0}), E_NOTIMPL);
+    input->SetSink(sink.get());
+    EXPECT_EQ(output->Notify(nullptr, Quality{Famine, 900, 1234, 0}), S_OK);
+    EXPECT_EQ(sink->from, rig.filterInterface());
+    EXPECT_EQ(sink->late, 1234);
+}
+
+}  // namespace
+}  // namespace zk::test

@@ -129,6 +129,17 @@ TEST_F(FramePath, SamplesAreRefusedWhileStopped) {
     EXPECT_EQ(input->Receive(in.get()), VFW_E_WRONG_STATE);
 }
 
+TEST_F(FramePath, FlushPassesDownstreamAndHoldsSamplesBack) {
+    ComPtr<IPin> in = rig.filterPin(PINDIR_INPUT);
+    ASSERT_EQ(in->BeginFlush(), S_OK);
+    ComPtr<CountingSample> sample = rig.makeSample();
+    EXPECT_EQ(input->Receive(sample.get()), S_FALSE);
+    ASSERT_EQ(in->EndFlush(), S_OK);
+    EXPECT_EQ(input->Receive(sample.get()), S_OK);
+    EXPECT_EQ(rig.received().size(), 1u);
+    EXPECT_EQ(in->NewSegment(0, 100, 1.0), S_OK);
+}
+
 TEST(FramePath8Bit, GreyFramesAreCopiedAndKeepTheirLength) {
     std::vector<RGBQUAD> palette(256);
     for (int i = 0; i < 256; ++i) {
