@@ -6,10 +6,20 @@
 
 using HRESULT = int32_t;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
-constexpr HRESULT hresultFromBits(uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr HRESULT hresultFromBits(uint32_t bits) {
+    return static_cast<HRESULT>(bits);
+}
+// A system error code as a result code: 0x80070000 ORed with the code (0 stays S_OK).
+constexpr HRESULT hresultFromWin32(uint32_t code) {
+    return code == 0 ? 0 : hresultFromBits(0x80070000u | (code & 0xFFFFu));
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -36,6 +46,12 @@ inline constexpr HRESULT DISP_E_TYPEMISMATCH = hresultFromBits(0x80020005u);
 inline constexpr HRESULT DISP_E_UNKNOWNNAME = hresultFromBits(0x80020006u);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = hresultFromBits(0x8002000Eu);
 inline constexpr HRESULT DISP_E_BADINDEX = hresultFromBits(0x8002000Bu);
+inline constexpr HRESULT DISP_E_NONAMEDARGS = hresultFromBits(0x80020007u);
+inline constexpr HRESULT DISP_E_BADVARTYPE = hresultFromBits(0x80020008u);
+inline constexpr HRESULT DISP_E_EXCEPTION = hresultFromBits(0x80020009u);
+inline constexpr HRESULT DISP_E_OVERFLOW = hresultFromBits(0x8002000Au);
+inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = hresultFromBits(0x8002000Fu);
+inline constexpr HRESULT TYPE_E_LIBNOTREGISTERED = hresultFromBits(0x8002801Du);
 inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = hresultFromBits(0x8002802Bu);
 inline constexpr HRESULT TYPE_E_CANTLOADLIBRARY = hresultFromBits(0x80029C4Au);
 
@@ -49,8 +65,8 @@ inline constexpr HRESULT VFW_E_WRONG_STATE = hresultFromBits(0x80040227u);
 inline constexpr HRESULT VFW_E_NOT_STOPPED = hresultFromBits(0x80040224u);
 inline constexpr HRESULT VFW_E_RUNTIME_ERROR = hresultFromBits(0x8004020Bu);
 inline constexpr HRESULT VFW_E_INVALID_FILE_FORMAT = hresultFromBits(0x8004022Fu);
-inline constexpr HRESULT VFW_E_NO_TYPES = hresultFromBits(0x8004020Fu);
+inline constexpr HRESULT VFW_E_NO_TYPES = hresultFromBits(0x80040206u);
 inline constexpr HRESULT VFW_E_NOT_FOUND = hresultFromBits(0x80040216u);
 inline constexpr HRESULT VFW_S_NO_MORE_ITEMS = 0x00040103;
 inline constexpr HRESULT VFW_E_SIZENOTSET = hresultFromBits(0x80040212u);
-inline constexpr HRESULT VFW_E_BUFFER_OVERFLOW = hresultFromBits(0x80040226u);
+inline constexpr HRESULT VFW_E_BUFFER_OVERFLOW = hresultFromBits(0x8004020Du);

@@ -1,0 +1,42 @@
+#pragma once
+// The IDispatch half shared by a filter's dispatch interfaces: one cached
+// ITypeInfo per interface, loaded from the module's type library on the first
+// call that needs it, and calls by name and DISPID answered through it.
+
+#include <atomic>
+
+#include "platform/com/type_info.h"
+
+namespace zk {
+
+using TypeLibLoader = HRESULT (*)(ITypeLib** lib);
+
+// The type library stored in this module's file.
+HRESULT loadModuleTypeLibrary(ITypeLib** lib);
+
+class DispatchSupport {
+  public:
+    DispatchSupport(const IID& iid, TypeLibLoader loader) : iid_(iid), loader_(loader) {}
+    ~DispatchSupport();
+    DispatchSupport(const DispatchSupport&) = delete;
+    DispatchSupport& operator=(const DispatchSupport&) = delete;
+
+    HRESULT getTypeInfoCount(UINT* count);
+    // Index 0 only; the locale is ignored. A failed load is passed on and tried
+    // again by the next call.
+    HRESULT getTypeInfo(UINT index, ITypeInfo** info);
+    HRESULT getIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids);
+    // A non-null interface identifier gives DISP_E_UNKNOWNINTERFACE.
+    HRESULT invoke(com::IInvokeTarget& target, DISPID member, REFIID riid, WORD flags,
+                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* argErr);
+
+  private:
+    // The cached type information, loading it first if needed (no reference added).
+    HRESULT cached(ITypeInfo*& info);
+
+    const IID iid_;
+    const TypeLibLoader loader_;
+    std::atomic<ITypeInfo*> cache_{nullptr};
+};
+
+}  // namespace zk

@@ -1,0 +1,46 @@
+#pragma once
+// The filter object of one effect of the catalog: the effect's 24-bit hook over
+// media samples, its automation interfaces, and the pin and graph facts those
+// interfaces report. Each filter of the pack is this class with its own entry.
+
+#include "effects/catalog.h"
+#include "framework/automation/filter_automation.h"
+#include "framework/filter/effect_filter_base.h"
+
+namespace zk {
+
+class EffectFilter : public EffectFilterBase, private FilterHost {
+  public:
+    // The filter of `entry`, aggregated by `outer` when given. A failure is
+    // reported through `phr` (the object must then be destroyed).
+    EffectFilter(const EffectEntry& entry, IUnknown* outer, HRESULT* phr);
+    ~EffectFilter() override;
+
+    // A new filter with one reference on its non-delegating unknown (the
+    // filter's IUnknown when not aggregated); null with the reason in `phr`.
+    static IUnknown* CreateInstance(const EffectEntry& entry, IUnknown* outer, HRESULT* phr);
+    // An unaggregated filter as IBaseFilter, or null.
+    static ComPtr<IBaseFilter> Create(const EffectEntry& entry, HRESULT* phr = nullptr);
+
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    const EffectEntry& entry() const { return entry_; }
+    FilterAutomation& automation() { return *automation_; }
+
+  protected:
+    HRESULT Transform24(IMediaSample* in, IMediaSample* out) override;
+
+  private:
+    // FilterHost: what the automation interfaces read of the pins and the graph.
+    bool pinExists(PinSide side) override;
+    HRESULT pinName(PinSide side, std::u16string& name) override;
+    bool pinConnected(PinSide side) override;
+    bool connectionFormat(PinSide side, VideoFormat& format) override;
+    int32_t filterState() override;
+    CBasePin* existingPin(PinSide side) const;
+
+    const EffectEntry& entry_;
+    std::unique_ptr<FilterAutomation> automation_;
+};
+
+}  // namespace zk
