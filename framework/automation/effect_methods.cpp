@@ -1,12 +1,17 @@
 #include "framework/automation/effect_methods.h"
 
+#include "effects/bumpmap/bumpmap_effect.h"
+
 namespace zk {
 namespace {
 
-// The Bump Map's hook forwards to its effect's map-buffer method; until that
-// effect is part of the pack the method answers E_NOTIMPL.
+// The caller's buffer is copied by the effect; no pointer is kept.
+HRESULT setBumpMapBuffer(Effect& effect, const BYTE* buffer, LONG width, LONG height) {
+    return static_cast<BumpMapEffect&>(effect).SetMapBuffer(buffer, width, height);
+}
+
 constexpr EffectMethods kEffectMethods[] = {
-    {"bumpmap", nullptr},
+    {"bumpmap", &setBumpMapBuffer},
 };
 
 }  // namespace
