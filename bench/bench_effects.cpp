@@ -1,43 +1,148 @@
-// Cost of one frame through each effect, next to the copy-through of the same frame.
+// Cost of one frame through each effect next to the copy-through of the same
+// frame (the floor: the memory traffic every effect must at least make).
+// Counters: ratio_to_copy (effect time / copy time, same size, same run) and
+// held_bytes_per_pixel (caches and state the effect keeps).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/catalog.h"
 #include "framework/frame.h"
+#include "framework/slice_executor.h"
 
 namespace {
 
-void copyThrough(benchmark::State& state) {
-    const auto layout = *zk::makeFrameLayout(state.range(0), state.range(1), 24).layout;
-    std::vector<uint8_t> in(layout.bytes, 7), out(layout.bytes);
-    for (auto _ : state) {
-        zk::copyFrame(zk::viewPacked(in.data(), layout), zk::viewPacked(out.data(), layout));
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-BENCHMARK(copyThrough)->Args({640, 480})->Args({1920, 1080});
+using Clock = std::chrono::steady_clock;
 
-void effectFrame(benchmark::State& state, const zk::EffectEntry* entry) {
-    const auto layout = *zk::makeFrameLayout(state.range(0), state.range(1), 24).layout;
-    std::vector<uint8_t> in(layout.bytes), out(layout.bytes);
-    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
-    auto effect = entry->create();
-    effect->connectInput(layout.width, layout.height);
-    effect->startStreaming();
-    for (auto _ : state) {
-        effect->transform24(zk::viewPacked(in.data(), layout), zk::viewPacked(out.data(), layout));
-        benchmark::DoNotOptimize(out.data());
+struct Size {
+    int32_t width, height;
+};
+constexpr Size kSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}, {3840, 2160}};
+
+// Settings that make each effect do the most work per frame.
+struct HeavySetting {
+    std::string_view effect, property;
+    int32_t value;
+};
+constexpr HeavySetting kHeavySettings[] = {
+    {"maze", "Divisions", 64},     {"aging", "MaximumScratches", 100},
+    {"aging", "DustDensity", 100}, {"aging", "PitsDensity", 100},
+    {"aging", "AlwaysAddDust", 1}, {"aging", "AlwaysAddPits", 1},
+    {"rain", "WaveSpeed", 10},     {"lens", "Refraction", 100},
+    {"glasstile", "TileWidth", 2}, {"glasstile", "TileHeight", 2},
+    {"bumpmap", "Depth", 65},
+};
+
+struct Frames {
+    zk::FrameLayout layout;
+    std::vector<uint8_t> in, out;
+    explicit Frames(Size size)
+        : layout(*zk::makeFrameLayout(size.width, size.height, 24).layout),
+          in(layout.bytes),
+          out(layout.bytes) {
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<uint8_t>((i * 7) ^ (i >> 11) ^ (i >> 5));
     }
+    zk::ConstFrameView inView() const { return zk::viewPacked(in.data(), layout); }
+    zk::FrameView outView() { return zk::viewPacked(out.data(), layout); }
+};
+
+// Median time of one copy-through of a frame of this size, measured once per size.
+double copySeconds(Size size) {
+    static std::map<std::pair<int32_t, int32_t>, double> measured;
+    const auto key = std::pair{size.width, size.height};
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+    Frames frames(size);
+    std::vector<double> times;
+    for (int i = 0; i < 41; ++i) {
+        const auto start = Clock::now();
+        zk::copyFrame(frames.inView(), frames.outView());
+        benchmark::DoNotOptimize(frames.out.data());
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + 20, times.end());
+    return measured[key] = times[20];
+}
+
+void copyThrough(benchmark::State& state, Size size) {
+    Frames frames(size);
+    for (auto _ : state) {
+        zk::copyFrame(frames.inView(), frames.outView());
+        benchmark::DoNotOptimize(frames.out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frames.layout.bytes) * 2);
+}
+
+struct EffectCase {
+    const zk::EffectEntry* entry;
+    Size size;
+    bool heavy;
+    bool area;
+    int threads;
+};
+
+void effectFrame(benchmark::State& state, EffectCase c) {
+    Frames frames(c.size);
+    auto effect = c.entry->create();
+    const auto pool = zk::makeThreadPoolExecutor(c.threads);
+    effect->setSliceExecutor(pool.get());
+    effect->connectInput(c.size.width, c.size.height);
+    const zk::FilterDescriptor& d = c.entry->descriptor;
+    if (c.heavy)
+        for (const HeavySetting& s : kHeavySettings)
+            if (s.effect == d.cliName) effect->put(d.findProperty(s.property), s.value);
+    if (c.area) {
+        effect->put(d.findProperty("EffectAreaEnabled"), 1);
+        effect->put(d.findProperty("Right"), c.size.width * 3 / 4);
+        effect->put(d.findProperty("Bottom"), c.size.height * 3 / 4);
+        effect->put(d.findProperty("Left"), c.size.width / 4);
+        effect->put(d.findProperty("Top"), c.size.height / 4);
+    }
+    effect->startStreaming();
+    // The first frame builds caches and state; it is not what a stream pays per frame.
+    effect->transform24(frames.inView(), frames.outView());
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        effect->transform24(frames.inView(), frames.outView());
+        benchmark::DoNotOptimize(frames.out.data());
+    }
+    const double perFrame =
+        std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
+    state.counters["ratio_to_copy"] = perFrame / copySeconds(c.size);
+    state.counters["held_bytes_per_pixel"] =
+        static_cast<double>(effect->heldBytes()) / (double(c.size.width) * c.size.height);
     effect->stopStreaming();
 }
 
+std::string sizeName(Size s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
 const bool registered = [] {
+    const int all = zk::hardwareThreads();
+    for (const Size size : kSizes)
+        benchmark::RegisterBenchmark(("copy/" + sizeName(size)).c_str(), copyThrough, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     for (const zk::EffectEntry& entry : zk::effectCatalog())
-        benchmark::RegisterBenchmark(std::string(entry.descriptor.cliName).c_str(), effectFrame,
-                                     &entry)
-            ->Args({640, 480})
-            ->Args({1920, 1080});
+        for (const bool area : {false, true})
+            for (const bool heavy : {false, true})
+                for (const Size size : kSizes)
+                    for (const int threads : {1, all}) {
+                        const std::string name =
+                            std::string(entry.descriptor.cliName) + (area ? "/area" : "/whole") +
+                            (heavy ? "/heavy/" : "/default/") + sizeName(size) +
+                            "/threads:" + std::to_string(threads);
+                        benchmark::RegisterBenchmark(name.c_str(), effectFrame,
+                                                     EffectCase{&entry, size, heavy, area, threads})
+                            ->Unit(benchmark::kMillisecond)
+                            ->UseRealTime();
+                    }
     return true;
 }();
 

@@ -11,7 +11,10 @@ namespace zk {
 
 struct EffectEntry {
     const FilterDescriptor& descriptor;
+    // The effect with the fastest kernels the machine supports.
     std::unique_ptr<Effect> (*create)();
+    // The same effect running its reference kernels: the definition of correct output.
+    std::unique_ptr<Effect> (*createReference)() = nullptr;
 };
 
 std::span<const EffectEntry> effectCatalog();

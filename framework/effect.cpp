@@ -27,7 +27,8 @@ int Effect::fieldOf(std::string_view property) const {
 }
 
 void Effect::resetToDefaults() {
-    for (int i = 0; i < descriptor_.fieldCount(); ++i) store(i, descriptor_.settings[i].defaultValue);
+    for (int i = 0; i < descriptor_.fieldCount(); ++i)
+        store(i, descriptor_.settings[i].defaultValue);
 }
 
 EffectArea Effect::effectArea() const {
@@ -47,22 +48,43 @@ void Effect::putEdge(AreaEdge edge, int32_t value) {
 
 void Effect::put(int field, int32_t value) {
     const SettingDef& def = descriptor_.settings[field];
+    const int32_t previous = get(field);
+    // Above hi becomes hi, then below lo becomes lo: an empty range (offsets of an
+    // unconnected 0 × 0 frame) ends at lo.
     const auto clampTo = [&](int64_t lo, int64_t hi) {
-        store(field, static_cast<int32_t>(std::clamp<int64_t>(value, lo, hi)));
+        store(field, static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(value, hi), lo)));
     };
     const auto isAllowed = [&] {
         return std::find(def.allowed.begin(), def.allowed.end(), value) != def.allowed.end();
     };
     switch (def.put) {
-        case PutRule::Bool: store(field, value != 0 ? 1 : 0); break;
-        case PutRule::Any: store(field, value); break;
-        case PutRule::Range: clampTo(def.lo, def.hi); break;
-        case PutRule::EdgeLeft: putEdge(AreaEdge::Left, value); break;
-        case PutRule::EdgeTop: putEdge(AreaEdge::Top, value); break;
-        case PutRule::EdgeRight: putEdge(AreaEdge::Right, value); break;
-        case PutRule::EdgeBottom: putEdge(AreaEdge::Bottom, value); break;
-        case PutRule::OffsetX: clampTo(1 - int64_t{frameWidth()}, int64_t{frameWidth()} - 1); break;
-        case PutRule::OffsetY: clampTo(1 - int64_t{frameHeight()}, int64_t{frameHeight()} - 1); break;
+        case PutRule::Bool:
+            store(field, value != 0 ? 1 : 0);
+            break;
+        case PutRule::Any:
+            store(field, value);
+            break;
+        case PutRule::Range:
+            clampTo(def.lo, def.hi);
+            break;
+        case PutRule::EdgeLeft:
+            putEdge(AreaEdge::Left, value);
+            break;
+        case PutRule::EdgeTop:
+            putEdge(AreaEdge::Top, value);
+            break;
+        case PutRule::EdgeRight:
+            putEdge(AreaEdge::Right, value);
+            break;
+        case PutRule::EdgeBottom:
+            putEdge(AreaEdge::Bottom, value);
+            break;
+        case PutRule::OffsetX:
+            clampTo(1 - int64_t{frameWidth()}, int64_t{frameWidth()} - 1);
+            break;
+        case PutRule::OffsetY:
+            clampTo(1 - int64_t{frameHeight()}, int64_t{frameHeight()} - 1);
+            break;
         case PutRule::UpToHeight:
             // Above H becomes H, then below lo becomes lo.
             store(field, static_cast<int32_t>(
@@ -80,7 +102,7 @@ void Effect::put(int field, int32_t value) {
             }
             break;
     }
-    afterPut(field);
+    afterPut(field, previous);
 }
 
 void Effect::connectInput(int32_t width, int32_t height) {

@@ -11,6 +11,7 @@
 #include "framework/effect_area.h"
 #include "framework/frame.h"
 #include "framework/settings_table.h"
+#include "framework/slice_executor.h"
 
 namespace zk {
 
@@ -22,7 +23,7 @@ inline constexpr int32_t kUnconnectedFrameSize = 1600;
 inline constexpr uint32_t kDefaultGeneratorSeed = 1;
 
 class Effect {
-public:
+  public:
     explicit Effect(const FilterDescriptor& descriptor);
     virtual ~Effect() = default;
     Effect(const Effect&) = delete;
@@ -58,6 +59,9 @@ public:
     virtual void startStreaming() {}
     virtual void stopStreaming() {}
 
+    // Bytes of caches and per-stream state the effect holds now.
+    virtual size_t heldBytes() const { return 0; }
+
     // Starting state of the effect's random generator, for effects that have one.
     virtual bool hasGenerator() const { return false; }
     virtual void seedGenerator(uint32_t /*seed*/) {}
@@ -65,22 +69,31 @@ public:
     // The 24-bit hook: copy when disabled, else the effect-area or whole-frame routine.
     void transform24(ConstFrameView in, FrameView out);
 
-protected:
+    // Where row slices of a frame run: the calling thread unless a host sets a pool.
+    // The executor must outlive its use by this effect.
+    void setSliceExecutor(SliceExecutor* executor) {
+        slices_ = executor ? executor : &serialExecutor();
+    }
+    SliceExecutor& slices() const { return *slices_; }
+
+  protected:
     virtual void wholeFrame(ConstFrameView in, FrameView out) = 0;
     virtual void effectAreaFrame(ConstFrameView in, FrameView out) = 0;
-    // Called after every put of `field`, for side effects such as a reset.
-    virtual void afterPut(int /*field*/) {}
+    // Called after every put of `field` with the value it held before, for side
+    // effects such as a reset on a transition.
+    virtual void afterPut(int /*field*/, int32_t /*previous*/) {}
     // The filter's own clamps when the input connects (after the media-type clamp).
     virtual void clampOnConnect() {}
 
     int fieldOf(std::string_view property) const;
 
-private:
+  private:
     void putEdge(AreaEdge edge, int32_t value);
     void storeArea(EffectArea area);
 
     const FilterDescriptor& descriptor_;
     std::array<std::atomic<int32_t>, kMaxSettings> values_{};
+    SliceExecutor* slices_ = &serialExecutor();
     std::atomic<int32_t> frameWidth_{kUnconnectedFrameSize};
     std::atomic<int32_t> frameHeight_{kUnconnectedFrameSize};
     int enabledField_;

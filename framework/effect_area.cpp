@@ -20,10 +20,18 @@ void clampPair(int32_t& low, int32_t& high, int32_t extent) {
 EffectArea clampEffectArea(EffectArea area, AreaEdge edge, int32_t value, int32_t frameWidth,
                            int32_t frameHeight) {
     switch (edge) {
-        case AreaEdge::Left: area.left = value; break;
-        case AreaEdge::Top: area.top = value; break;
-        case AreaEdge::Right: area.right = value; break;
-        case AreaEdge::Bottom: area.bottom = value; break;
+        case AreaEdge::Left:
+            area.left = value;
+            break;
+        case AreaEdge::Top:
+            area.top = value;
+            break;
+        case AreaEdge::Right:
+            area.right = value;
+            break;
+        case AreaEdge::Bottom:
+            area.bottom = value;
+            break;
     }
     clampPair(area.left, area.right, frameWidth);
     clampPair(area.top, area.bottom, frameHeight);

@@ -50,8 +50,8 @@ ConstFrameView viewTopDown(const uint8_t* data, int32_t width, int32_t height, p
 
 void copyFrame(ConstFrameView in, FrameView out) {
     const size_t rowBytes = in.rowBytes();
-    const bool contiguous = in.stride == out.stride &&
-                            in.stride == static_cast<ptrdiff_t>(rowBytes) && in.height > 0;
+    const bool contiguous =
+        in.stride == out.stride && in.stride == static_cast<ptrdiff_t>(rowBytes) && in.height > 0;
     if (contiguous) {
         std::memcpy(out.base, in.base, rowBytes * static_cast<size_t>(in.height));
         return;

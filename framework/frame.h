@@ -15,8 +15,12 @@ namespace zk {
 constexpr int64_t bitmapStride(int64_t width, int bitsPerPixel) {
     return ((width * bitsPerPixel + 31) >> 3) & ~int64_t{3};
 }
-constexpr int64_t stride24(int64_t width) { return bitmapStride(width, 24); }
-constexpr int64_t stride8(int64_t width) { return bitmapStride(width, 8); }
+constexpr int64_t stride24(int64_t width) {
+    return bitmapStride(width, 24);
+}
+constexpr int64_t stride8(int64_t width) {
+    return bitmapStride(width, 8);
+}
 
 // Geometry of a packed frame: its stride and its size in bytes, or an error when
 // the size cannot be held by this process.
@@ -46,13 +50,13 @@ struct BasicFrameView {
     int bytesPerPixel = 3;
 
     Byte* row(int32_t y) const { return base + static_cast<ptrdiff_t>(y) * stride; }
-    Byte* pixel(int32_t x, int32_t y) const { return row(y) + static_cast<ptrdiff_t>(x) * bytesPerPixel; }
+    Byte* pixel(int32_t x, int32_t y) const {
+        return row(y) + static_cast<ptrdiff_t>(x) * bytesPerPixel;
+    }
     // Bytes of one row including its fill bytes (the packed stride of the width).
     size_t rowBytes() const { return static_cast<size_t>(bitmapStride(width, bytesPerPixel * 8)); }
 
-    operator BasicFrameView<const Byte>() const
-        requires(!std::is_const_v<Byte>)
-    {
+    operator BasicFrameView<const Byte>() const requires(!std::is_const_v<Byte>) {
         return {base, width, height, stride, bytesPerPixel};
     }
 };

@@ -17,26 +17,26 @@ enum class SettingType : uint8_t {
 
 // What an interface put does with the value it is given.
 enum class PutRule : uint8_t {
-    Bool,           // nonzero stores 1, zero stores 0
-    Any,            // stored unchanged
-    Range,          // clamped to lo .. hi
-    EdgeLeft,       // the effect-area clamp with the new edge
+    Bool,      // nonzero stores 1, zero stores 0
+    Any,       // stored unchanged
+    Range,     // clamped to lo .. hi
+    EdgeLeft,  // the effect-area clamp with the new edge
     EdgeTop,
     EdgeRight,
     EdgeBottom,
-    OffsetX,        // clamped to 1 - W .. W - 1 (frame width)
-    OffsetY,        // clamped to 1 - H .. H - 1 (frame height)
-    UpToHeight,     // clamped to lo .. H (frame height)
-    OneOf,          // one of `allowed`; any other value leaves the setting unchanged
-    ColorType,      // one of `allowed`; any other value stores `fallback` and sets
-                    // the setting `linkedField` to `linkedValue`
+    OffsetX,     // clamped to 1 - W .. W - 1 (frame width)
+    OffsetY,     // clamped to 1 - H .. H - 1 (frame height)
+    UpToHeight,  // clamped to lo .. H (frame height)
+    OneOf,       // one of `allowed`; any other value leaves the setting unchanged
+    ColorType,   // one of `allowed`; any other value stores `fallback` and sets
+                 // the setting `linkedField` to `linkedValue`
 };
 
 // What a registry load does after reading the value.
 enum class LoadRule : uint8_t {
-    None,       // taken as read
-    AtLeast,    // below loadMin becomes loadMin
-    OneOf,      // a value not in `allowed` becomes the default
+    None,     // taken as read
+    AtLeast,  // below loadMin becomes loadMin
+    OneOf,    // a value not in `allowed` becomes the default
 };
 
 struct SettingDef {
@@ -64,12 +64,12 @@ struct SettingDef {
 };
 
 struct FilterDescriptor {
-    std::string_view cliName;        // lower-case name used by the hosts: "maze"
-    std::string_view effectName;     // "Maze", "Glass Tile"
-    std::string_view displayName;    // "NELM Video EFX Maze Filter": FilterName, INI section
-    std::string_view interfaceName;  // "IZKEMaze"
-    std::string_view coclassName;    // "ZKEMaze"
-    std::string_view registryKey;    // last part of the registry key path: "Maze"
+    std::string_view cliName;              // lower-case name used by the hosts: "maze"
+    std::string_view effectName;           // "Maze", "Glass Tile"
+    std::string_view displayName;          // "NELM Video EFX Maze Filter": FilterName, INI section
+    std::string_view interfaceName;        // "IZKEMaze"
+    std::string_view coclassName;          // "ZKEMaze"
+    std::string_view registryKey;          // last part of the registry key path: "Maze"
     std::span<const SettingDef> settings;  // the filter's fields, in field order
 
     int fieldCount() const { return static_cast<int>(settings.size()); }
@@ -114,9 +114,8 @@ constexpr SettingDef rangeSetting(std::string_view property, int32_t dispid, int
     return d;
 }
 
-constexpr SettingDef intSetting(std::string_view property, int32_t dispid, int32_t def,
-                                PutRule put, std::string_view registryName,
-                                std::string_view iniKey) {
+constexpr SettingDef intSetting(std::string_view property, int32_t dispid, int32_t def, PutRule put,
+                                std::string_view registryName, std::string_view iniKey) {
     SettingDef d{};
     d.property = property;
     d.dispid = dispid;
@@ -147,6 +146,8 @@ constexpr SettingDef at(SettingDef d, int registrySlot, int iniSlot, int memoryS
     d.streamSlot = streamSlot;
     return d;
 }
-constexpr SettingDef at(SettingDef d, int slot) { return at(d, slot, slot, slot, slot); }
+constexpr SettingDef at(SettingDef d, int slot) {
+    return at(d, slot, slot, slot, slot);
+}
 
 }  // namespace zk

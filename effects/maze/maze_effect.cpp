@@ -11,7 +11,8 @@ MazeParams MazeEffect::params() const {
 void MazeEffect::wholeFrame(ConstFrameView in, FrameView out) {
     // The routine writes pixels only; the rows' fill bytes complete the output frame.
     copyFillBytes(in, out);
-    kernels_.wholeFrame(in, out, 0, in.width, 0, in.height, params());
+    MazeContext context{slices(), cache_};
+    kernels_.wholeFrame(in, out, 0, in.width, 0, in.height, params(), context);
 }
 
 void MazeEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
@@ -20,9 +21,21 @@ void MazeEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
         copyFrame(in, out);
         return;
     }
-    kernels_.effectArea(in, out, *area, params());
+    MazeContext context{slices(), cache_};
+    kernels_.effectArea(in, out, *area, params(), context);
 }
 
-std::unique_ptr<Effect> makeMazeEffect() { return std::make_unique<MazeEffect>(); }
+size_t MazeEffect::heldBytes() const {
+    return cache_.sampleOffset.capacity() * sizeof(int32_t) +
+           cache_.weight.capacity() * sizeof(double);
+}
+
+std::unique_ptr<Effect> makeMazeEffect() {
+    return std::make_unique<MazeEffect>();
+}
+
+std::unique_ptr<Effect> makeMazeReferenceEffect() {
+    return std::make_unique<MazeEffect>(mazeReferenceKernels());
+}
 
 }  // namespace zk

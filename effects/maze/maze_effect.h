@@ -10,18 +10,22 @@ namespace zk {
 
 // The Maze filter's settings and its 24-bit routines. It keeps no state between frames.
 class MazeEffect : public Effect {
-public:
+  public:
     explicit MazeEffect(const MazeKernels& kernels = mazeKernels());
 
-protected:
+    size_t heldBytes() const override;
+
+  protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
     void effectAreaFrame(ConstFrameView in, FrameView out) override;
 
-private:
+  private:
     MazeParams params() const;
     const MazeKernels& kernels_;
+    MazeCache cache_;
 };
 
 std::unique_ptr<Effect> makeMazeEffect();
+std::unique_ptr<Effect> makeMazeReferenceEffect();
 
 }  // namespace zk

@@ -3,25 +3,55 @@
 // overridden by faster versions that give the same bytes.
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/effect_area.h"
 #include "framework/frame.h"
+#include "framework/slice_executor.h"
 
 namespace zk {
 
 struct MazeParams {
-    int32_t divisions = 8;   // wedges per half turn; any value, 0 included
-    bool centerBreak = true; // false: the distorted break
+    int32_t divisions = 8;    // wedges per half turn; any value, 0 included
+    bool centerBreak = true;  // false: the distorted break
+};
+
+// Sample offsets and weights of one geometry, kept between frames by the effect and
+// rebuilt only when the frame, the rectangle or a setting that enters them changes.
+struct MazeCache {
+    struct Key {
+        int32_t width = -1, height = -1;
+        ptrdiff_t stride = 0;
+        int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+        bool area = false;
+        MazeParams params;
+        bool operator==(const Key& o) const {
+            return width == o.width && height == o.height && stride == o.stride && x0 == o.x0 &&
+                   y0 == o.y0 && w == o.w && h == o.h && area == o.area &&
+                   params.divisions == o.params.divisions &&
+                   params.centerBreak == o.params.centerBreak;
+        }
+    };
+    Key key;
+    bool valid = false;
+    std::vector<int32_t> sampleOffset;  // byte offset of the sample from buffer row 0
+    std::vector<double> weight;         // the weight r of each pixel
+};
+
+// What a kernel may use besides the frames: where slices run and the cache.
+struct MazeContext {
+    SliceExecutor& slices;
+    MazeCache& cache;
 };
 
 // The wedge transform of the rectangle x0 <= x < x1, y0 <= y < y1 of the frame,
 // sampling anywhere in the frame. Writes only the pixels of the rectangle.
 using MazeRectKernel = void (*)(ConstFrameView in, FrameView out, int32_t x0, int32_t x1,
-                                int32_t y0, int32_t y1, MazeParams params);
+                                int32_t y0, int32_t y1, MazeParams params, MazeContext& context);
 // Copies the frame, then the wedge transform of the area in area-local
 // coordinates, sampling only inside the area. `area` lies inside the frame.
-using MazeAreaKernel = void (*)(ConstFrameView in, FrameView out, AreaRect area,
-                                MazeParams params);
+using MazeAreaKernel = void (*)(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
+                                MazeContext& context);
 
 struct MazeKernels {
     MazeRectKernel wholeFrame;
@@ -29,6 +59,10 @@ struct MazeKernels {
 };
 
 const MazeKernels& mazeReferenceKernels();
+// Kernels that keep the geometry in the cache and run rows in slices, blending
+// with plain scalar code or with the widest instructions the machine has.
+const MazeKernels& mazeCachedScalarKernels();
+const MazeKernels& mazeCachedKernels();
 // The fastest kernels this machine supports.
 const MazeKernels& mazeKernels();
 

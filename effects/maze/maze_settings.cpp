@@ -27,6 +27,8 @@ constexpr FilterDescriptor kMazeDescriptor{
 
 }  // namespace
 
-const FilterDescriptor& mazeDescriptor() { return kMazeDescriptor; }
+const FilterDescriptor& mazeDescriptor() {
+    return kMazeDescriptor;
+}
 
 }  // namespace zk

@@ -25,7 +25,9 @@ TEST(EffectAreaClamp, EdgePutsAgainstTheFrame) {
         {{0, 0, 1, 1}, AreaEdge::Bottom, 500, {0, 0, 1, 80}},
         {{0, 0, 1, 1}, AreaEdge::Top, 10, {0, 0, 1, 1}},
         // Extreme values a caller can put never wrap.
-        {{0, 0, 1, 1}, AreaEdge::Right, std::numeric_limits<int32_t>::min(),
+        {{0, 0, 1, 1},
+         AreaEdge::Right,
+         std::numeric_limits<int32_t>::min(),
          {0, 0, std::numeric_limits<int32_t>::min(), 1}},
         {{0, 0, 1, 1}, AreaEdge::Left, std::numeric_limits<int32_t>::max(), {0, 0, 1, 1}},
     };
@@ -63,11 +65,11 @@ TEST(AreaInFrame, BufferRowsCountFromTheBottom) {
     EXPECT_EQ(rect->y0, 55);  // H - Bottom
     EXPECT_EQ(rect->width, 20);
     EXPECT_EQ(rect->height, 20);
-    EXPECT_FALSE(areaInFrame({10, 5, 10, 25}, 100, 80));   // empty
-    EXPECT_FALSE(areaInFrame({20, 5, 10, 25}, 100, 80));   // inverted
-    EXPECT_FALSE(areaInFrame({0, 0, 101, 25}, 100, 80));   // past the frame
+    EXPECT_FALSE(areaInFrame({10, 5, 10, 25}, 100, 80));  // empty
+    EXPECT_FALSE(areaInFrame({20, 5, 10, 25}, 100, 80));  // inverted
+    EXPECT_FALSE(areaInFrame({0, 0, 101, 25}, 100, 80));  // past the frame
     EXPECT_FALSE(areaInFrame({-1, 0, 10, 25}, 100, 80));
-    EXPECT_TRUE(areaInFrame({0, 0, 100, 80}, 100, 80));    // touching every edge
+    EXPECT_TRUE(areaInFrame({0, 0, 100, 80}, 100, 80));  // touching every edge
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effects/bumpmap/bumpmap_effect.h"
 #include "effects/maze/maze_effect.h"
 #include "tests/support/test_frames.h"
 
@@ -37,6 +38,20 @@ TEST(EffectSettings, ConnectionClampsTheArea) {
     EXPECT_EQ(maze.effectArea(), (EffectArea{319, 0, 320, 240}));
     maze.disconnectInput();
     EXPECT_EQ(maze.frameWidth(), 0);
+}
+
+TEST(EffectSettings, OffsetsClampToTheFrameEvenWhenItIsEmpty) {
+    BumpMapEffect bump;
+    bump.put(kBumpXOffset, 5000);  // unconnected: 1600 wide
+    EXPECT_EQ(bump.get(kBumpXOffset), 1599);
+    bump.connectInput(320, 240);
+    bump.put(kBumpYOffset, -300);
+    EXPECT_EQ(bump.get(kBumpYOffset), -239);
+    // A disconnected filter has a 0 × 0 frame: the range 1 .. -1 is empty and a put
+    // ends at its lower bound instead of clamping into an inverted range.
+    bump.disconnectInput();
+    bump.put(kBumpXOffset, -7);
+    EXPECT_EQ(bump.get(kBumpXOffset), 1);
 }
 
 TEST(Transform24, DisabledFilterCopiesTheFrame) {

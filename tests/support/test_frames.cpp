@@ -16,8 +16,12 @@ TestFrame::TestFrame(int32_t width, int32_t height, int bitsPerPixel) {
     storage_.assign(layout_.bytes + 2 * kGuard, kGuardByte);
 }
 
-FrameView TestFrame::view() { return viewPacked(data(), layout_); }
-ConstFrameView TestFrame::view() const { return viewPacked(data(), layout_); }
+FrameView TestFrame::view() {
+    return viewPacked(data(), layout_);
+}
+ConstFrameView TestFrame::view() const {
+    return viewPacked(data(), layout_);
+}
 
 void TestFrame::fillRandom(uint32_t seed) {
     uint32_t state = seed * 2654435761u + 1;
@@ -29,7 +33,9 @@ void TestFrame::fillRandom(uint32_t seed) {
     }
 }
 
-void TestFrame::fill(uint8_t value) { std::memset(data(), value, layout_.bytes); }
+void TestFrame::fill(uint8_t value) {
+    std::memset(data(), value, layout_.bytes);
+}
 
 bool TestFrame::guardsIntact() const {
     for (size_t i = 0; i < kGuard; ++i)

@@ -10,7 +10,7 @@
 namespace zk::test {
 
 class TestFrame {
-public:
+  public:
     TestFrame(int32_t width, int32_t height, int bitsPerPixel = 24);
     FrameView view();
     ConstFrameView view() const;
@@ -29,7 +29,7 @@ public:
     bool guardsIntact() const;
     std::vector<uint8_t> contents() const { return {data(), data() + bytes()}; }
 
-private:
+  private:
     static constexpr size_t kGuard = 64;
     FrameLayout layout_;
     std::vector<uint8_t> storage_;

@@ -14,9 +14,9 @@ using test::TestFrame;
 // One output pixel computed straight from the wedge rule, with the wedge index
 // k = floor(angle × D / π) and the angle (k + 1) × π / D.
 struct Oracle {
-    int32_t w, h;       // rectangle size
-    double cx, cy;      // centre in local coordinates
-    int32_t ox, oy;     // frame position of local (0, 0)
+    int32_t w, h;    // rectangle size
+    double cx, cy;   // centre in local coordinates
+    int32_t ox, oy;  // frame position of local (0, 0)
     int32_t clampW, clampH;
     int32_t divisions;
     bool centerBreak;
@@ -71,15 +71,15 @@ void runScenario(const Scenario& s) {
 
     expected.view();
     std::copy(in.data(), in.data() + in.bytes(), expected.data());
-    Oracle o{s.width, s.height, s.width * 0.5, s.height * 0.5, 0, 0, s.width, s.height,
-             s.divisions, s.centerBreak};
+    Oracle o{s.width, s.height, s.width * 0.5, s.height * 0.5, 0,
+             0,       s.width,  s.height,      s.divisions,    s.centerBreak};
     bool apply = true;
     if (s.areaOn) {
         const auto rect = areaInFrame(s.area, s.width, s.height);
         apply = rect.has_value();
         if (rect)
             o = {rect->width, rect->height, rect->width * 0.5, rect->height * 0.5, rect->x0,
-                 rect->y0, rect->width, rect->height, s.divisions, s.centerBreak};
+                 rect->y0,    rect->width,  rect->height,      s.divisions,        s.centerBreak};
     }
     if (apply)
         for (int32_t y = 0; y < o.h; ++y)

@@ -1,0 +1,15 @@
+#include "effects/aging/aging_kernels.h"
+
+namespace zk {
+
+const AgingKernels& agingKernels() {
+    static const AgingKernels kernels = [] {
+        AgingKernels k = agingReferenceKernels();
+        k.movieColors = agingMovieColorsBatched();
+        if (MovieColorsKernel simd = agingMovieColorsSse41()) k.movieColors = simd;
+        return k;
+    }();
+    return kernels;
+}
+
+}  // namespace zk

@@ -1,0 +1,244 @@
+// The Aging passes as plainly as they can be written: the definition of correct
+// output and of the generator draws each pass makes, in order.
+
+#include <algorithm>
+
+#include "effects/aging/aging_kernels.h"
+#include "effects/aging/aging_settings.h"
+
+namespace zk {
+
+namespace {
+
+// ---- Movie colours -------------------------------------------------------------
+
+void movieColorsReference(ConstAgingRegion in, AgingRegion out, int32_t mode,
+                          AgingGenerator& generator) {
+    for (int32_t y = 0; y < in.height; ++y) {
+        for (int32_t x = 0; x < in.width; ++x) {
+            const uint8_t* b = in.pixel(x, y);
+            int32_t k[3];
+            switch (mode) {
+                case kColorCh1:
+                    k[0] = k[1] = k[2] = b[0];
+                    break;
+                case kColorCh2:
+                    k[0] = k[1] = k[2] = b[1];
+                    break;
+                case kColorCh3:
+                    k[0] = k[1] = k[2] = b[2];
+                    break;
+                case kColorLuminance:
+                    k[0] = k[1] = k[2] = (11 * b[0] + 61 * b[1] + 28 * b[2]) / 100;
+                    break;
+                default:
+                    k[0] = b[0], k[1] = b[1], k[2] = b[2];
+                    break;  // kColorAll
+            }
+            const uint32_t r = generator.draw();
+            uint8_t* o = out.pixel(x, y);
+            for (int j = 0; j < 3; ++j) {
+                const int32_t noise = (r >> (12 + 8 * j)) & 1;
+                o[j] = static_cast<uint8_t>(k[j] - (k[j] >> 2) + 24 + 16 * noise);
+            }
+        }
+    }
+}
+
+// ---- Scratches -----------------------------------------------------------------
+
+// Brightens one scratch pixel. Blue takes the pixel's red plus 32; green and red
+// climb by 32 from the running value `t`, which carries from pixel to pixel.
+void paintScratchPixel(uint8_t* p, uint32_t& t) {
+    t = (t & 0xFFFFFF00u) | p[2];
+    const uint32_t u = (t & 0xFEFEFFu) + 0x202020u;
+    const uint32_t m = u & 0x1010100u;  // the carries out of the three bytes
+    t = (m - (m >> 8)) | u;             // a carry saturates its byte to 255
+    p[0] = static_cast<uint8_t>(t);
+    p[1] = static_cast<uint8_t>(t >> 8);
+    p[2] = static_cast<uint8_t>(t >> 16);
+}
+
+void scratchesReference(AgingRegion region, ScratchParams params, AgingState& state) {
+    AgingGenerator& g = state.generator;
+    const int32_t w = region.width;
+    const int32_t h = region.height;
+    const int64_t span = int64_t{w} * 256;  // positions 0 .. span - 1 lie in the region
+    const int32_t count = std::clamp(params.maximumScratches, 0, kScratchSlotCount);
+    uint32_t running = 0;
+
+    for (int32_t i = 0; i < count; ++i) {
+        ScratchSlot& s = state.scratches[i];
+        if (s.life == 0) {
+            // One birth in sixteen; a new scratch is painted from the next frame on.
+            if ((g.draw() >> 28) != 0) continue;
+            s.life = static_cast<int32_t>(g.draw() >> 27) + 2;
+            s.position = static_cast<int32_t>(g.draw() % static_cast<uint64_t>(span));
+            s.velocity = static_cast<int32_t>(g.draw()) >> 23;
+            s.skip = h == 1 ? 1 : static_cast<int32_t>(g.draw() % static_cast<uint32_t>(h - 1)) + 1;
+            continue;
+        }
+
+        const int64_t position = int64_t{s.position} + s.velocity;
+        if (position < 0 || position >= span) {
+            // Left the region: the slot empties and this frame's pass ends here.
+            s.life = 0;
+            return;
+        }
+        s.position = static_cast<int32_t>(position);
+        const int32_t x = s.position >> 8;
+        int64_t skip = s.skip;
+        s.skip = 0;
+        s.life -= 1;
+        int64_t len = s.life != 0 ? params.runLength : int64_t{g.draw() % static_cast<uint32_t>(h)};
+        const int64_t y0 = g.draw() % static_cast<uint32_t>(h);
+        if (y0 - skip + len > h) {
+            len = h - y0;
+            skip = 0;
+        }
+        for (int64_t y = y0; y < y0 + len - skip; ++y)
+            paintScratchPixel(region.pixel(x, static_cast<int32_t>(y)), running);
+    }
+}
+
+// ---- Dust and pits -------------------------------------------------------------
+
+constexpr uint32_t kRandomModeDustColor = 0x101010;
+constexpr uint32_t kRandomModePitsColor = 0xC0C0C0;
+
+// The colour of a pass for the whole frame, fixed before any other draw of the pass.
+uint32_t passColor(const NoiseParams& p, uint32_t builtIn, AgingGenerator& g) {
+    switch (p.colorType) {
+        case kNoiseRandom:
+            return g.draw() & 0xFFFFFF;
+        case kNoiseCustom:
+            return static_cast<uint32_t>(p.color);
+        default:
+            return builtIn;  // kNoiseOriginal
+    }
+}
+
+// A colour value is laid out as a COLORREF: red in the low byte, blue in byte 2.
+void paintColor(uint8_t* p, uint32_t c) {
+    p[0] = static_cast<uint8_t>(c >> 16);
+    p[1] = static_cast<uint8_t>(c >> 8);
+    p[2] = static_cast<uint8_t>(c);
+}
+
+// A speck walks from a random pixel in a direction that turns by at most one
+// compass step after every pixel, until it has painted len pixels or leaves.
+void paintSpeck(AgingRegion region, uint32_t color, AgingState& state) {
+    AgingGenerator& g = state.generator;
+    const uint32_t w = static_cast<uint32_t>(region.width);
+    const uint32_t h = static_cast<uint32_t>(region.height);
+    int32_t x = static_cast<int32_t>(g.draw() % w);
+    int32_t y = static_cast<int32_t>(g.draw() % h);
+    uint32_t d = g.draw() >> 29;
+    const uint32_t len = g.draw() % static_cast<uint32_t>(state.densityUnit) + 5;
+    for (uint32_t k = 0; k < len; ++k) {
+        paintColor(region.pixel(x, y), color);
+        y += state.directions[d].dy;
+        x += state.directions[d].dx;
+        if (x < 0 || x >= region.width || y < 0 || y >= region.height) return;
+        d = (d + g.draw() % 3 - 1) & 7;
+    }
+}
+
+// A pit is a short random walk over neighbouring pixels; each step is tested
+// before it paints, so the starting pixel is painted only if the walk returns.
+void paintPit(AgingRegion region, uint32_t color, AgingGenerator& g) {
+    int32_t x = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.width - 1));
+    int32_t y = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.height - 1));
+    const uint32_t len = g.draw() >> 28;
+    for (uint32_t k = 0; k < len; ++k) {
+        x += static_cast<int32_t>(g.draw() % 3) - 1;
+        y += static_cast<int32_t>(g.draw() % 3) - 1;
+        if (x < 0 || x >= region.width || y < 0 || y >= region.height) return;
+        paintColor(region.pixel(x, y), color);
+    }
+}
+
+// One time in sixteen a frame without dust starts a burst of 0 to 7 frames.
+void startDustBurst(AgingState& state) {
+    if ((state.generator.draw() >> 28) == 0)
+        state.dustBurst = static_cast<int32_t>(state.generator.draw() >> 29);
+}
+
+void dustReference(AgingRegion region, NoiseParams p, AgingState& state) {
+    AgingGenerator& g = state.generator;
+    const uint32_t color = passColor(p, static_cast<uint32_t>(kDefaultDustColor), g);
+    const int64_t unitCount = 4 * int64_t{state.densityUnit};
+    if (p.random) {
+        // Random mode: bursts with random counts, always in the built-in colour.
+        if (state.dustBurst == 0) {
+            startDustBurst(state);
+            return;
+        }
+        const int64_t n = (g.draw() >> 27) + unitCount;
+        for (int64_t i = 0; i < n; ++i) paintSpeck(region, kRandomModeDustColor, state);
+        state.dustBurst -= 1;
+        return;
+    }
+    if (!p.always && state.dustBurst == 0) {
+        startDustBurst(state);
+        return;
+    }
+    const int64_t n = p.randomDensity ? (g.draw() >> 27) + unitCount : int64_t{p.density} * 10;
+    for (int64_t i = 0; i < n; ++i) paintSpeck(region, color, state);
+    if (!p.always) state.dustBurst -= 1;
+}
+
+// One time in thirty-two a frame starts a pits burst of 20 to 35 frames.
+void pitsBurstTest(AgingState& state) {
+    if ((state.generator.draw() >> 27) == 0)
+        state.pitsBurst = static_cast<int32_t>(state.generator.draw() >> 28) + 20;
+}
+
+// Count of pits during a burst, which also shortens the burst by one frame.
+int64_t pitsBurstCount(uint32_t u2, AgingState& state) {
+    const int64_t n = state.generator.draw() % u2 + u2;
+    state.pitsBurst -= 1;
+    return n;
+}
+
+void pitsReference(AgingRegion region, NoiseParams p, AgingState& state) {
+    // Pits start at a remainder of w - 1 and h - 1: a region one pixel wide or
+    // one row high gets none, and the pass makes no draw.
+    if (region.width < 2 || region.height < 2) return;
+    AgingGenerator& g = state.generator;
+    const uint32_t color = passColor(p, static_cast<uint32_t>(kDefaultPitsColor), g);
+    const uint32_t u2 = 2 * static_cast<uint32_t>(state.densityUnit);
+    int64_t n = 0;
+    uint32_t paint = color;
+    if (p.random) {
+        // Random mode: random counts, raised during a burst, in the built-in colour.
+        if (state.pitsBurst != 0) {
+            n = pitsBurstCount(u2, state);
+        } else {
+            n = g.draw() % u2;
+            pitsBurstTest(state);
+        }
+        paint = kRandomModePitsColor;
+    } else if (p.always) {
+        // Every frame the same way; bursts neither start nor run down.
+        n = p.randomDensity ? int64_t{g.draw() % u2 + u2} : int64_t{p.density} * 10;
+    } else {
+        if (state.pitsBurst != 0) {
+            n = pitsBurstCount(u2, state);
+        } else {
+            n = p.randomDensity ? int64_t{g.draw() % u2} : int64_t{p.density} * 10;
+            pitsBurstTest(state);
+        }
+    }
+    for (int64_t i = 0; i < n; ++i) paintPit(region, paint, g);
+}
+
+}  // namespace
+
+const AgingKernels& agingReferenceKernels() {
+    static const AgingKernels kernels{&movieColorsReference, &scratchesReference, &pitsReference,
+                                      &dustReference};
+    return kernels;
+}
+
+}  // namespace zk

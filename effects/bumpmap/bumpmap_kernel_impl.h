@@ -1,0 +1,58 @@
+#pragma once
+// The individual Bump Map kernels behind the table, and the per-pixel rule that the
+// reference and the edges of the faster kernels share.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "effects/bumpmap/bumpmap_kernels.h"
+
+namespace zk::bumpmap {
+
+// The shade of one pixel from its gradient. 64-bit where a restored Ambient outside
+// 0 .. 255 would overflow 32 bits; in range every value fits 32 bits.
+inline int64_t shadeOf(int32_t nx, int32_t ny, bool flat, const BumpLighting& light,
+                       int32_t ambient) {
+    if (flat) return light.lz;
+    const int32_t d = light.lx * nx + light.ly * ny + light.nzLz;
+    if (d < 0) return static_cast<int32_t>(ambient * light.compensation);
+    const int32_t length2 = nx * nx + ny * ny + light.nz2;
+    const int32_t shade = static_cast<int32_t>(d / std::sqrt(static_cast<double>(length2)));
+    int32_t t = static_cast<int32_t>(light.compensation * 255.0 - shade);
+    if (t < 0) t = 0;
+    return shade + (int64_t{ambient} * t) / 255;
+}
+
+// Shades column x of a row of n pixels, its neighbours wrapping inside the row.
+inline void shadeColumn(const uint8_t* in, uint8_t* out, int32_t n, int32_t x, const uint8_t* m1,
+                        const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
+                        int32_t ambient) {
+    const int32_t x1 = x == 0 ? n - 1 : x - 1;
+    const int32_t x3 = x == n - 1 ? 0 : x + 1;
+    int32_t nx = 0, ny = 0;
+    bool flat = x == 0;  // the first column is lit as flat whatever its neighbours
+    if (!flat) {
+        nx = m1[x1] + m2[x1] + m3[x1] - m1[x3] - m2[x3] - m3[x3];
+        ny = m3[x1] + m3[x] + m3[x3] - m1[x1] - m1[x] - m1[x3];
+        flat = nx == 0 && ny == 0;
+    }
+    const int64_t shade = shadeOf(nx, ny, flat, light, ambient);
+    const ptrdiff_t i = static_cast<ptrdiff_t>(x) * 3;
+    // The low 8 bits: only a restored Ambient pushes the quotient past 255.
+    for (int k = 0; k < 3; ++k) out[i + k] = static_cast<uint8_t>((in[i + k] * shade) / 255);
+}
+
+void greyRowReference(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
+void shadeRowReference(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
+                       const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
+                       int32_t ambient);
+
+void greyRowInteger(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
+
+bool cpuHasAvx2();
+void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
+void shadeRowAvx2(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1, const uint8_t* m2,
+                  const uint8_t* m3, const BumpLighting& light, int32_t ambient);
+
+}  // namespace zk::bumpmap

@@ -1,0 +1,109 @@
+#include "effects/dizzy/dizzy_effect.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace zk {
+
+DizzyEffect::DizzyEffect(const DizzyKernels& kernels)
+    : Effect(dizzyDescriptor()), kernels_(kernels) {}
+
+void DizzyEffect::startStreaming() {
+    buildImages(frameWidth(), frameHeight());
+    t_ = 0.0;
+}
+
+void DizzyEffect::stopStreaming() {
+    block_.reset();
+    previous_ = next_ = nullptr;
+    width_ = height_ = -1;
+}
+
+std::unique_ptr<uint8_t[]> DizzyEffect::allocateImages(size_t bytes) {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]());
+}
+
+void DizzyEffect::buildImages(int32_t width, int32_t height) {
+    block_.reset();
+    previous_ = next_ = nullptr;
+    width_ = width;
+    height_ = height;
+    if (width <= 0 || height <= 0) return;
+    // Two images of width × height pixels of 3 bytes; a size this process cannot
+    // address counts as a failed allocation.
+    const int64_t pixels = int64_t{width} * height;
+    if (pixels > (std::numeric_limits<ptrdiff_t>::max() - 64) / 6) return;
+    const size_t half = static_cast<size_t>(pixels) * 3;
+    block_ = allocateImages(2 * half + kDizzyImagePadding);
+    if (!block_) return;
+    previous_ = block_.get();
+    next_ = block_.get() + half;
+}
+
+bool DizzyEffect::imagesFit(ConstFrameView in) {
+    // A new frame size starts fresh images (black); the phase runs on.
+    if (in.width != width_ || in.height != height_) buildImages(in.width, in.height);
+    return block_ != nullptr;
+}
+
+DizzyEffect::FrameSettings DizzyEffect::frameSettings() const {
+    // In double so that no stored value overflows the sum.
+    const double zoom = (static_cast<double>(get(kDizzyZoomLevel)) + 1000.0) * 0.001;
+    return {get(kDizzyRotationSpeed) * 0.001, zoom, effectArea()};
+}
+
+DizzyTransform DizzyEffect::frameTransform(const FrameSettings& s, int32_t w, int32_t h) {
+    const DizzyTransform tf = dizzyTransform(w, h, t_, s.zoom);
+    t_ += s.rotationStep;
+    if (t_ > 5.7e6) t_ = 0.0;
+    return tf;
+}
+
+void DizzyEffect::wholeFrame(ConstFrameView in, FrameView out) {
+    const FrameSettings s = frameSettings();
+    if (!imagesFit(in)) {
+        copyFrame(in, out);
+        return;
+    }
+    const DizzyTransform tf = frameTransform(s, in.width, in.height);
+    const AreaRect frame{0, 0, in.width, in.height};
+    kernels_.blend(in, images(), frame, tf);
+    const size_t rowBytes = static_cast<size_t>(in.width) * 3;
+    for (int32_t y = 0; y < in.height; ++y)
+        std::memcpy(out.row(y), next_ + static_cast<size_t>(y) * rowBytes, rowBytes);
+    // The result rows hold pixels only; the rows' fill bytes come from the input.
+    copyFillBytes(in, out);
+    exchangeImages();
+}
+
+void DizzyEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
+    const FrameSettings s = frameSettings();
+    copyFrame(in, out);
+    if (!imagesFit(in)) return;
+    // An empty area, or one that stored values leave reaching outside the frame, is
+    // only copied; the phase still advances and the images still exchange roles.
+    const auto area = areaInFrame(s.area, in.width, in.height);
+    const int32_t w = area ? area->width : 0;
+    const int32_t h = area ? area->height : 0;
+    const DizzyTransform tf = frameTransform(s, w, h);
+    if (area) {
+        kernels_.blend(in, images(), *area, tf);
+        const size_t stride = images().stride;
+        const size_t rowBytes = static_cast<size_t>(w) * 3;
+        for (int32_t y = area->y0; y < area->y0 + h; ++y)
+            std::memcpy(out.pixel(area->x0, y),
+                        next_ + static_cast<size_t>(y) * stride + size_t(area->x0) * 3, rowBytes);
+    }
+    exchangeImages();
+}
+
+std::unique_ptr<Effect> makeDizzyEffect() {
+    return std::make_unique<DizzyEffect>();
+}
+
+std::unique_ptr<Effect> makeDizzyReferenceEffect() {
+    return std::make_unique<DizzyEffect>(dizzyReferenceKernels());
+}
+
+}  // namespace zk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+
+#include "effects/dizzy/dizzy_kernels.h"
+#include "effects/dizzy/dizzy_settings.h"
+#include "framework/effect.h"
+
+namespace zk {
+
+// The Dizzy filter's settings, its feedback images and its 24-bit routines.
+class DizzyEffect : public Effect {
+  public:
+    explicit DizzyEffect(const DizzyKernels& kernels = dizzyKernels());
+
+    void startStreaming() override;
+    void stopStreaming() override;
+
+    // The phase that drives sway and jitter: 0 at stream start, advanced once per
+    // processed frame.
+    double phase() const { return t_; }
+
+  protected:
+    void wholeFrame(ConstFrameView in, FrameView out) override;
+    void effectAreaFrame(ConstFrameView in, FrameView out) override;
+    // Allocates `bytes` zeroed bytes for the result images; null when it cannot.
+    virtual std::unique_ptr<uint8_t[]> allocateImages(size_t bytes);
+
+  private:
+    struct FrameSettings {
+        double rotationStep;
+        double zoom;
+        EffectArea area;
+    };
+    FrameSettings frameSettings() const;
+    // True when result images fit a frame of this size, rebuilding them when the
+    // size differs from the one they were built for.
+    bool imagesFit(ConstFrameView in);
+    void buildImages(int32_t width, int32_t height);
+    DizzyImages images() const { return {previous_, next_, static_cast<size_t>(width_) * 3}; }
+    // The transform of a w × h work rectangle for this frame; advances the phase.
+    DizzyTransform frameTransform(const FrameSettings& s, int32_t w, int32_t h);
+    void exchangeImages() { std::swap(previous_, next_); }
+
+    const DizzyKernels& kernels_;
+    std::unique_ptr<uint8_t[]> block_;
+    uint8_t* previous_ = nullptr;
+    uint8_t* next_ = nullptr;
+    int32_t width_ = -1;  // frame size the images were built for; -1: none
+    int32_t height_ = -1;
+    double t_ = 0.0;
+};
+
+std::unique_ptr<Effect> makeDizzyEffect();
+std::unique_ptr<Effect> makeDizzyReferenceEffect();
+
+}  // namespace zk

@@ -1,0 +1,53 @@
+#pragma once
+// The Dizzy routines as a table of kernels: filled with the reference first, then
+// overridden by faster versions that give the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/effect_area.h"
+#include "framework/frame.h"
+
+namespace zk {
+
+// The sampling transform of one frame in 16.16 fixed point: result pixel (x, y) of
+// the work rectangle samples the previous result at
+// (ustart - y·dv + x·du, vstart + y·du + x·dv).
+struct DizzyTransform {
+    int32_t du = 0;
+    int32_t dv = 0;
+    int32_t ustart = 0;
+    int32_t vstart = 0;
+};
+
+// The transform of a w × h work rectangle for phase t and zoom z, in double
+// precision. A rectangle of one pixel, or a zoom of zero, gives the zero transform
+// (every pixel samples the rectangle's first pixel).
+DizzyTransform dizzyTransform(int32_t w, int32_t h, double t, double z);
+
+// Readable bytes after the second result image, so that a kernel may read any
+// pixel of either image as four bytes.
+inline constexpr size_t kDizzyImagePadding = 4;
+
+// The two result images: rows of exactly width × 3 bytes. Each image is followed
+// by at least kDizzyImagePadding readable bytes (the other image or the padding).
+struct DizzyImages {
+    const uint8_t* previous = nullptr;
+    uint8_t* next = nullptr;
+    size_t stride = 0;  // width × 3
+};
+
+// Samples the previous result through `transform` and blends it with the input into
+// the next result, for the rectangle `rect` (frame positions, inside the frame).
+using DizzyBlendKernel = void (*)(ConstFrameView in, DizzyImages images, AreaRect rect,
+                                  DizzyTransform transform);
+
+struct DizzyKernels {
+    DizzyBlendKernel blend;
+};
+
+const DizzyKernels& dizzyReferenceKernels();
+// The fastest kernels this machine supports.
+const DizzyKernels& dizzyKernels();
+
+}  // namespace zk

@@ -1,0 +1,21 @@
+#pragma once
+// The Dizzy filter's eight settings, in field order (also the order of every store).
+
+#include "framework/settings_table.h"
+
+namespace zk {
+
+enum DizzyField : int {
+    kDizzyEnabled,
+    kDizzyEffectAreaEnabled,
+    kDizzyLeft,
+    kDizzyTop,
+    kDizzyRight,
+    kDizzyBottom,
+    kDizzyZoomLevel,
+    kDizzyRotationSpeed,
+};
+
+const FilterDescriptor& dizzyDescriptor();
+
+}  // namespace zk

@@ -1,0 +1,50 @@
+#include "effects/glasstile/glasstile_maps.h"
+
+#include <exception>
+
+#include "effects/glasstile/glasstile_axis.h"
+
+namespace zk {
+
+bool GlassTileMaps::prepare(int32_t width, int32_t height, GlassTileParams params) {
+    const Key key{width, height, params.tileWidth, params.tileHeight, params.refraction};
+    if (key_ == key) return true;
+    key_.reset();
+    try {
+        build(key);
+    } catch (const std::exception&) {  // no memory for maps of this size
+        rows_ = {};
+        sameAs_ = {};
+        columns_ = {};
+        return false;
+    }
+    key_ = key;
+    ++builds_;
+    return true;
+}
+
+void GlassTileMaps::build(const Key& key) {
+    const size_t w = static_cast<size_t>(key.width);
+    const size_t h = static_cast<size_t>(key.height);
+    rows_.resize(h);
+    sameAs_.assign(h, -1);
+    columns_.resize(w);
+
+    TileAxisWalk rowWalk(key.tileHeight, key.refraction);
+    // First output row of each source row, to copy rows that repeat.
+    std::vector<int32_t> firstWithSource(h, -1);
+    for (int32_t y = 0; y < key.height; ++y) {
+        const int32_t sy = tileRowEdgeRule(rowWalk.next(), key.height);
+        rows_[y] = sy;
+        if (firstWithSource[sy] < 0)
+            firstWithSource[sy] = y;
+        else
+            sameAs_[y] = firstWithSource[sy];
+    }
+    TileAxisWalk columnWalk(key.tileWidth, key.refraction);
+    for (int32_t x = 0; x < key.width; ++x)
+        columns_[x] =
+            static_cast<ptrdiff_t>(tileColumnEdgeRule(columnWalk.next(), x, key.width)) * 3;
+}
+
+}  // namespace zk

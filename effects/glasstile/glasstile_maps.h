@@ -1,0 +1,48 @@
+#pragma once
+// The source row of every row and the source column of every column of a tiled
+// rectangle, computed once for a geometry and reused for every frame until the
+// rectangle's size or a tile setting changes.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zk {
+
+struct GlassTileParams {
+    int32_t tileWidth = 20;   // tile size along a row; any stored value
+    int32_t tileHeight = 20;  // tile size across rows
+    int32_t refraction = 2;   // shrink factor inside a tile
+};
+
+class GlassTileMaps {
+  public:
+    // Makes the maps fit a width × height rectangle; false (and the maps empty) when
+    // their memory cannot be had.
+    bool prepare(int32_t width, int32_t height, GlassTileParams params);
+
+    // Source row of row y, within the rectangle.
+    int32_t sourceRow(int32_t y) const { return rows_[static_cast<size_t>(y)]; }
+    // An earlier row with the same source row (its output is the same), or -1.
+    int32_t sameAsRow(int32_t y) const { return sameAs_[static_cast<size_t>(y)]; }
+    // Byte offsets of the source columns from the rectangle's first column.
+    const ptrdiff_t* columnOffsets() const { return columns_.data(); }
+
+    uint64_t builds() const { return builds_; }
+
+  private:
+    struct Key {
+        int32_t width, height, tileWidth, tileHeight, refraction;
+        bool operator==(const Key&) const = default;
+    };
+    void build(const Key& key);
+
+    std::optional<Key> key_;
+    std::vector<int32_t> rows_;
+    std::vector<int32_t> sameAs_;
+    std::vector<ptrdiff_t> columns_;
+    uint64_t builds_ = 0;
+};
+
+}  // namespace zk

@@ -1,0 +1,36 @@
+#include "effects/lens/lens_settings.h"
+
+namespace zk {
+namespace {
+
+// Refraction is the refractive index times ten.
+constexpr SettingDef kLensSettings[] = {
+    at(boolSetting("Enabled", 1, 1, "Lens Enabled", "LensEnabled"), 0),
+    at(boolSetting("EffectAreaEnabled", 6, 0, "Effect Area Enabled", "CroppingEnabled"), 1),
+    at(boolSetting("KeepOriginalSurroundings", 8, 1, "Keep Original Surroundings",
+                   "KeepOriginalSurroundings"),
+       2),
+    at(edgeSetting("Left", 2, PutRule::EdgeLeft), 3),
+    at(edgeSetting("Top", 3, PutRule::EdgeTop), 4),
+    at(edgeSetting("Right", 4, PutRule::EdgeRight), 5),
+    at(edgeSetting("Bottom", 5, PutRule::EdgeBottom), 6),
+    at(rangeSetting("Refraction", 7, 20, 10, 160, "Refraction", "Refraction"), 7),
+};
+
+constexpr FilterDescriptor kLensDescriptor{
+    .cliName = "lens",
+    .effectName = "Lens",
+    .displayName = "NELM Video EFX Lens Filter",
+    .interfaceName = "IZKELens",
+    .coclassName = "ZKELens",
+    .registryKey = "Lens",
+    .settings = kLensSettings,
+};
+
+}  // namespace
+
+const FilterDescriptor& lensDescriptor() {
+    return kLensDescriptor;
+}
+
+}  // namespace zk

@@ -1,0 +1,21 @@
+#pragma once
+// The Lens filter's eight settings, in field order (also the order of every store).
+
+#include "framework/settings_table.h"
+
+namespace zk {
+
+enum LensField : int {
+    kLensEnabled,
+    kLensEffectAreaEnabled,
+    kLensKeepOriginalSurroundings,
+    kLensLeft,
+    kLensTop,
+    kLensRight,
+    kLensBottom,
+    kLensRefraction,
+};
+
+const FilterDescriptor& lensDescriptor();
+
+}  // namespace zk

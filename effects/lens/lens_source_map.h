@@ -1,0 +1,55 @@
+#pragma once
+// The source pixel of every pixel of a lens rectangle, computed once for a
+// geometry and reused for every frame until the rectangle's size, the refraction
+// or the input's row stride changes.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace zk {
+
+class LensSourceMap {
+  public:
+    // Marks a pixel outside the lens.
+    static constexpr int32_t kOutside = std::numeric_limits<int32_t>::min();
+
+    // The pixels of a row that lie inside the lens are all within [begin, end).
+    struct Span {
+        int32_t begin = 0;
+        int32_t end = 0;
+    };
+
+    // Makes the map fit a width × height rectangle with this refraction, for an input
+    // whose rows are `inputStride` bytes apart; rebuilt only when one of them changed.
+    // False (and the map empty) when its memory cannot be had, or when the input is
+    // too large for 32-bit offsets (2 GiB).
+    bool prepare(int32_t width, int32_t height, int32_t refraction, ptrdiff_t inputStride);
+
+    // For each pixel of row y: the byte offset of its source pixel from the
+    // rectangle's first input pixel, or kOutside.
+    const int32_t* offsets(int32_t y) const {
+        return offsets_.data() + static_cast<size_t>(y) * static_cast<size_t>(key_->width);
+    }
+    Span span(int32_t y) const { return spans_[static_cast<size_t>(y)]; }
+
+    // How often the map has been computed (it is rebuilt only on a change).
+    uint64_t builds() const { return builds_; }
+
+  private:
+    struct Key {
+        int32_t width, height, refraction;
+        ptrdiff_t inputStride;
+        bool operator==(const Key&) const = default;
+    };
+    void build(const Key& key);
+
+    std::optional<Key> key_;
+    std::vector<int32_t> offsets_;  // 4 bytes per pixel
+    std::vector<Span> spans_;
+    uint64_t builds_ = 0;
+};
+
+}  // namespace zk

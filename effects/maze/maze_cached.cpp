@@ -1,0 +1,131 @@
+// Maze through a per-geometry cache: the trigonometry of every pixel is done once
+// per geometry, each frame only gathers and blends. Same bytes as the reference.
+
+#include <limits>
+
+#include "effects/maze/maze_blend.h"
+#include "effects/maze/maze_kernels.h"
+#include "effects/maze/maze_wedge.h"
+
+namespace zk {
+namespace {
+
+using maze::WedgeGeometry;
+using maze::WedgeRect;
+
+// Offsets are 32-bit: frames whose bytes do not fit go to the reference.
+bool offsetsFit(ConstFrameView in) {
+    const int64_t span = static_cast<int64_t>(in.height) * (in.stride < 0 ? -in.stride : in.stride);
+    return span < std::numeric_limits<int32_t>::max();
+}
+
+void buildCache(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeContext& context) {
+    MazeCache& cache = context.cache;
+    const int32_t w = rect.xEnd - rect.xBegin;
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(rect.yEnd - rect.yBegin);
+    cache.sampleOffset.resize(pixels);
+    cache.weight.resize(pixels);
+    const WedgeGeometry geometry(rect, params);
+    // Offsets count from buffer row 0 (negative for a negative stride).
+    const uint8_t* origin = in.base;
+    context.slices.run(rect.yEnd - rect.yBegin, [&](int32_t begin, int32_t end) {
+        for (int32_t j = begin; j < end; ++j) {
+            const int32_t y = rect.yBegin + j;
+            const double dy = geometry.rowOffset(y);
+            int32_t* offsets = cache.sampleOffset.data() + static_cast<size_t>(j) * w;
+            double* weights = cache.weight.data() + static_cast<size_t>(j) * w;
+            for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
+                const maze::WedgeSample s = geometry.sample(x, y, dy);
+                offsets[x - rect.xBegin] = static_cast<int32_t>(
+                    in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
+                weights[x - rect.xBegin] = s.r;
+            }
+        }
+    });
+}
+
+// Offset from buffer row 0 of the last byte at which a 4-byte read stays inside the
+// input buffer.
+ptrdiff_t wideReadLimit(ConstFrameView in) {
+    const ptrdiff_t lastRow = in.stride > 0 ? static_cast<ptrdiff_t>(in.height - 1) * in.stride : 0;
+    return lastRow + static_cast<ptrdiff_t>(in.rowBytes()) - 4;
+}
+
+void blendFromCache(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeContext& context,
+                    maze::BlendRowFn blendRow) {
+    const MazeCache& cache = context.cache;
+    const int32_t w = rect.xEnd - rect.xBegin;
+    const ptrdiff_t readLimit = wideReadLimit(in);
+    context.slices.run(rect.yEnd - rect.yBegin, [&](int32_t begin, int32_t end) {
+        for (int32_t j = begin; j < end; ++j) {
+            const int32_t y = rect.originY + rect.yBegin + j;
+            const size_t first = static_cast<size_t>(j) * w;
+            blendRow({in.base, cache.sampleOffset.data() + first, cache.weight.data() + first,
+                      in.pixel(rect.originX + rect.xBegin, y),
+                      out.pixel(rect.originX + rect.xBegin, y), w, readLimit});
+        }
+    });
+}
+
+// Which row blend a kernel set uses.
+enum class Blend { Scalar, Best };
+
+maze::BlendRowFn blendFor(Blend blend) {
+    static const maze::BlendRowFn best = maze::selectBlendRow();
+    return blend == Blend::Scalar ? &maze::blendRowScalar : best;
+}
+
+template <Blend blend>
+void transform(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeCache::Key key,
+               MazeParams params, MazeContext& context) {
+    if (!context.cache.valid || !(context.cache.key == key)) {
+        context.cache.valid = false;
+        buildCache(in, rect, params, context);
+        context.cache.key = key;
+        context.cache.valid = true;
+    }
+    blendFromCache(in, out, rect, context, blendFor(blend));
+}
+
+template <Blend blend>
+void mazeWholeFrameCached(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
+                          int32_t y1, MazeParams params, MazeContext& context) {
+    if (!offsetsFit(in))
+        return mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
+    if (y0 >= y1 || x0 >= x1) return;
+    const MazeCache::Key key{in.width, in.height, in.stride, x0,    y0,
+                             x1 - x0,  y1 - y0,   false,     params};
+    transform<blend>(in, out, maze::wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key,
+                     params, context);
+}
+
+template <Blend blend>
+void mazeEffectAreaCached(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
+                          MazeContext& context) {
+    if (!offsetsFit(in)) return mazeReferenceKernels().effectArea(in, out, area, params, context);
+    copyFrame(in, out);
+    if (area.height < 1 || area.width <= 0) return;
+    const MazeCache::Key key{in.width,   in.height,   in.stride, area.x0, area.y0,
+                             area.width, area.height, true,      params};
+    transform<blend>(in, out, maze::areaRect(area), key, params, context);
+}
+
+}  // namespace
+
+const MazeKernels& mazeCachedScalarKernels() {
+    static const MazeKernels kernels{&mazeWholeFrameCached<Blend::Scalar>,
+                                     &mazeEffectAreaCached<Blend::Scalar>};
+    return kernels;
+}
+
+const MazeKernels& mazeCachedKernels() {
+    static const MazeKernels kernels{&mazeWholeFrameCached<Blend::Best>,
+                                     &mazeEffectAreaCached<Blend::Best>};
+    return kernels;
+}
+
+const MazeKernels& mazeKernels() {
+    return mazeCachedKernels();
+}
+
+}  // namespace zk

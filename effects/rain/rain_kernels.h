@@ -1,0 +1,61 @@
+#pragma once
+// The Rain routines that touch every cell or pixel, as a table of kernels: filled
+// with the reference first, then overridden by faster versions that give the same
+// bytes.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/frame.h"
+
+namespace zk {
+
+// The height field at half the frame resolution: cell (gx, gy) belongs to the 2 × 2
+// block whose first pixel is (2·gx, 2·gy). The three grids lie row by row in one
+// allocation; their border cells are zero and never written.
+struct RainGrids {
+    int32_t columns = 0;  // GW = W / 2 + 1
+    int32_t rows = 0;     // GH = H / 2 + 1
+    int32_t* current = nullptr;
+    int32_t* previous = nullptr;
+    int32_t* scratch = nullptr;
+
+    size_t index(int32_t gx, int32_t gy) const {
+        return static_cast<size_t>(gy) * static_cast<size_t>(columns) + static_cast<size_t>(gx);
+    }
+};
+
+// Per grid cell the pair (dx, dy) of displacements in pixels, row by row; the last
+// column and the last row stay zero.
+struct RainMap {
+    int32_t columns = 0;
+    int32_t rows = 0;
+    int8_t* cells = nullptr;  // 2 × columns × rows values
+};
+
+// Blocks whose first pixel (x, y) satisfies xMin <= x <= xMax and yMin <= y <= yMax
+// are rendered; the others are not written.
+struct BlockBounds {
+    int64_t xMin, xMax, yMin, yMax;
+};
+
+// One wave step: the new heights into the previous grid, then current and previous
+// exchange roles.
+using RainWaveStepKernel = void (*)(RainGrids& grids);
+// The displacement map from the current grid through the signed-square table.
+using RainMapKernel = void (*)(const RainGrids& grids, const int32_t squares[256], RainMap map);
+// Renders the 2 × 2 blocks within `bounds`; `map` matches the frame size.
+using RainRenderKernel = void (*)(ConstFrameView in, FrameView out, const RainMap& map,
+                                  BlockBounds bounds);
+
+struct RainKernels {
+    RainWaveStepKernel waveStep;
+    RainMapKernel displacementMap;
+    RainRenderKernel render;
+};
+
+const RainKernels& rainReferenceKernels();
+// The fastest kernels this machine supports.
+const RainKernels& rainKernels();
+
+}  // namespace zk

@@ -1,0 +1,47 @@
+#pragma once
+// Where the frames of a render go: an image (the last frame), a numbered image
+// sequence (every frame) or a video file, chosen by the output name.
+
+#include <memory>
+#include <string>
+
+#include "hosts/cli/frame_source.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+#include <libavformat/avformat.h>
+}
+
+namespace zk::cli {
+
+enum class OutputKind { Image, Sequence, Video };
+
+struct OutputTarget {
+    OutputKind kind = OutputKind::Image;
+    std::string path;
+    const AVOutputFormat* format = nullptr;   // the muxer of a video
+    AVCodecID imageCodec = AV_CODEC_ID_NONE;  // the encoder of an image or sequence
+};
+
+// Tells what `path` names from its extension and printf pattern. Throws UsageError
+// when no image or video format matches.
+OutputTarget classifyOutput(const std::string& path);
+
+class FrameSink {
+  public:
+    // A sink destroyed without commit() leaves no file behind.
+    virtual ~FrameSink() = default;
+    // Takes one BGR24 frame (top-down) of the clip's size.
+    virtual void write(const AVFrame* frame) = 0;
+    // Finishes the output and moves it to its final name. Throws Failure.
+    virtual void commit() = 0;
+};
+
+// Opens the output for a clip of `clip`'s size and rate. Throws Failure.
+std::unique_ptr<FrameSink> openSink(const OutputTarget& target, const ClipInfo& clip);
+
+// Writes every frame to each of `sinks` in turn.
+std::unique_ptr<FrameSink> teeSinks(std::unique_ptr<FrameSink> first,
+                                    std::unique_ptr<FrameSink> second);
+
+}  // namespace zk::cli

@@ -1,0 +1,30 @@
+#pragma once
+// Where the frames of a render come from: a media file or the built-in clip.
+// Every frame is BGR24, top-down as FFmpeg keeps it, with rows at least the
+// packed 24-bit stride long.
+
+#include <cstdint>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/rational.h>
+}
+
+namespace zk::cli {
+
+struct ClipInfo {
+    int32_t width = 0;
+    int32_t height = 0;
+    AVRational frameRate{25, 1};
+    int64_t frameCount = -1;  // -1 when not known in advance
+};
+
+class FrameSource {
+  public:
+    virtual ~FrameSource() = default;
+    virtual const ClipInfo& info() const = 0;
+    // The next frame, valid until the following call, or null after the last one.
+    virtual const AVFrame* next() = 0;
+};
+
+}  // namespace zk::cli

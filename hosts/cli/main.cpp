@@ -1,0 +1,188 @@
+// zkefx: renders images, videos and a built-in test clip through the effects.
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include "effects/catalog.h"
+#include "hosts/cli/arguments.h"
+#include "hosts/cli/errors.h"
+#include "hosts/cli/render.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace zk::cli {
+namespace {
+
+std::string effectNames() {
+    std::string names;
+    for (const EffectEntry& entry : effectCatalog())
+        names += (names.empty() ? "" : ", ") + std::string(entry.descriptor.cliName);
+    return names;
+}
+
+const EffectEntry& requireEffect(const std::string& name) {
+    if (const EffectEntry* entry = findEffect(name)) return *entry;
+    throw UsageError("unknown effect " + name + " (effects: " + effectNames() + ")");
+}
+
+// Walks the render options in command-line order: every --set and --area belongs
+// to the --effect before it (those before the first --effect to the first).
+std::vector<EffectStage> buildStages(const CLI::App& render,
+                                     const std::vector<std::string>& effects,
+                                     const std::vector<std::string>& sets,
+                                     const std::vector<std::string>& areas) {
+    std::vector<EffectStage> stages;
+    for (const std::string& name : effects) stages.push_back({&requireEffect(name), {}});
+    size_t effectIndex = 0, setIndex = 0, areaIndex = 0;
+    int current = -1;
+    for (const CLI::Option* option : render.parse_order()) {
+        const std::string name = option->get_name();
+        if (name == "--effect") {
+            current = static_cast<int>(effectIndex++);
+            continue;
+        }
+        EffectStage& stage = stages[current < 0 ? 0 : static_cast<size_t>(current)];
+        const FilterDescriptor& descriptor = stage.entry->descriptor;
+        if (name == "--set") {
+            stage.puts.push_back(parseSetting(descriptor, sets[setIndex++]));
+        } else if (name == "--area") {
+            for (const SettingPut& put : parseArea(descriptor, areas[areaIndex++]))
+                stage.puts.push_back(put);
+        }
+    }
+    return stages;
+}
+
+void listEffects(bool withSettings) {
+    static const std::map<SettingType, const char*> kTypeNames = {
+        {SettingType::Bool, "boolean"}, {SettingType::Int, "integer"}, {SettingType::Enum, "enum"}};
+    for (const EffectEntry& entry : effectCatalog()) {
+        const FilterDescriptor& d = entry.descriptor;
+        std::printf("%-12s %s\n", std::string(d.cliName).c_str(),
+                    std::string(d.displayName).c_str());
+        if (!withSettings) continue;
+        for (const SettingDef& s : d.settings) {
+            std::printf("    %-22s %-8s default %d", std::string(s.property).c_str(),
+                        kTypeNames.at(s.type), s.defaultValue);
+            if (s.put == PutRule::Range) std::printf(", %d .. %d", s.lo, s.hi);
+            std::printf("\n");
+        }
+    }
+}
+
+int64_t requirePositive(const char* option, int64_t value) {
+    if (value < 1) throw UsageError(std::string(option) + " must be at least 1");
+    return value;
+}
+
+void onSignal(int) {
+    gInterrupted.store(true);
+}
+
+int run(int argc, char** argv) {
+    CLI::App app("Renders images and videos through the video effects of the pack.", "zkefx");
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Help for every command");
+    bool verbose = false;
+    app.add_flag("-v,--verbose", verbose, "Show FFmpeg's own messages");
+
+    const auto takeAll = CLI::MultiOptionPolicy::TakeAll;
+    RenderJob job;
+    std::vector<std::string> effects, sets, areas;
+    std::string size;
+    int64_t frames = 0;
+    CLI::App* render =
+        app.add_subcommand("render", "Render a file or the built-in clip through effects");
+    render->add_option("--effect", effects, "Effect to apply (repeat to chain effects)")
+        ->required()
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
+    render->add_option("--set", sets, "PROPERTY=VALUE put into the effect before it")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
+    render->add_option("--area", areas, "LEFT,TOP,RIGHT,BOTTOM: effect area, switched on")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
+    render->add_option("-i,--input", job.input, "Image or video to read (default: built-in clip)");
+    render
+        ->add_option("-o,--output", job.output,
+                     "Image (last frame), numbered images such as out_%04d.png, or video")
+        ->required();
+    CLI::Option* framesOption = render->add_option(
+        "--frames", frames, "Frames: clip length, image repeats, or at most this many of a video");
+    CLI::Option* sizeOption = render->add_option(
+        "--size", size, "WIDTHxHEIGHT of the frames (default: input's, clip 640x480)");
+    render->add_option("--seed", job.seed, "Starting state of the effects' random generators")
+        ->default_val(kDefaultGeneratorSeed);
+
+    DemoJob demo;
+    std::string demoSize;
+    int64_t demoFrames = 0;
+    CLI::App* demoCommand =
+        app.add_subcommand("demo", "Render the built-in clip through every effect");
+    demoCommand->add_option("--out", demo.folder, "Folder for the files")->default_val(demo.folder);
+    CLI::Option* demoFramesOption = demoCommand->add_option("--frames", demoFrames, "Clip length");
+    CLI::Option* demoSizeOption =
+        demoCommand->add_option("--size", demoSize, "WIDTHxHEIGHT of the clip");
+    demoCommand->add_option("--seed", demo.seed, "Starting state of the random generators")
+        ->default_val(kDefaultGeneratorSeed);
+
+    bool withSettings = false;
+    CLI::App* list = app.add_subcommand("list", "List the effects");
+    list->add_flag("--settings", withSettings, "Also list each effect's settings");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "zkefx: %s (see zkefx --help)\n", e.what());
+        return kExitUsage;
+    }
+
+    if (verbose) av_log_set_level(AV_LOG_INFO);
+    if (*list) {
+        listEffects(withSettings);
+        return 0;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    if (*render) {
+        job.stages = buildStages(*render, effects, sets, areas);
+        if (*framesOption) job.frames = requirePositive("--frames", frames);
+        if (*sizeOption) job.size = parseSize(size);
+        runRender(job);
+    } else {
+        if (*demoFramesOption) demo.frames = requirePositive("--frames", demoFrames);
+        if (*demoSizeOption) demo.size = parseSize(demoSize);
+        runDemo(demo);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace zk::cli
+
+int main(int argc, char** argv) {
+    // FFmpeg's own messages would repeat ours; errors are reported once, below.
+    av_log_set_level(AV_LOG_QUIET);
+    try {
+        return zk::cli::run(argc, argv);
+    } catch (const zk::cli::UsageError& e) {
+        std::fprintf(stderr, "zkefx: %s\n", e.what());
+        return zk::cli::kExitUsage;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zkefx: %s\n", e.what());
+        return zk::cli::kExitFailure;
+    }
+}

@@ -1,0 +1,147 @@
+#include "hosts/cli/media_reader.h"
+
+#include <string_view>
+
+#include "hosts/cli/errors.h"
+#include "hosts/cli/ffmpeg_util.h"
+
+extern "C" {
+#include <libavutil/dict.h>
+}
+
+namespace zk::cli {
+namespace {
+
+// Demuxers that read a still picture (or a numbered sequence of them).
+bool isImageDemuxer(const AVInputFormat* format) {
+    const std::string_view name = format->name;
+    return name == "image2" || (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
+}
+
+class MediaFile : public FrameSource {
+  public:
+    MediaFile(const std::string& path, const ReadOptions& options)
+        : path_(path), limit_(options.frames) {
+        AVDictionary* opts = nullptr;
+        // Only local files: a container that names other resources may not reach
+        // out to the network or run other protocols.
+        av_dict_set(&opts, "protocol_whitelist", "file", 0);
+        AVFormatContext* opened = nullptr;
+        const int rc = avformat_open_input(&opened, localUrl(path).c_str(), nullptr, &opts);
+        av_dict_free(&opts);
+        if (rc < 0) fail("cannot open", rc);
+        input_.reset(opened);
+        format_ = opened;
+        if (const int e = avformat_find_stream_info(format_, nullptr); e < 0)
+            fail("cannot read", e);
+        const AVCodec* decoder = nullptr;
+        stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        if (stream_ < 0 || !decoder) throw Failure(path_ + ": no video stream that can be decoded");
+        AVStream* st = format_->streams[stream_];
+        decoder_.reset(avcodec_alloc_context3(decoder));
+        if (!decoder_) throw Failure("out of memory");
+        if (const int e = avcodec_parameters_to_context(decoder_.get(), st->codecpar); e < 0)
+            fail("cannot decode", e);
+        decoder_->pkt_timebase = st->time_base;
+        decoder_->thread_count = 0;
+        if (const int e = avcodec_open2(decoder_.get(), decoder, nullptr); e < 0)
+            fail("cannot decode", e);
+        still_ = isImageDemuxer(format_->iformat);
+
+        packet_.reset(av_packet_alloc());
+        decoded_.reset(av_frame_alloc());
+        if (!packet_ || !decoded_) throw Failure("out of memory");
+        if (!decodeNext()) throw Failure(path_ + ": no video frame could be decoded");
+
+        info_.width = options.size ? options.size->first : decoded_->width;
+        info_.height = options.size ? options.size->second : decoded_->height;
+        const AVRational rate = av_guess_frame_rate(format_, st, nullptr);
+        if (rate.num > 0 && rate.den > 0) info_.frameRate = rate;
+        if (still_ && st->nb_frames <= 1)
+            info_.frameCount = limit_.value_or(1);
+        else if (st->nb_frames > 0)
+            info_.frameCount = limit_ ? std::min(*limit_, st->nb_frames) : st->nb_frames;
+        else
+            info_.frameCount = limit_.value_or(-1);
+        bgr_ = allocBgrFrame(info_.width, info_.height);
+        pending_ = true;
+    }
+
+    const ClipInfo& info() const override { return info_; }
+
+    const AVFrame* next() override {
+        if (limit_ && delivered_ >= *limit_) return nullptr;
+        if (pending_) {
+            pending_ = false;
+            convertFrame(sws_, decoded_.get(), bgr_.get());
+        } else if (decodeNext()) {
+            convertFrame(sws_, decoded_.get(), bgr_.get());
+        } else if (!(still_ && decodedCount_ == 1 && limit_)) {
+            return nullptr;
+        }
+        // A single picture repeats the frame it converted first.
+        ++delivered_;
+        return bgr_.get();
+    }
+
+  private:
+    [[noreturn]] void fail(const char* what, int code) const {
+        throw Failure(std::string(what) + " " + path_ + ": " + avError(code));
+    }
+
+    // Decodes the next frame into decoded_; false at the end of the stream.
+    bool decodeNext() {
+        for (;;) {
+            const int got = avcodec_receive_frame(decoder_.get(), decoded_.get());
+            if (got == 0) {
+                ++decodedCount_;
+                return true;
+            }
+            if (got == AVERROR_EOF) return false;
+            if (got != AVERROR(EAGAIN)) fail("cannot decode", got);
+            if (flushed_) return false;
+            const int rc = av_read_frame(format_, packet_.get());
+            if (rc == AVERROR_EOF) {
+                flushed_ = true;
+                avcodec_send_packet(decoder_.get(), nullptr);
+                continue;
+            }
+            if (rc < 0) fail("cannot read", rc);
+            if (packet_->stream_index == stream_) {
+                const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+                av_packet_unref(packet_.get());
+                if (sent < 0 && sent != AVERROR(EAGAIN)) fail("cannot decode", sent);
+            } else {
+                av_packet_unref(packet_.get());
+            }
+        }
+    }
+
+    std::string path_;
+    std::optional<int64_t> limit_;
+    struct InputClose {
+        void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+    };
+    std::unique_ptr<AVFormatContext, InputClose> input_;
+    AVFormatContext* format_ = nullptr;
+    int stream_ = -1;
+    CodecContextPtr decoder_;
+    PacketPtr packet_;
+    FramePtr decoded_;
+    FramePtr bgr_;
+    SwsPtr sws_;
+    ClipInfo info_;
+    bool still_ = false;
+    bool pending_ = false;
+    bool flushed_ = false;
+    int64_t decodedCount_ = 0;
+    int64_t delivered_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> openMediaFile(const std::string& path, const ReadOptions& options) {
+    return std::make_unique<MediaFile>(path, options);
+}
+
+}  // namespace zk::cli

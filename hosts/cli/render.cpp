@@ -1,0 +1,81 @@
+#include "hosts/cli/render.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "framework/frame.h"
+#include "hosts/cli/errors.h"
+#include "hosts/cli/ffmpeg_util.h"
+#include "hosts/cli/frame_sink.h"
+#include "hosts/cli/media_reader.h"
+#include "hosts/cli/progress.h"
+#include "hosts/cli/test_clip.h"
+
+namespace zk::cli {
+
+std::atomic<bool> gInterrupted{false};
+
+namespace {
+
+std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
+                                        std::optional<int64_t> frames,
+                                        std::optional<std::pair<int32_t, int32_t>> size) {
+    if (input) return openMediaFile(*input, {frames, size});
+    const auto [w, h] = size.value_or(std::pair{kTestClipWidth, kTestClipHeight});
+    return makeTestClip(w, h, frames.value_or(kTestClipFrames));
+}
+
+// FFmpeg's frames are top-down; the effects see them bottom-up through views
+// with a negative stride, so the picture's bottom line is buffer row 0. The
+// processor has been started for the source's frame size.
+void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sink) {
+    const ClipInfo& info = source.info();
+    FramePtr out = allocBgrFrame(info.width, info.height);
+    Progress progress(isatty(STDERR_FILENO) != 0, info.frameCount);
+    while (const AVFrame* in = source.next()) {
+        if (gInterrupted.load()) throw Failure("interrupted");
+        processor.process(viewTopDown(in->data[0], info.width, info.height, in->linesize[0]),
+                          viewTopDown(out->data[0], info.width, info.height, out->linesize[0]));
+        sink.write(out.get());
+        progress.frameDone();
+    }
+    processor.stop();
+    progress.finish();
+    sink.commit();
+}
+
+}  // namespace
+
+void runRender(const RenderJob& job) {
+    const OutputTarget target = classifyOutput(job.output);
+    std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
+    EffectChain chain(job.stages, job.seed);
+    chain.start(source->info().width, source->info().height);
+    std::unique_ptr<FrameSink> sink = openSink(target, source->info());
+    renderFrames(*source, chain, *sink);
+}
+
+void runDemo(const DemoJob& job) {
+    std::error_code ec;
+    std::filesystem::create_directories(job.folder, ec);
+    if (ec) throw Failure("cannot create " + job.folder + ": " + ec.message());
+    for (const EffectEntry& entry : effectCatalog()) {
+        const std::string base =
+            (std::filesystem::path(job.folder) / std::string(entry.descriptor.cliName)).string();
+        std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);
+        EffectChain chain({{&entry, {}}}, job.seed);
+        chain.start(source->info().width, source->info().height);
+        std::unique_ptr<FrameSink> sink =
+            teeSinks(openSink(classifyOutput(base + ".mp4"), source->info()),
+                     openSink(classifyOutput(base + ".png"), source->info()));
+        renderFrames(*source, chain, *sink);
+        std::printf("%s: %s.mp4 %s.png\n", std::string(entry.descriptor.effectName).c_str(),
+                    base.c_str(), base.c_str());
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace zk::cli

@@ -1,0 +1,41 @@
+#pragma once
+// The render and demo jobs: frames from a source, through a frame processor,
+// into a sink.
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hosts/cli/effect_chain.h"
+
+namespace zk::cli {
+
+struct RenderJob {
+    std::vector<EffectStage> stages;
+    std::optional<std::string> input;  // none: the built-in clip
+    std::string output;
+    std::optional<int64_t> frames;
+    std::optional<std::pair<int32_t, int32_t>> size;
+    uint32_t seed = kDefaultGeneratorSeed;
+};
+
+// Set from a signal handler: the render stops at the next frame and cleans up.
+extern std::atomic<bool> gInterrupted;
+
+// Throws UsageError or Failure; leaves no output behind when it throws.
+void runRender(const RenderJob& job);
+
+struct DemoJob {
+    std::string folder = "out/demo";
+    std::optional<int64_t> frames;
+    std::optional<std::pair<int32_t, int32_t>> size;
+    uint32_t seed = kDefaultGeneratorSeed;
+};
+
+// The built-in clip through every effect of the catalog with its default
+// settings: FOLDER/<effect>.mp4 and FOLDER/<effect>.png (the last frame).
+void runDemo(const DemoJob& job);
+
+}  // namespace zk::cli

@@ -1,0 +1,18 @@
+#pragma once
+// The kinds of sink behind openSink().
+
+#include <memory>
+#include <string>
+
+#include "hosts/cli/frame_sink.h"
+
+namespace zk::cli {
+
+std::unique_ptr<FrameSink> openImageSink(const OutputTarget& target, const ClipInfo& clip);
+std::unique_ptr<FrameSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip);
+
+// The file name of picture `number` of a printf-pattern sequence, or empty when
+// `pattern` holds no single frame-number field.
+std::string sequenceName(const std::string& pattern, int64_t number);
+
+}  // namespace zk::cli

@@ -1,0 +1,192 @@
+// Video output: the frames encoded (H.264 where the container takes it) and muxed
+// into a temporary file, which is renamed to the output name when the stream is
+// complete.
+
+#include <string_view>
+#include <vector>
+
+#include "hosts/cli/errors.h"
+#include "hosts/cli/ffmpeg_util.h"
+#include "hosts/cli/output_file.h"
+#include "hosts/cli/sinks.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace zk::cli {
+namespace {
+
+struct CodecChoice {
+    const AVCodec* codec = nullptr;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+};
+
+bool containerTakes(const AVOutputFormat* format, AVCodecID id) {
+    return avformat_query_codec(format, id, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+bool supports(const AVCodec* codec, AVPixelFormat format) {
+    if (!codec->pix_fmts) return true;
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == format) return true;
+    return false;
+}
+
+// H.264 (libx264) first: 4:2:0 when both sides are even, else 4:4:4, which takes
+// any size. Then MPEG-4 Visual, lossless FFV1 and the container's own codec.
+CodecChoice chooseCodec(const AVOutputFormat* format, int width, int height) {
+    const bool even = width % 2 == 0 && height % 2 == 0;
+    if (std::string_view(format->name) == "yuv4mpegpipe") {
+        if (const AVCodec* c = avcodec_find_encoder(format->video_codec))
+            return {c, AV_PIX_FMT_YUV444P};
+    }
+    if (containerTakes(format, AV_CODEC_ID_H264)) {
+        if (const AVCodec* c = avcodec_find_encoder_by_name("libx264"))
+            return {c, even ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P};
+    }
+    if (containerTakes(format, AV_CODEC_ID_MPEG4)) {
+        if (const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_MPEG4))
+            return {c, AV_PIX_FMT_YUV420P};
+    }
+    if (containerTakes(format, AV_CODEC_ID_FFV1)) {
+        if (const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_FFV1)) return {c, AV_PIX_FMT_BGR0};
+    }
+    // Any other codec: the planar YUV formats players expect, where it has them.
+    if (const AVCodec* c = avcodec_find_encoder(format->video_codec)) {
+        if (!c->pix_fmts) return {c, AV_PIX_FMT_BGR24};
+        if (even && supports(c, AV_PIX_FMT_YUV420P)) return {c, AV_PIX_FMT_YUV420P};
+        if (supports(c, AV_PIX_FMT_YUV444P)) return {c, AV_PIX_FMT_YUV444P};
+        int loss = 0;
+        return {c, avcodec_find_best_pix_fmt_of_list(c->pix_fmts, AV_PIX_FMT_BGR24, 0, &loss)};
+    }
+    return {};
+}
+
+// The codec's time base: one tick per frame. MPEG-4 and others refuse
+// denominators above 65535, so the rate is reduced to fit.
+AVRational frameTick(AVRational rate) {
+    int num = 0, den = 0;
+    av_reduce(&num, &den, rate.den, rate.num, 65535);
+    if (num <= 0 || den <= 0) return {1, 25};
+    return {num, den};
+}
+
+class VideoSink : public FrameSink {
+  public:
+    VideoSink(const OutputTarget& target, const ClipInfo& clip) : file_(target.path) {
+        const CodecChoice choice = chooseCodec(target.format, clip.width, clip.height);
+        if (!choice.codec) throw Failure("no video encoder for " + target.path);
+        AVFormatContext* muxer = nullptr;
+        if (const int rc =
+                avformat_alloc_output_context2(&muxer, target.format, nullptr, target.path.c_str());
+            rc < 0)
+            fail(rc);
+        muxerOwner_.reset(muxer);
+        muxer_ = muxer;
+
+        encoder_.reset(avcodec_alloc_context3(choice.codec));
+        if (!encoder_) throw Failure("out of memory");
+        encoder_->width = clip.width;
+        encoder_->height = clip.height;
+        encoder_->pix_fmt = choice.format;
+        encoder_->time_base = frameTick(clip.frameRate);
+        encoder_->framerate = av_inv_q(encoder_->time_base);
+        encoder_->sample_aspect_ratio = {1, 1};
+        // The colour conversion uses BT.601 limited range for YUV: say so.
+        if (std::string_view(av_get_pix_fmt_name(choice.format)).starts_with("yuv")) {
+            encoder_->colorspace = AVCOL_SPC_SMPTE170M;
+            encoder_->color_primaries = AVCOL_PRI_SMPTE170M;
+            encoder_->color_trc = AVCOL_TRC_SMPTE170M;
+            encoder_->color_range = AVCOL_RANGE_MPEG;
+        }
+        if (muxer_->oformat->flags & AVFMT_GLOBALHEADER)
+            encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (std::string_view(choice.codec->name) == "libx264")
+            av_opt_set(encoder_->priv_data, "crf", "18", 0);
+        if (const int rc = avcodec_open2(encoder_.get(), choice.codec, nullptr); rc < 0)
+            throw Failure(std::string("cannot open the ") + choice.codec->name + " encoder for " +
+                          target.path + ": " + avError(rc));
+
+        stream_ = avformat_new_stream(muxer_, nullptr);
+        if (!stream_) throw Failure("out of memory");
+        if (const int rc = avcodec_parameters_from_context(stream_->codecpar, encoder_.get());
+            rc < 0)
+            fail(rc);
+        stream_->time_base = encoder_->time_base;
+        stream_->avg_frame_rate = encoder_->framerate;
+        stream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
+
+        AVDictionary* opts = nullptr;
+        av_dict_set(&opts, "protocol_whitelist", "file", 0);
+        const int opened = avio_open2(&muxer_->pb, localUrl(file_.tempPath()).c_str(),
+                                      AVIO_FLAG_WRITE, nullptr, &opts);
+        av_dict_free(&opts);
+        if (opened < 0) fail(opened);
+        if (const int rc = avformat_write_header(muxer_, nullptr); rc < 0) fail(rc);
+
+        converted_ = allocFrame(clip.width, clip.height, choice.format);
+        packet_.reset(av_packet_alloc());
+        if (!packet_) throw Failure("out of memory");
+    }
+
+    void write(const AVFrame* frame) override {
+        if (const int rc = av_frame_make_writable(converted_.get()); rc < 0) fail(rc);
+        convertFrame(sws_, frame, converted_.get());
+        converted_->pts = pts_++;
+        send(converted_.get());
+    }
+
+    void commit() override {
+        send(nullptr);
+        if (const int rc = av_write_trailer(muxer_); rc < 0) fail(rc);
+        if (const int rc = avio_closep(&muxer_->pb); rc < 0) fail(rc);
+        file_.commit();
+    }
+
+  private:
+    [[noreturn]] void fail(int code) const {
+        throw Failure("cannot write " + file_.finalPath() + ": " + avError(code));
+    }
+
+    // Sends a frame (null: the end) and muxes every packet the encoder gives back.
+    void send(const AVFrame* frame) {
+        if (const int rc = avcodec_send_frame(encoder_.get(), frame); rc < 0) fail(rc);
+        for (;;) {
+            const int rc = avcodec_receive_packet(encoder_.get(), packet_.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+            if (rc < 0) fail(rc);
+            // libx264 leaves the duration 0, which would drop the last frame of an MP4.
+            if (packet_->duration == 0) packet_->duration = 1;
+            av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
+            packet_->stream_index = stream_->index;
+            if (const int w = av_interleaved_write_frame(muxer_, packet_.get()); w < 0) fail(w);
+        }
+    }
+
+    struct MuxerFree {
+        void operator()(AVFormatContext* m) const {
+            avio_closep(&m->pb);
+            avformat_free_context(m);
+        }
+    };
+
+    PendingFile file_;
+    std::unique_ptr<AVFormatContext, MuxerFree> muxerOwner_;
+    AVFormatContext* muxer_ = nullptr;
+    CodecContextPtr encoder_;
+    AVStream* stream_ = nullptr;
+    FramePtr converted_;
+    PacketPtr packet_;
+    SwsPtr sws_;
+    int64_t pts_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip) {
+    return std::make_unique<VideoSink>(target, clip);
+}
+
+}  // namespace zk::cli

@@ -1,0 +1,85 @@
+#pragma once
+// A registry hive held in memory, and its text form: key paths in brackets, one
+// value per line below its key.
+//
+//   ; comment
+//   [SOFTWARE\Vendor\Product]
+//   "Name"=dword:0000002a
+//   "Text"="a \"quoted\" word"
+//   "Blob"=hex:01,02,ff
+//   "Other"=hex(7):61,00,00
+//
+// Key and value names compare without regard to ASCII case and keep the case they
+// were created with. Key paths are relative to the hive's root.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace zk::win {
+
+// Registry value types (the platform's numbering).
+inline constexpr uint32_t REG_NONE = 0;
+inline constexpr uint32_t REG_SZ = 1;
+inline constexpr uint32_t REG_BINARY = 3;
+inline constexpr uint32_t REG_DWORD = 4;
+
+struct RegistryValue {
+    std::string name;
+    uint32_t type = REG_NONE;
+    std::vector<uint8_t> data;
+};
+
+class RegistryKeyData {
+  public:
+    RegistryKeyData() = default;
+    explicit RegistryKeyData(std::string path) : path_(std::move(path)) {}
+
+    const std::string& path() const { return path_; }  // as first created
+    // In the order they were first set.
+    const std::vector<RegistryValue>& values() const { return values_; }
+    const RegistryValue* find(std::string_view name) const;
+    void set(std::string_view name, uint32_t type, std::vector<uint8_t> data);
+    bool erase(std::string_view name);
+
+  private:
+    std::string path_;
+    std::vector<RegistryValue> values_;
+    std::unordered_map<std::string, size_t> index_;  // lower-case name -> position
+};
+
+// Orders key paths without regard to ASCII case.
+struct KeyPathLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
+class Hive {
+  public:
+    // Whether `path` is a usable key path: non-empty components separated by single
+    // backslashes, no control characters, no leading or trailing backslash.
+    static bool validKeyPath(std::string_view path);
+
+    const RegistryKeyData* findKey(std::string_view path) const;
+    RegistryKeyData* findKey(std::string_view path);
+    // The key, created with its missing parents.
+    RegistryKeyData& ensureKey(std::string_view path);
+    // Removes the key with every key below it; false when it did not exist.
+    bool eraseTree(std::string_view path);
+    bool empty() const { return keys_.empty(); }
+
+    // The text form, parents before children, keys in case-insensitive order.
+    std::string serialize() const;
+    // Parses the text form; nothing when any line is malformed.
+    static std::optional<Hive> parse(std::string_view text);
+
+  private:
+    std::map<std::string, RegistryKeyData, KeyPathLess> keys_;
+};
+
+}  // namespace zk::win

@@ -1,0 +1,30 @@
+#pragma once
+// Private-profile (INI) files: "[section]" lines followed by "key=value" lines,
+// 8-bit text, CRLF or LF line ends. Section and key names compare without regard
+// to ASCII case; blanks around names and values are ignored when reading, and a
+// value wrapped in a pair of matching quotes is read without them. Lines starting
+// with ';' are comments. Writes keep every other line of the file as it was.
+//
+// A relative file name is taken relative to the current directory.
+
+#include <cstdint>
+
+namespace zk::win {
+
+// Copies the value of `key` in `section` into `buffer`, or `defaultText` (null:
+// empty, trailing blanks removed) when the file, the section or the key is
+// missing. At most size - 1 characters are copied and the text is always
+// terminated within the buffer; the answer is the number of characters copied.
+// A null section or key (the platform's name listings) copies the default.
+uint32_t getPrivateProfileString(const char* section, const char* key, const char* defaultText,
+                                 char* buffer, uint32_t size, const char* fileName);
+
+// Sets `key` in `section` to `value`, adding the key at the end of the section or
+// the section at the end of the file when they are missing. A null `value`
+// removes the key; a null `key` removes the whole section with everything in it.
+// Answers false when the file cannot be read or written, or when a name or value
+// holds a line break (or a key an '=', or a section a ']').
+bool writePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName);
+
+}  // namespace zk::win

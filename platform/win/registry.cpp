@@ -1,0 +1,266 @@
+#include "platform/win/registry.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <utility>
+
+#include "platform/win/file_replace.h"
+
+#ifndef ZKEFX_MACHINE_CONFIG_DIR
+#define ZKEFX_MACHINE_CONFIG_DIR "/usr/local/etc/zkefx"
+#endif
+
+namespace zk::win {
+namespace {
+
+std::mutex gOverrideMutex;
+std::string gOverrides[2];
+
+int rootIndex(RegistryRoot root) {
+    return root == RegistryRoot::CurrentUser ? 0 : 1;
+}
+
+// Settings of one user stay private to that user; the machine hive is readable by all.
+mode_t fileMode(RegistryRoot root) {
+    return root == RegistryRoot::CurrentUser ? 0600 : 0644;
+}
+mode_t directoryMode(RegistryRoot root) {
+    return root == RegistryRoot::CurrentUser ? 0700 : 0755;
+}
+
+bool isAbsolute(const char* path) {
+    return path && path[0] == '/';
+}
+
+std::string userConfigDirectory() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); isAbsolute(xdg)) return xdg;
+    if (const char* home = std::getenv("HOME"); isAbsolute(home))
+        return std::string(home) + "/.config";
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
+        isAbsolute(found->pw_dir))
+        return std::string(found->pw_dir) + "/.config";
+    return {};
+}
+
+int32_t fromErrno(int error, int32_t otherwise) {
+    return (error == EACCES || error == EPERM || error == EROFS) ? ERROR_ACCESS_DENIED : otherwise;
+}
+
+// Parses the hive text; a file that does not parse is moved aside (when it is
+// still the same file once the lock is held) and the hive counts as empty.
+Hive parseOrMoveAside(const std::string& file, const FileText& read, RegistryRoot root,
+                      bool lockHeld) {
+    if (auto hive = Hive::parse(read.text)) return std::move(*hive);
+    if (lockHeld) {
+        moveAside(file, ".corrupt");
+        return {};
+    }
+    // Another process may have replaced the file meanwhile: look again under the lock.
+    FileLock lock(file + ".lock", fileMode(root));
+    if (lock.error() == 0) {
+        const FileText again = readWholeFile(file);
+        if (again.exists && again.error == 0) {
+            if (auto hive = Hive::parse(again.text)) return std::move(*hive);
+            moveAside(file, ".corrupt");
+        }
+    }
+    return {};
+}
+
+// The hive as it is on disk now (no lock taken: the file is only ever replaced
+// whole, so a reader sees one complete commit).
+int32_t readHive(RegistryRoot root, Hive& hive) {
+    const std::string file = hiveFile(root);
+    if (file.empty()) return ERROR_FILE_NOT_FOUND;
+    const FileText read = readWholeFile(file);
+    if (read.error) return fromErrno(read.error, ERROR_READ_FAULT);
+    hive = read.exists ? parseOrMoveAside(file, read, root, false) : Hive{};
+    return ERROR_SUCCESS;
+}
+
+// One commit: read the current hive under the lock, let `change` edit it, and
+// replace the file when `change` reports an edit.
+int32_t commit(RegistryRoot root, const std::function<bool(Hive&)>& change) {
+    const std::string file = hiveFile(root);
+    if (file.empty()) return ERROR_ACCESS_DENIED;
+    if (const int rc = makeDirectories(parentDirectory(file), directoryMode(root)))
+        return fromErrno(rc, ERROR_WRITE_FAULT);
+    FileLock lock(file + ".lock", fileMode(root));
+    if (lock.error()) return fromErrno(lock.error(), ERROR_WRITE_FAULT);
+    removeStaleTemporaries(file);
+    const FileText read = readWholeFile(file);
+    if (read.error) return fromErrno(read.error, ERROR_READ_FAULT);
+    Hive hive = read.exists ? parseOrMoveAside(file, read, root, true) : Hive{};
+    if (!change(hive)) return ERROR_SUCCESS;
+    if (const int rc = replaceFile(file, hive.serialize(), fileMode(root)))
+        return fromErrno(rc, ERROR_WRITE_FAULT);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+std::string hiveFile(RegistryRoot root) {
+    {
+        std::lock_guard lock(gOverrideMutex);
+        if (!gOverrides[rootIndex(root)].empty()) return gOverrides[rootIndex(root)];
+    }
+    if (root == RegistryRoot::LocalMachine)
+        return std::string(ZKEFX_MACHINE_CONFIG_DIR) + "/registry/machine.reg";
+    const std::string dir = userConfigDirectory();
+    return dir.empty() ? std::string() : dir + "/zkefx/registry/user.reg";
+}
+
+void setHiveFile(RegistryRoot root, std::string file) {
+    std::lock_guard lock(gOverrideMutex);
+    gOverrides[rootIndex(root)] = std::move(file);
+}
+
+RegistryKey::~RegistryKey() {
+    close();
+}
+
+RegistryKey::RegistryKey(RegistryKey&& other) noexcept {
+    *this = std::move(other);
+}
+
+RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
+    if (this != &other) {
+        close();
+        open_ = std::exchange(other.open_, false);
+        root_ = other.root_;
+        path_ = std::move(other.path_);
+        snapshot_ = std::move(other.snapshot_);
+        pending_ = std::move(other.pending_);
+        other.pending_.clear();
+    }
+    return *this;
+}
+
+int32_t RegistryKey::open(RegistryRoot root, std::string_view path) {
+    close();
+    if (!Hive::validKeyPath(path)) return ERROR_INVALID_PARAMETER;
+    Hive hive;
+    if (const int32_t rc = readHive(root, hive)) return rc;
+    const RegistryKeyData* key = hive.findKey(path);
+    if (!key) return ERROR_FILE_NOT_FOUND;
+    open_ = true;
+    root_ = root;
+    path_ = std::string(path);
+    snapshot_ = *key;
+    return ERROR_SUCCESS;
+}
+
+int32_t RegistryKey::create(RegistryRoot root, std::string_view path) {
+    close();
+    if (!Hive::validKeyPath(path)) return ERROR_INVALID_PARAMETER;
+    Hive hive;
+    if (readHive(root, hive) == ERROR_SUCCESS && hive.findKey(path)) {
+        snapshot_ = *hive.findKey(path);
+    } else {
+        const int32_t rc = commit(root, [&](Hive& current) {
+            const bool existed = current.findKey(path) != nullptr;
+            snapshot_ = current.ensureKey(path);
+            return !existed;
+        });
+        if (rc) return rc;
+    }
+    open_ = true;
+    root_ = root;
+    path_ = std::string(path);
+    return ERROR_SUCCESS;
+}
+
+int32_t RegistryKey::queryValue(std::string_view name, uint32_t* type, void* data,
+                                uint32_t* size) const {
+    if (!open_) return ERROR_INVALID_HANDLE;
+    const RegistryValue* value = snapshot_.find(name);
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    if (data && !size) return ERROR_INVALID_PARAMETER;
+    if (type) *type = value->type;
+    const auto length = static_cast<uint32_t>(value->data.size());
+    if (!data) {
+        if (size) *size = length;
+        return ERROR_SUCCESS;
+    }
+    const uint32_t offered = *size;
+    *size = length;
+    if (length > offered) return ERROR_MORE_DATA;
+    std::copy(value->data.begin(), value->data.end(), static_cast<uint8_t*>(data));
+    return ERROR_SUCCESS;
+}
+
+int32_t RegistryKey::setValue(std::string_view name, uint32_t type, std::span<const uint8_t> data) {
+    if (!open_) return ERROR_INVALID_HANDLE;
+    std::vector<uint8_t> bytes(data.begin(), data.end());
+    snapshot_.set(name, type, bytes);
+    pending_.push_back({std::string(name), false, type, std::move(bytes)});
+    return ERROR_SUCCESS;
+}
+
+int32_t RegistryKey::setDword(std::string_view name, uint32_t value) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return setValue(name, REG_DWORD, bytes);
+}
+
+int32_t RegistryKey::setString(std::string_view name, std::string_view text) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return setValue(name, REG_SZ, bytes);
+}
+
+int32_t RegistryKey::deleteValue(std::string_view name) {
+    if (!open_) return ERROR_INVALID_HANDLE;
+    if (!snapshot_.erase(name)) return ERROR_FILE_NOT_FOUND;
+    pending_.push_back({std::string(name), true, REG_NONE, {}});
+    return ERROR_SUCCESS;
+}
+
+int32_t RegistryKey::flush() {
+    if (!open_) return ERROR_INVALID_HANDLE;
+    if (pending_.empty()) return ERROR_SUCCESS;
+    std::vector<Change> changes = std::move(pending_);
+    pending_.clear();
+    return commit(root_, [&](Hive& hive) {
+        bool changed = false;
+        for (const Change& c : changes) {
+            if (!c.erase) {
+                hive.ensureKey(path_).set(c.name, c.type, c.data);
+                changed = true;
+            } else if (RegistryKeyData* key = hive.findKey(path_)) {
+                changed = key->erase(c.name) || changed;
+            }
+        }
+        const RegistryKeyData* key = hive.findKey(path_);
+        snapshot_ = key ? *key : RegistryKeyData(path_);
+        return changed;
+    });
+}
+
+int32_t RegistryKey::close() {
+    if (!open_) return ERROR_SUCCESS;
+    const int32_t rc = flush();
+    open_ = false;
+    pending_.clear();
+    snapshot_ = {};
+    return rc;
+}
+
+int32_t deleteKey(RegistryRoot root, std::string_view path) {
+    if (!Hive::validKeyPath(path)) return ERROR_INVALID_PARAMETER;
+    bool found = false;
+    const int32_t rc = commit(root, [&](Hive& hive) { return found = hive.eraseTree(path); });
+    if (rc) return rc;
+    return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace zk::win

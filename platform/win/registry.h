@@ -1,0 +1,98 @@
+#pragma once
+// The registry: two hives of keys and named values, one per user and one per
+// machine, each kept in a text file (see hive.h for the format).
+//
+// Per-user hive:   $XDG_CONFIG_HOME/zkefx/registry/user.reg
+//                  (XDG_CONFIG_HOME unset, empty or relative: ~/.config)
+// Per-machine hive: <machine config dir>/registry/machine.reg, the directory
+//                  fixed when the project is configured (ZKEFX_MACHINE_CONFIG_DIR).
+// Either file can be redirected within the process with setHiveFile().
+//
+// A handle reads a snapshot of its key when it is opened, and its writes become
+// visible to others when it is flushed or closed. Each flush is one commit: under
+// an exclusive lock on "<hive>.lock" the hive file is read again, the handle's
+// changes are applied to it, and the result replaces the file atomically, so
+// commits of different processes never lose each other's values. A hive file
+// that cannot be parsed is renamed to "<hive>.corrupt" (or "-2", "-3", ...) and
+// counts as empty.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/hive.h"
+
+namespace zk::win {
+
+// Results of the registry functions (the platform's error numbers).
+inline constexpr int32_t ERROR_SUCCESS = 0;
+inline constexpr int32_t ERROR_FILE_NOT_FOUND = 2;
+inline constexpr int32_t ERROR_ACCESS_DENIED = 5;
+inline constexpr int32_t ERROR_INVALID_HANDLE = 6;
+inline constexpr int32_t ERROR_WRITE_FAULT = 29;
+inline constexpr int32_t ERROR_READ_FAULT = 30;
+inline constexpr int32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr int32_t ERROR_MORE_DATA = 234;
+
+enum class RegistryRoot { CurrentUser, LocalMachine };
+
+// The file that holds a root's hive.
+std::string hiveFile(RegistryRoot root);
+// Makes the process use `file` for the root's hive; an empty name restores the
+// default location.
+void setHiveFile(RegistryRoot root, std::string file);
+
+class RegistryKey {
+  public:
+    RegistryKey() = default;
+    ~RegistryKey();
+    RegistryKey(RegistryKey&& other) noexcept;
+    RegistryKey& operator=(RegistryKey&& other) noexcept;
+
+    // Opens an existing key: ERROR_FILE_NOT_FOUND when it does not exist.
+    int32_t open(RegistryRoot root, std::string_view path);
+    // Opens the key, first creating it and its missing parents in the hive.
+    int32_t create(RegistryRoot root, std::string_view path);
+    bool isOpen() const { return open_; }
+
+    // Copies the value's data into `data`, which offers `*size` bytes, and sets
+    // `*size` to the value's length. A value longer than offered gives
+    // ERROR_MORE_DATA (data untouched, *size the length needed); a null `data`
+    // asks for the length only. `type` may be null.
+    int32_t queryValue(std::string_view name, uint32_t* type, void* data, uint32_t* size) const;
+
+    int32_t setValue(std::string_view name, uint32_t type, std::span<const uint8_t> data);
+    int32_t setDword(std::string_view name, uint32_t value);
+    // A REG_SZ value: the text and a terminating zero byte.
+    int32_t setString(std::string_view name, std::string_view text);
+    int32_t deleteValue(std::string_view name);
+
+    // Commits the changes made through this handle so far. When the commit fails
+    // they are dropped, and the hive file stays as it was.
+    int32_t flush();
+    // Commits the changes and closes the handle (also done by the destructor,
+    // which cannot report a failure).
+    int32_t close();
+
+  private:
+    struct Change {
+        std::string name;
+        bool erase = false;
+        uint32_t type = REG_NONE;
+        std::vector<uint8_t> data;
+    };
+
+    bool open_ = false;
+    RegistryRoot root_ = RegistryRoot::CurrentUser;
+    std::string path_;
+    RegistryKeyData snapshot_;
+    std::vector<Change> pending_;
+};
+
+// Removes the key with its values and every key below it, in one commit.
+// ERROR_FILE_NOT_FOUND when the key does not exist.
+int32_t deleteKey(RegistryRoot root, std::string_view path);
+
+}  // namespace zk::win

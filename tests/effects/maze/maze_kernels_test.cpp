@@ -1,0 +1,79 @@
+// Every Maze kernel gives the reference's bytes on random frames, areas and
+// settings, at several thread counts, including when the cache is reused and
+// when the geometry changes between frames.
+#include "effects/maze/maze_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/support/test_frames.h"
+
+namespace zk {
+namespace {
+
+using test::TestFrame;
+
+struct Candidate {
+    const char* name;
+    const MazeKernels& kernels;
+};
+
+TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
+    std::mt19937 rng(20261222);
+    const Candidate candidates[] = {{"cached scalar", mazeCachedScalarKernels()},
+                                    {"cached", mazeCachedKernels()},
+                                    {"selected", mazeKernels()}};
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const auto poolMany = makeThreadPoolExecutor(8);
+    SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
+    for (int round = 0; round < 60; ++round) {
+        const int32_t w = std::uniform_int_distribution<int32_t>(1, 70)(rng);
+        const int32_t h = std::uniform_int_distribution<int32_t>(1, 50)(rng);
+        const MazeParams params{std::uniform_int_distribution<int32_t>(-70, 70)(rng),
+                                (rng() & 1) != 0};
+        const int32_t l = std::uniform_int_distribution<int32_t>(0, w - 1)(rng);
+        const int32_t t = std::uniform_int_distribution<int32_t>(0, h - 1)(rng);
+        const AreaRect area{l, t, std::uniform_int_distribution<int32_t>(1, w - l)(rng),
+                            std::uniform_int_distribution<int32_t>(1, h - t)(rng)};
+        const bool useArea = (rng() & 1) != 0;
+        // Half of the cases see the buffers top-down, through a negative stride.
+        const bool topDown = (rng() & 1) != 0;
+        const auto viewOf = [&](TestFrame& f) {
+            return topDown ? viewTopDown(f.data(), w, h, f.view().stride) : f.view();
+        };
+        TestFrame in(w, h), expected(w, h);
+        in.fillRandom(rng());
+        expected.fill(0);
+        MazeCache refCache;
+        MazeContext refContext{serialExecutor(), refCache};
+        if (useArea)
+            mazeReferenceKernels().effectArea(viewOf(in), viewOf(expected), area, params,
+                                              refContext);
+        else
+            mazeReferenceKernels().wholeFrame(viewOf(in), viewOf(expected), 0, w, 0, h, params,
+                                              refContext);
+        for (const Candidate& c : candidates) {
+            MazeCache cache;
+            for (SliceExecutor* executor : executors) {
+                MazeContext context{*executor, cache};
+                for (int frame = 0; frame < 2; ++frame) {  // second frame reuses the cache
+                    TestFrame out(w, h);
+                    out.fill(0);
+                    if (useArea)
+                        c.kernels.effectArea(viewOf(in), viewOf(out), area, params, context);
+                    else
+                        c.kernels.wholeFrame(viewOf(in), viewOf(out), 0, w, 0, h, params, context);
+                    ASSERT_EQ(test::firstDifference(out, expected), -1)
+                        << c.name << " " << w << "x" << h << " D=" << params.divisions
+                        << " area=" << useArea << " topDown=" << topDown
+                        << " threads=" << executor->threadCount();
+                    ASSERT_TRUE(out.guardsIntact());
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zk

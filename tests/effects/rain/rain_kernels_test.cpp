@@ -1,0 +1,132 @@
+// The selected kernels against the reference, byte for byte, on random grids, maps,
+// frames and bounds, and through the effect on random settings over many frames.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "effects/rain/rain_effect.h"
+#include "tests/support/test_frames.h"
+
+namespace zk {
+namespace {
+
+using test::TestFrame;
+
+struct OwnedGrids {
+    explicit OwnedGrids(int32_t columns, int32_t rows)
+        : cells(size_t(columns) * rows), heights(3 * cells), map(2 * cells) {
+        grids = {columns, rows, heights.data(), heights.data() + cells, heights.data() + 2 * cells};
+    }
+    size_t cells;
+    std::vector<int32_t> heights;
+    std::vector<int8_t> map;
+    RainGrids grids;
+};
+
+TEST(RainKernels, SelectedKernelsMatchTheReference) {
+    const RainKernels& ref = rainReferenceKernels();
+    const RainKernels& fast = rainKernels();
+    int32_t squares[256];
+    for (int32_t j = 0; j < 256; ++j) squares[j] = j < 128 ? j * j : -((256 - j) * (256 - j));
+    std::mt19937 rng(20240601);
+    for (int round = 0; round < 200; ++round) {
+        const int32_t columns = 5 + int32_t(rng() % 40), rows = 5 + int32_t(rng() % 40);
+        SCOPED_TRACE(::testing::Message() << "round " << round << " " << columns << "x" << rows);
+        OwnedGrids a(columns, rows), b(columns, rows);
+        // Heights of every size: full range (wrapping) or drop-sized.
+        const bool full = round % 2 == 0;
+        for (int32_t& h : a.heights)
+            h = full ? int32_t(rng()) : int32_t(rng() % (40 << 16)) - (20 << 16);
+        for (int32_t gy = 0; gy < rows; ++gy)  // zero borders, as the grids keep them
+            for (int32_t gx = 0; gx < columns; ++gx)
+                if (gx == 0 || gy == 0 || gx == columns - 1 || gy == rows - 1)
+                    for (int g = 0; g < 3; ++g) a.heights[g * a.cells + a.grids.index(gx, gy)] = 0;
+        b.heights = a.heights;
+        for (int step = 0; step < 3; ++step) {
+            ref.waveStep(a.grids);
+            fast.waveStep(b.grids);
+        }
+        ASSERT_EQ(a.heights, b.heights);
+        ASSERT_EQ(a.grids.current - a.heights.data(), b.grids.current - b.heights.data());
+        ref.displacementMap(a.grids, squares, {columns, rows, a.map.data()});
+        fast.displacementMap(b.grids, squares, {columns, rows, b.map.data()});
+        ASSERT_EQ(a.map, b.map);
+
+        // Rendering of any map (all displacements -128 .. 127) into frames of
+        // 2 × (cells - 1) or one pixel less, within random bounds.
+        for (int8_t& m : a.map) m = int8_t(rng());
+        const int32_t W = 2 * (columns - 1) - int32_t(rng() % 2);
+        const int32_t H = 2 * (rows - 1) - int32_t(rng() % 2);
+        TestFrame in(W, H), outA(W, H), outB(W, H);
+        in.fillRandom(uint32_t(round));
+        outA.fill(0x5A);
+        outB.fill(0x5A);
+        BlockBounds bounds{0, INT64_MAX, 0, INT64_MAX};
+        if (round % 3 != 0)
+            bounds = {int64_t(rng() % (W + 4)) - 2, int64_t(rng() % (W + 4)) - 2,
+                      int64_t(rng() % (H + 4)) - 2, int64_t(rng() % (H + 4)) - 2};
+        const RainMap map{columns, rows, a.map.data()};
+        ref.render(in.view(), outA.view(), map, bounds);
+        fast.render(in.view(), outB.view(), map, bounds);
+        ASSERT_TRUE(outB.guardsIntact());
+        ASSERT_EQ(test::firstDifference(outA, outB), -1);
+    }
+}
+
+TEST(RainKernels, RenderReadsNothingPastAFrameAllocatedToTheByte) {
+    // Width 16: rows have no fill bytes, so the last pixel of the last row ends the
+    // buffer. Displacements of +127 send every sample there; the address
+    // sanitizer sees any read beyond it.
+    const auto layout = *makeFrameLayout(16, 10, 24).layout;
+    std::vector<uint8_t> in(layout.bytes), a(layout.bytes), b(layout.bytes);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 13);
+    std::vector<int8_t> cells(2 * 9 * 6, 127);
+    const RainMap map{9, 6, cells.data()};
+    const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
+    rainReferenceKernels().render(viewPacked(in.data(), layout), viewPacked(a.data(), layout), map,
+                                  all);
+    rainKernels().render(viewPacked(in.data(), layout), viewPacked(b.data(), layout), map, all);
+    EXPECT_EQ(a, b);
+}
+
+TEST(RainKernels, EffectWithSelectedKernelsMatchesTheReferenceOverFrames) {
+    std::mt19937 rng(7);
+    for (int run = 0; run < 12; ++run) {
+        const int32_t W = 8 + int32_t(rng() % 60), H = 8 + int32_t(rng() % 50);
+        SCOPED_TRACE(::testing::Message() << "run " << run << " " << W << "x" << H);
+        RainEffect ref(rainReferenceKernels()), fast;
+        for (RainEffect* r : {&ref, &fast}) {
+            r->seedGenerator(uint32_t(run));
+            r->connectInput(W, H);
+            r->startStreaming();
+        }
+        TestFrame in(W, H), a(W, H), b(W, H);
+        for (int f = 0; f < 150; ++f) {
+            if (f % 25 == 0) {  // new random settings, puts as an application makes them
+                const int32_t values[] = {int32_t(rng() % 2),       int32_t(rng() % 12),
+                                          int32_t(rng() % 110),     int32_t(rng() % W),
+                                          int32_t(rng() % H),       int32_t(rng() % (W + 1)),
+                                          int32_t(rng() % (H + 1)), int32_t(rng() % 3)};
+                for (RainEffect* r : {&ref, &fast}) {
+                    r->put(kRainRandomRain, values[0]);
+                    r->put(kRainWaveSpeed, values[1]);
+                    r->put(kRainDensity, values[2]);
+                    r->put(kRainRight, values[5]);
+                    r->put(kRainBottom, values[6]);
+                    r->put(kRainLeft, values[3]);
+                    r->put(kRainTop, values[4]);
+                    r->put(kRainEffectAreaEnabled, values[7] == 0);
+                }
+            }
+            in.fillRandom(uint32_t(run * 1000 + f));
+            ref.transform24(in.view(), a.view());
+            fast.transform24(in.view(), b.view());
+            ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zk

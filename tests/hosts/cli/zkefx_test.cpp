@@ -1,0 +1,270 @@
+// The zkefx command run as a program on small files in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "command.h"
+#include "effects/catalog.h"
+#include "effects/maze/maze_settings.h"
+#include "media_files.h"
+#include "tests/support/test_frames.h"
+
+namespace zk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ZkefxTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zkefx-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    CommandResult zkefx(const std::vector<std::string>& args) const {
+        return runCommand(ZKEFX_BINARY, args, dir_.string());
+    }
+    // Names of the files in the folder (hidden temporary files included).
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_))
+            if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), dir_).string());
+        return names;
+    }
+    // Writes a random picture as `name` and returns it.
+    Picture inputPng(const std::string& name, int width, int height, uint32_t seed = 7) const {
+        Picture picture = randomPicture(width, height, seed);
+        writePng(path(name), picture);
+        return picture;
+    }
+
+    fs::path dir_;
+};
+
+void expectSuccess(const CommandResult& r) {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// What the effect library makes of `in` with the puts of `configure`, on the
+// picture laid bottom-up as the effects see it.
+Picture libraryMaze(const Picture& in, const std::function<void(Effect&)>& configure) {
+    const EffectEntry* entry = findEffect("maze");
+    std::unique_ptr<Effect> effect = entry->create();
+    effect->connectInput(in.width, in.height);
+    configure(*effect);
+    TestFrame source(in.width, in.height), target(in.width, in.height);
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            const uint8_t* rgb = in.at(x, y);
+            uint8_t* bgr = source.pixel(x, in.height - 1 - y);
+            bgr[0] = rgb[2], bgr[1] = rgb[1], bgr[2] = rgb[0];
+        }
+    effect->transform24(source.view(), target.view());
+    Picture out = in;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            const uint8_t* bgr = target.pixel(x, in.height - 1 - y);
+            uint8_t* rgb = out.at(x, y);
+            rgb[0] = bgr[2], rgb[1] = bgr[1], rgb[2] = bgr[0];
+        }
+    return out;
+}
+
+TEST_F(ZkefxTest, DisabledMazeWritesBackThePngPixels) {
+    // An odd width gives rows with fill bytes.
+    const Picture in = inputPng("in.png", 37, 23);
+    expectSuccess(zkefx(
+        {"render", "--effect", "maze", "--set", "Enabled=0", "-i", "in.png", "-o", "out.png"}));
+    EXPECT_EQ(readPicture(path("out.png")), in);
+}
+
+// The command gives the bytes of the library for the same picture and puts, so
+// the picture's bottom line reaches the effects as buffer row 0.
+TEST_F(ZkefxTest, RenderedPngEqualsTheLibrarysFrame) {
+    struct Case {
+        std::vector<std::string> options;
+        std::function<void(Effect&)> configure;
+    };
+    const Case cases[] = {
+        {{}, [](Effect&) {}},
+        {{"--set", "divisions=3", "--set", "CENTERBREAK=false"},
+         [](Effect& e) {
+             e.put(kMazeDivisions, 3);
+             e.put(kMazeCenterBreak, 0);
+         }},
+        {{"--area", "5,2,30,17", "--set", "Divisions=5"},
+         [](Effect& e) {
+             e.put(kMazeRight, 30), e.put(kMazeBottom, 17), e.put(kMazeLeft, 5), e.put(kMazeTop, 2);
+             e.put(kMazeEffectAreaEnabled, 1);
+             e.put(kMazeDivisions, 5);
+         }},
+    };
+    const Picture in = inputPng("in.png", 41, 26);
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "--effect", "maze",   "-i",
+                                         "in.png", "-o",       "out.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        expectSuccess(zkefx(args));
+        const Picture expected = libraryMaze(in, c.configure);
+        EXPECT_NE(expected, in);
+        EXPECT_EQ(readPicture(path("out.png")), expected) << ::testing::PrintToString(c.options);
+    }
+}
+
+// The pixels that change are exactly those of the rectangle, counted from the
+// picture's top line; the bottom band shows that buffer row 0 is the bottom line.
+TEST_F(ZkefxTest, AreaChangesExactlyItsRectangle) {
+    constexpr int W = 40, H = 30;
+    struct Rect {
+        int left, top, right, bottom;
+    };
+    const Rect rects[] = {
+        {0, H - 6, W, H},  // the picture's bottom band: buffer rows 0 to 5
+        {12, 3, 31, 21},   // Left beyond the default Right: the put order matters
+        {0, 0, W, H},      // the whole frame
+        {33, 0, 40, 9},    // touching the top right corner
+    };
+    const Picture in = inputPng("in.png", W, H);
+    for (const Rect& r : rects) {
+        const std::string area = std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                                 std::to_string(r.right) + "," + std::to_string(r.bottom);
+        expectSuccess(zkefx({"render", "--effect", "maze", "--set", "Divisions=7", "--area", area,
+                             "-i", "in.png", "-o", "out.png"}));
+        const Picture out = readPicture(path("out.png"));
+        Rect changed{W, H, 0, 0};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (!std::equal(in.at(x, y), in.at(x, y) + 3, out.at(x, y))) {
+                    changed.left = std::min(changed.left, x);
+                    changed.top = std::min(changed.top, y);
+                    changed.right = std::max(changed.right, x + 1);
+                    changed.bottom = std::max(changed.bottom, y + 1);
+                }
+        EXPECT_EQ(changed.left, r.left) << area;
+        EXPECT_EQ(changed.top, r.top) << area;
+        EXPECT_EQ(changed.right, r.right) << area;
+        EXPECT_EQ(changed.bottom, r.bottom) << area;
+    }
+}
+
+// Each --set belongs to the --effect before it.
+TEST_F(ZkefxTest, ChainedEffectsTakeTheirOwnSettings) {
+    const Picture in = inputPng("in.png", 24, 18);
+    const Picture once = libraryMaze(in, [](Effect&) {});
+    expectSuccess(zkefx({"render", "--effect", "maze", "--set", "Enabled=0", "--effect", "maze",
+                         "-i", "in.png", "-o", "a.png"}));
+    expectSuccess(zkefx({"render", "--effect", "maze", "--effect", "maze", "--set", "Enabled=0",
+                         "-i", "in.png", "-o", "b.png"}));
+    EXPECT_EQ(readPicture(path("a.png")), once);
+    EXPECT_EQ(readPicture(path("b.png")), once);
+}
+
+TEST_F(ZkefxTest, ErrorsNameTheProblemAndLeaveNoOutput) {
+    struct Case {
+        std::vector<std::string> options;
+        int exitCode;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"--effect", "nosuch", "-i", "in.png"}, 2, "nosuch"},
+        {{"--effect", "maze", "--set", "Sparkle=1", "-i", "in.png"}, 2, "Sparkle"},
+        {{"--effect", "maze", "--set", "Divisions=many", "-i", "in.png"}, 2, "many"},
+        {{"--effect", "maze", "--set", "Enabled=yes", "-i", "in.png"}, 2, "Enabled"},
+        {{"--effect", "maze", "--set", "Divisions", "-i", "in.png"}, 2, "Divisions"},
+        {{"--effect", "maze", "--area", "1,2,3", "-i", "in.png"}, 2, "--area"},
+        {{"--effect", "maze", "--size", "0x10"}, 2, "--size"},
+        {{"--effect", "maze", "--frames", "0"}, 2, "--frames"},
+        {{"--effect", "maze", "-i", "missing.png"}, 1, "missing.png"},
+        {{"--effect", "maze", "-i", "junk.png"}, 1, "junk.png"},
+    };
+    inputPng("in.png", 8, 6);
+    std::ofstream(path("junk.png")) << "not a picture";
+    const std::set<std::string> before = files();
+    for (const char* output : {"out.png", "out.mp4", "out_%03d.png"}) {
+        for (const Case& c : cases) {
+            std::vector<std::string> args = {"render", "-o", output};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            const CommandResult r = zkefx(args);
+            const std::string what = ::testing::PrintToString(args);
+            EXPECT_EQ(r.exitCode, c.exitCode) << what;
+            EXPECT_NE(r.err.find(c.named), std::string::npos) << what << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+            EXPECT_EQ(files(), before) << what;
+        }
+    }
+}
+
+TEST_F(ZkefxTest, UnwritableOutputFailsWithoutLeavingFiles) {
+    inputPng("in.png", 8, 6);
+    const std::set<std::string> before = files();
+    for (const char* output : {"nofolder/out.png", "nofolder/out.mkv", "nofolder/f_%02d.png"}) {
+        const CommandResult r = zkefx({"render", "--effect", "maze", "-i", "in.png", "-o", output});
+        EXPECT_EQ(r.exitCode, 1) << output;
+        EXPECT_NE(r.err.find("nofolder/"), std::string::npos) << r.err;
+        EXPECT_EQ(files(), before);
+    }
+}
+
+TEST_F(ZkefxTest, VideoOfOddSizeHasEveryFrame) {
+    for (const char* output : {"odd.mp4", "odd.mkv", "odd.avi", "odd.y4m"}) {
+        expectSuccess(zkefx(
+            {"render", "--effect", "maze", "--size", "33x17", "--frames", "4", "-o", output}));
+        const VideoFacts facts = probeVideo(path(output));
+        EXPECT_EQ(facts.width, 33) << output;
+        EXPECT_EQ(facts.height, 17) << output;
+        EXPECT_EQ(facts.frames, 4) << output;
+    }
+}
+
+TEST_F(ZkefxTest, NumberedOutputReceivesEveryFrameOfAVideo) {
+    expectSuccess(zkefx(
+        {"render", "--effect", "maze", "--size", "20x14", "--frames", "5", "-o", "clip.mkv"}));
+    expectSuccess(zkefx({"render", "--effect", "maze", "-i", "clip.mkv", "-o", "f_%02d.png"}));
+    EXPECT_EQ(files(), (std::set<std::string>{"clip.mkv", "f_01.png", "f_02.png", "f_03.png",
+                                              "f_04.png", "f_05.png"}));
+    EXPECT_EQ(readPicture(path("f_05.png")).width, 20);
+}
+
+TEST_F(ZkefxTest, ImageInputIsAStillClipOfTheGivenLength) {
+    inputPng("in.png", 16, 10);
+    expectSuccess(
+        zkefx({"render", "--effect", "maze", "-i", "in.png", "--frames", "3", "-o", "still.mkv"}));
+    const VideoFacts facts = probeVideo(path("still.mkv"));
+    EXPECT_EQ(facts.frames, 3);
+    EXPECT_EQ(facts.width, 16);
+    EXPECT_EQ(facts.height, 10);
+}
+
+TEST_F(ZkefxTest, DemoWritesAVideoAndAStillPerEffect) {
+    expectSuccess(zkefx({"demo", "--out", "demo", "--size", "32x24", "--frames", "2"}));
+    std::set<std::string> expected;
+    for (const EffectEntry& entry : effectCatalog()) {
+        const std::string base = "demo/" + std::string(entry.descriptor.cliName);
+        expected.insert(base + ".mp4");
+        expected.insert(base + ".png");
+        const VideoFacts facts = probeVideo(path(base + ".mp4"));
+        EXPECT_EQ(facts.frames, 2) << base;
+        EXPECT_EQ(facts.width, 32) << base;
+        EXPECT_EQ(readPicture(path(base + ".png")).height, 24) << base;
+    }
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(ZkefxTest, ListNamesEveryEffect) {
+    const CommandResult r = zkefx({"list"});
+    expectSuccess(r);
+    for (const EffectEntry& entry : effectCatalog())
+        EXPECT_NE(r.out.find(std::string(entry.descriptor.displayName)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zk::test
