@@ -11,8 +11,10 @@
 //   12      4      number of filters N (0 to 1024)
 //   16      ...    N filter entries, first filter of the chain first:
 //                    16  the filter's class identifier in its binary layout:
-//                        Data1 (4 bytes), Data2 (2), Data3 (2), Data4 (8 bytes as
-//                        they stand); {7623D03F-F3B8-...} starts 3F D0 23 76
+//                        Data1 (4 bytes), Data2 (2), Data3 (2), then the 8 bytes
+//                        of Data4 as they stand; the Aging filter's
+//                        {7623D031-F3B8-4B1F-B19A-54F2476150B1} is stored as
+//                        31 D0 23 76 B8 F3 1F 4B B1 9A 54 F2 47 61 50 B1
 //                    4   length L of the filter's stream data (at most 65536)
 //                    L   what the filter's IPersistStream::Save wrote: for the
 //                        filters of this pack the version text (12 UTF-16
@@ -25,8 +27,9 @@
 // is refused, with a message naming the file and the problem, when it does not
 // start with the magic, has another format version, is cut short or has bytes
 // after the last entry, names a class that is not one of the pack's filters, or
-// holds a record the filter does not load completely. Loading validates the
-// whole file before it makes any filter.
+// holds a record its filter does not load exactly (a bad version text, a record
+// shorter than the filter's settings or longer than what the filter reads). The
+// layout and the classes of the whole file are checked before any filter is made.
 
 #include <span>
 #include <string>

@@ -318,5 +318,28 @@ TEST_F(PersistTest, CommitOnDestroyOffWritesNothing) {
     EXPECT_EQ(makeFilter(entryNamed("dizzy")).effect().get(enabled), 0);
 }
 
+TEST(MemoryStreamTest, SeeksStayInsideTheStream) {
+    ComPtr<MemoryStream> stream(new MemoryStream({1, 2, 3, 4}));
+    ULARGE_INTEGER at{};
+    LARGE_INTEGER move{};
+    move.QuadPart = -1;
+    EXPECT_EQ(stream->Seek(move, STREAM_SEEK_SET, &at), STG_E_SEEKERROR);
+    move.QuadPart = INT64_MAX;
+    EXPECT_EQ(stream->Seek(move, STREAM_SEEK_END, &at), STG_E_SEEKERROR);
+    move.QuadPart = -3;
+    ASSERT_EQ(stream->Seek(move, STREAM_SEEK_END, &at), S_OK);
+    EXPECT_EQ(at.QuadPart, 1u);
+    uint8_t bytes[8] = {};
+    ULONG read = 0;
+    ASSERT_EQ(stream->Read(bytes, sizeof bytes, &read), S_OK);
+    EXPECT_EQ(read, 3u) << "a read at the end delivers what there is";
+    EXPECT_EQ(bytes[0], 2);
+    // Writing beyond the end fills the gap with zeros.
+    move.QuadPart = 6;
+    ASSERT_EQ(stream->Seek(move, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(stream->Write("x", 1, nullptr), S_OK);
+    EXPECT_EQ(stream->bytes(), (std::vector<uint8_t>{1, 2, 3, 4, 0, 0, 'x'}));
+}
+
 }  // namespace
 }  // namespace zk::test
