@@ -15,7 +15,7 @@ namespace {
 class SerialExecutor final : public SliceExecutor {
   public:
     int threadCount() const override { return 1; }
-    void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) override {
+    void run(int32_t count, SliceBody body) override {
         if (count > 0) body(0, count);
     }
 };
@@ -26,7 +26,7 @@ class TbbExecutor final : public SliceExecutor {
   public:
     explicit TbbExecutor(int threads) : threads_(threads), arena_(threads) {}
     int threadCount() const override { return threads_; }
-    void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) override {
+    void run(int32_t count, SliceBody body) override {
         if (count <= 0) return;
         if (threads_ == 1 || count == 1) {
             body(0, count);
@@ -51,7 +51,7 @@ class SpawningExecutor final : public SliceExecutor {
   public:
     explicit SpawningExecutor(int threads) : threads_(threads) {}
     int threadCount() const override { return threads_; }
-    void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) override {
+    void run(int32_t count, SliceBody body) override {
         if (count <= 0) return;
         const int32_t parts = std::min<int32_t>(threads_, count);
         std::vector<std::thread> workers;

@@ -4,10 +4,30 @@
 // writes only its own rows.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace zk {
+
+// A non-owning reference to a slice body: unlike std::function it never
+// allocates, so running slices costs nothing on the per-frame path. The callable
+// must outlive the call it is passed to.
+class SliceBody {
+public:
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, SliceBody>)
+    SliceBody(F&& f)  // NOLINT: implicit, so that a lambda can be passed directly
+        : object_(const_cast<void*>(static_cast<const void*>(&f))),
+          call_([](void* o, int32_t begin, int32_t end) {
+              (*static_cast<std::remove_reference_t<F>*>(o))(begin, end);
+          }) {}
+    void operator()(int32_t begin, int32_t end) const { call_(object_, begin, end); }
+
+private:
+    void* object_;
+    void (*call_)(void*, int32_t, int32_t);
+};
 
 class SliceExecutor {
   public:
@@ -16,7 +36,7 @@ class SliceExecutor {
     virtual int threadCount() const = 0;
     // Calls `body(begin, end)` on disjoint ranges covering 0 .. count - 1 and returns
     // when all have finished.
-    virtual void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) = 0;
+    virtual void run(int32_t count, SliceBody body) = 0;
 };
 
 // Runs every slice on the calling thread.
