@@ -3,6 +3,8 @@
 // The height table is the identity or its inversion, which the lanes apply
 // directly; any other table takes the scalar path.
 
+#if defined(__x86_64__)
+
 #include <immintrin.h>
 
 #include <cstring>
@@ -69,3 +71,5 @@ ZK_AVX2 void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* height
 #undef ZK_AVX2
 
 }  // namespace zk::bumpmap
+
+#endif  // __x86_64__

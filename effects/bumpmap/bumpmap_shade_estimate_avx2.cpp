@@ -1,0 +1,194 @@
+// Row shading sixteen columns at a time with AVX2, without a double square root or
+// division per pixel, giving every byte of the reference.
+//
+// The lit shade is trunc(d / sqrt(q)) evaluated in double, with 0 <= d < 2^24 and
+// 1 <= q < 2^24 integers. Here it is estimated in single precision:
+// est = d × r with r = one Newton step from the hardware's 1/sqrt(q), whose relative
+// error the instruction set bounds by 1.5 × 2^-12. After the step the relative error
+// of r is below 1.5e² + 2^-21 ≈ 6.8e-7, so with shades below 256 est lies within
+// 1.8e-4 of d / sqrt(q), and the double quotient within 1e-13 of it. When
+// est − kMargin and est + kMargin (each rounded by at most 2^-17) truncate to the
+// same integer, no integer lies between the estimate and the double quotient, whose
+// truncation is then that integer. The rare lanes where they differ (a quotient
+// within about 1e-3 of an integer, one lane in five hundred) are computed by the
+// reference's double rule.
+//
+// The same conditions as the four-lane kernel apply (Ambient in 0 .. 255, a light at
+// or above the picture plane): every shade is then 0 .. 255, 16-bit lanes hold every
+// term, and |(lx, ly, lz)| <= 255 bounds the lit shade. The remainder
+// max(trunc(255·sin(el) − shade), 0) equals max(trunc(255·sin(el)) − shade, 0)
+// for an integer shade: the subtraction is exact when it is not negative, and a
+// negative difference clamps to 0 either way.
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "effects/bumpmap/bumpmap_kernel_impl.h"
+
+namespace zk::bumpmap {
+namespace {
+
+#define ZK_AVX2 __attribute__((target("avx2")))
+
+constexpr float kMargin = 1.0f / 1024;
+
+struct Terms {
+    __m256i lxly;       // 16-bit pairs (lx, ly)
+    __m256i nzLz, nz2;  // 32-bit
+    __m256i lz, away, ambient, remainderBase;  // 16-bit
+};
+
+// Heights x .. x + 15 as 16-bit lanes.
+ZK_AVX2 inline __m256i load16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// x / 255 for every 16-bit x: (x × 0x8081) >> 23.
+ZK_AVX2 inline __m256i div255(__m256i v) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(static_cast<int16_t>(0x8081))),
+                             7);
+}
+
+// trunc(est ∓ kMargin) of eight lit lanes.
+ZK_AVX2 inline void litBounds(__m256i d, __m256i q, __m256i& lo, __m256i& hi) {
+    const __m256 df = _mm256_cvtepi32_ps(d), qf = _mm256_cvtepi32_ps(q);
+    const __m256 r0 = _mm256_rsqrt_ps(qf);
+    const __m256 halfQ = _mm256_mul_ps(qf, _mm256_set1_ps(0.5f));
+    const __m256 r = _mm256_mul_ps(
+        r0, _mm256_sub_ps(_mm256_set1_ps(1.5f), _mm256_mul_ps(halfQ, _mm256_mul_ps(r0, r0))));
+    const __m256 est = _mm256_mul_ps(df, r);
+    const __m256 margin = _mm256_set1_ps(kMargin);
+    lo = _mm256_cvttps_epi32(_mm256_sub_ps(est, margin));
+    hi = _mm256_cvttps_epi32(_mm256_add_ps(est, margin));
+}
+
+// The gradients and shades of columns x .. x + 15 (reads heights x − 1 .. x + 16).
+// `unsure` marks the lit lanes whose estimate cannot decide the shade.
+struct Shades16 {
+    __m256i shade, nx, ny, unsure;
+};
+
+ZK_AVX2 inline Shades16 shade16(const uint8_t* m1, const uint8_t* m2, const uint8_t* m3,
+                                const Terms& k) {
+    const __m256i a1 = load16(m1 - 1), b1 = load16(m1), c1 = load16(m1 + 1);
+    const __m256i a2 = load16(m2 - 1), c2 = load16(m2 + 1);
+    const __m256i a3 = load16(m3 - 1), b3 = load16(m3), c3 = load16(m3 + 1);
+    const __m256i nx = _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(a1, a2), a3),
+                                        _mm256_add_epi16(_mm256_add_epi16(c1, c2), c3));
+    const __m256i ny = _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(a3, b3), c3),
+                                        _mm256_add_epi16(_mm256_add_epi16(a1, b1), c1));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i flat = _mm256_cmpeq_epi16(_mm256_or_si256(nx, ny), zero);
+
+    // Lanes 0-3, 8-11 and 4-7, 12-15 as (nx, ny) pairs: the multiply-adds give
+    // lx·nx + ly·ny and nx² + ny² in 32 bits; packing the halves restores the order.
+    const __m256i pairsLo = _mm256_unpacklo_epi16(nx, ny), pairsHi = _mm256_unpackhi_epi16(nx, ny);
+    const __m256i dLo = _mm256_add_epi32(_mm256_madd_epi16(pairsLo, k.lxly), k.nzLz);
+    const __m256i dHi = _mm256_add_epi32(_mm256_madd_epi16(pairsHi, k.lxly), k.nzLz);
+    const __m256i away =
+        _mm256_packs_epi32(_mm256_cmpgt_epi32(zero, dLo), _mm256_cmpgt_epi32(zero, dHi));
+    const __m256i unlit = _mm256_or_si256(flat, away);
+    if (_mm256_movemask_epi8(unlit) == -1)
+        return {_mm256_blendv_epi8(k.away, k.lz, flat), nx, ny, zero};
+
+    const __m256i qLo = _mm256_add_epi32(_mm256_madd_epi16(pairsLo, pairsLo), k.nz2);
+    const __m256i qHi = _mm256_add_epi32(_mm256_madd_epi16(pairsHi, pairsHi), k.nz2);
+    __m256i loLo, hiLo, loHi, hiHi;
+    litBounds(dLo, qLo, loLo, hiLo);
+    litBounds(dHi, qHi, loHi, hiHi);
+    // Unlit lanes hold garbage up to here and are replaced below.
+    const __m256i lit = _mm256_packs_epi32(hiLo, hiHi);
+    const __m256i decided =
+        _mm256_packs_epi32(_mm256_cmpeq_epi32(loLo, hiLo), _mm256_cmpeq_epi32(loHi, hiHi));
+    const __m256i unsure = _mm256_andnot_si256(_mm256_or_si256(unlit, decided),
+                                               _mm256_set1_epi16(-1));
+    // The ambient share of the remainder to 255·sin(el); ambient × t <= 65025.
+    const __m256i t = _mm256_max_epi16(_mm256_sub_epi16(k.remainderBase, lit), zero);
+    const __m256i shaded = _mm256_add_epi16(lit, div255(_mm256_mullo_epi16(k.ambient, t)));
+    const __m256i result =
+        _mm256_blendv_epi8(_mm256_blendv_epi8(shaded, k.away, away), k.lz, flat);
+    return {result, nx, ny, unsure};
+}
+
+// Lanes the estimate left open, by the reference's rule.
+ZK_AVX2 __attribute__((noinline)) __m256i settle(const Shades16& s, const BumpLighting& light,
+                                                 int32_t ambient) {
+    alignas(32) int16_t shade[16], nx[16], ny[16], unsure[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(shade), s.shade);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(nx), s.nx);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ny), s.ny);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(unsure), s.unsure);
+    for (int i = 0; i < 16; ++i)
+        if (unsure[i]) shade[i] = static_cast<int16_t>(shadeOf(nx[i], ny[i], false, light, ambient));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(shade));
+}
+
+// out = in × shade / 255 for the 48 bytes of sixteen pixels.
+ZK_AVX2 inline void apply16(const uint8_t* in, uint8_t* out, __m256i shades) {
+    const __m128i s8 =
+        _mm_packus_epi16(_mm256_castsi256_si128(shades), _mm256_extracti128_si256(shades, 1));
+    // Byte j of the 48 belongs to pixel j / 3.
+    const __m128i spread[3] = {
+        _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+        _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    __m256i v[3];
+    for (int j = 0; j < 3; ++j) {
+        const __m256i bytes = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)));
+        const __m256i factor = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(s8, spread[j]));
+        v[j] = div255(_mm256_mullo_epi16(bytes, factor));
+    }
+    // packus interleaves the 128-bit halves; the permutation puts them back in order.
+    const __m256i first = _mm256_permute4x64_epi64(_mm256_packus_epi16(v[0], v[1]), 0xD8);
+    const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v[2], v[2]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+}
+
+ZK_AVX2 inline void shadeGroup(const uint8_t* in, uint8_t* out, int32_t x, const uint8_t* m1,
+                               const uint8_t* m2, const uint8_t* m3, const Terms& k,
+                               const BumpLighting& light, int32_t ambient) {
+    const Shades16 s = shade16(m1 + x, m2 + x, m3 + x, k);
+    const __m256i shades =
+        _mm256_testz_si256(s.unsure, s.unsure) ? s.shade : settle(s, light, ambient);
+    const ptrdiff_t i = static_cast<ptrdiff_t>(x) * 3;
+    apply16(in + i, out + i, shades);
+}
+
+}  // namespace
+
+ZK_AVX2 void shadeRowAvx2Estimated(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
+                                   const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
+                                   int32_t ambient) {
+    constexpr int32_t kGroup = 16;
+    if (ambient < 0 || ambient > 255 || !(light.compensation >= 0.0) || n < kGroup + 2) {
+        shadeRowReference(in, out, n, m1, m2, m3, light, ambient);
+        return;
+    }
+    const auto pair = static_cast<int32_t>(static_cast<uint32_t>(light.ly) << 16 |
+                                           (static_cast<uint32_t>(light.lx) & 0xFFFFu));
+    const Terms k{_mm256_set1_epi32(pair),
+                  _mm256_set1_epi32(light.nzLz),
+                  _mm256_set1_epi32(light.nz2),
+                  _mm256_set1_epi16(static_cast<int16_t>(light.lz)),
+                  _mm256_set1_epi16(static_cast<int16_t>(ambient * light.compensation)),
+                  _mm256_set1_epi16(static_cast<int16_t>(ambient)),
+                  _mm256_set1_epi16(static_cast<int16_t>(light.compensation * 255.0))};
+    // Column 0 and the last column, whose right neighbour wraps, are shaded one by
+    // one; the last group overlaps the one before it instead of leaving a tail.
+    shadeColumn(in, out, n, 0, m1, m2, m3, light, ambient);
+    int32_t x = 1;
+    for (; x + kGroup < n; x += kGroup) shadeGroup(in, out, x, m1, m2, m3, k, light, ambient);
+    if (x < n - 1) shadeGroup(in, out, n - 1 - kGroup, m1, m2, m3, k, light, ambient);
+    shadeColumn(in, out, n, n - 1, m1, m2, m3, light, ambient);
+}
+
+#undef ZK_AVX2
+
+}  // namespace zk::bumpmap
+
+#endif  // __x86_64__
