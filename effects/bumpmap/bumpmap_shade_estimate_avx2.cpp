@@ -2,23 +2,23 @@
 // division per pixel, giving every byte of the reference.
 //
 // The lit shade is trunc(d / sqrt(q)) evaluated in double, with 0 <= d < 2^24 and
-// 1 <= q < 2^24 integers. Here it is estimated in single precision:
-// est = d × r with r = one Newton step from the hardware's 1/sqrt(q), whose relative
-// error the instruction set bounds by 1.5 × 2^-12. After the step the relative error
-// of r is below 1.5e² + 2^-21 ≈ 6.8e-7, so with shades below 256 est lies within
-// 1.8e-4 of d / sqrt(q), and the double quotient within 1e-13 of it. When
-// est − kMargin and est + kMargin (each rounded by at most 2^-17) truncate to the
-// same integer, no integer lies between the estimate and the double quotient, whose
-// truncation is then that integer. The rare lanes where they differ (a quotient
-// within about 1e-3 of an integer, one lane in five hundred) are computed by the
-// reference's double rule.
+// 1 <= q < 2^24 integers (exact in single precision). Here it is estimated in single
+// precision: est = d × r, r one Newton step r0 (1.5 − q/2 · r0²) from the hardware's
+// r0 ≈ 1/sqrt(q), whose relative error e the instruction set bounds by 1.5 × 2^-12.
+// The step leaves 1.5e² + e³/2 < 2.02e-7, its five roundings add at most 4.01 × 2^-24
+// < 2.4e-7, so est is within 4.42e-7 × 255.01 < 1.13e-4 of d / sqrt(q) (a lit shade
+// is at most |(lx, ly, lz)| <= 255), and the double quotient within 1e-13 of it.
+// est ∓ kMargin are rounded by at most 2^-17, so when both truncate to the same
+// integer, the estimate and the double quotient lie in one interval between two
+// integers and the double quotient truncates to that integer. The rare lanes where
+// they differ (a quotient within kMargin of an integer, one lane in two thousand)
+// are computed by the reference's double rule.
 //
 // The same conditions as the four-lane kernel apply (Ambient in 0 .. 255, a light at
-// or above the picture plane): every shade is then 0 .. 255, 16-bit lanes hold every
-// term, and |(lx, ly, lz)| <= 255 bounds the lit shade. The remainder
-// max(trunc(255·sin(el) − shade), 0) equals max(trunc(255·sin(el)) − shade, 0)
-// for an integer shade: the subtraction is exact when it is not negative, and a
-// negative difference clamps to 0 either way.
+// or above the picture plane): every shade is then 0 .. 255 and 16-bit lanes hold
+// every term. The remainder max(trunc(255·sin(el) − shade), 0) equals
+// max(trunc(255·sin(el)) − shade, 0) for an integer shade: the subtraction is exact
+// when it is not negative, and a negative difference clamps to 0 either way.
 
 #if defined(__x86_64__)
 
@@ -33,7 +33,8 @@ namespace {
 
 #define ZK_AVX2 __attribute__((target("avx2")))
 
-constexpr float kMargin = 1.0f / 1024;
+// 2.44e-4: more than the estimate's error and the rounding of est ∓ kMargin together.
+constexpr float kMargin = 1.0f / 4096;
 
 struct Terms {
     __m256i lxly;       // 16-bit pairs (lx, ly)
@@ -126,27 +127,34 @@ ZK_AVX2 __attribute__((noinline)) __m256i settle(const Shades16& s, const BumpLi
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(shade));
 }
 
-// out = in × shade / 255 for the 48 bytes of sixteen pixels.
+// out = in × shade / 255 for the 48 bytes of sixteen pixels. The first 32 bytes are
+// widened by unpacking, which takes bytes 0-7 and 16-23 (low) and 8-15 and 24-31
+// (high) and which the final pack undoes; the shades are spread to match.
 ZK_AVX2 inline void apply16(const uint8_t* in, uint8_t* out, __m256i shades) {
-    const __m128i s8 =
-        _mm_packus_epi16(_mm256_castsi256_si128(shades), _mm256_extracti128_si256(shades, 1));
-    // Byte j of the 48 belongs to pixel j / 3.
-    const __m128i spread[3] = {
-        _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
-        _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
-        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
-    __m256i v[3];
-    for (int j = 0; j < 3; ++j) {
-        const __m256i bytes = _mm256_cvtepu8_epi16(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)));
-        const __m256i factor = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(s8, spread[j]));
-        v[j] = div255(_mm256_mullo_epi16(bytes, factor));
-    }
-    // packus interleaves the 128-bit halves; the permutation puts them back in order.
-    const __m256i first = _mm256_permute4x64_epi64(_mm256_packus_epi16(v[0], v[1]), 0xD8);
-    const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v[2], v[2]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+    const __m256i lowHalf = _mm256_permute4x64_epi64(shades, 0x44);   // s0-7 | s0-7
+    const __m256i highHalf = _mm256_permute4x64_epi64(shades, 0xEE);  // s8-15 | s8-15
+    // Word j of each factor is the shade of the pixel its byte belongs to.
+    const __m256i spreadLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5,  //
+                                               10, 11, 10, 11, 12, 13, 12, 13, 12, 13, 14, 15,
+                                               14, 15, 14, 15);
+    const __m256i spreadHigh = _mm256_setr_epi8(4, 5, 6, 7, 6, 7, 6, 7, 8, 9, 8, 9, 8, 9, 10, 11,  //
+                                                0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5);
+    const __m256i spreadLast = _mm256_setr_epi8(4, 5, 6, 7, 6, 7, 6, 7, 8, 9, 8, 9, 8, 9, 10, 11,
+                                                10, 11, 10, 11, 12, 13, 12, 13, 12, 13, 14, 15,
+                                                14, 15, 14, 15);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i last =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32)));
+    const __m256i low = div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(bytes, zero),
+                                                  _mm256_shuffle_epi8(lowHalf, spreadLow)));
+    const __m256i high = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(bytes, zero),
+                                                   _mm256_shuffle_epi8(shades, spreadHigh)));
+    const __m256i tail = div255(_mm256_mullo_epi16(last, _mm256_shuffle_epi8(highHalf, spreadLast)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                     _mm_packus_epi16(_mm256_castsi256_si128(tail),
+                                      _mm256_extracti128_si256(tail, 1)));
 }
 
 ZK_AVX2 inline void shadeGroup(const uint8_t* in, uint8_t* out, int32_t x, const uint8_t* m1,
