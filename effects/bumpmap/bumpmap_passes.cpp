@@ -172,13 +172,24 @@ bool shadeBumpFrameSliced(const BumpFrame& f, const BumpMapKernels& kernels, Sli
     const int32_t count = sliceCount(slices.threadCount(), h);
     const size_t perSlice = 3 * static_cast<size_t>(w);
     if (!work.reserveRows(perSlice * static_cast<size_t>(count))) return false;
-    const SourceRows source(f, kernels);
-    slices.run(count, [&](int32_t begin, int32_t end) {
-        for (int32_t s = begin; s < end; ++s)
-            shadeRows(f, kernels, source, static_cast<int32_t>(int64_t{h} * s / count),
-                      static_cast<int32_t>(int64_t{h} * (s + 1) / count),
-                      work.rows() + perSlice * static_cast<size_t>(s));
-    });
+    const struct Job {
+        const BumpFrame& f;
+        const BumpMapKernels& kernels;
+        SourceRows source;
+        int32_t count;
+        size_t perSlice;
+        uint8_t* rows;
+        void run(int32_t begin, int32_t end) const {
+            const int64_t h = f.rect.height;
+            for (int32_t s = begin; s < end; ++s)
+                shadeRows(f, kernels, source, static_cast<int32_t>(h * s / count),
+                          static_cast<int32_t>(h * (s + 1) / count),
+                          rows + perSlice * static_cast<size_t>(s));
+        }
+    } job{f, kernels, SourceRows(f, kernels), count, perSlice, work.rows()};
+    // One captured reference: the slice body fits the function wrapper without an
+    // allocation per frame.
+    slices.run(count, [&job](int32_t begin, int32_t end) { job.run(begin, end); });
     return true;
 }
 
