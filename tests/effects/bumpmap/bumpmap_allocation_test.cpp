@@ -3,30 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <vector>
 
 #include "effects/bumpmap/bumpmap_effect.h"
 #include "tests/support/test_frames.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(size_t bytes) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(bytes == 0 ? 1 : bytes)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+// Every operator new of the program so far (allocation_counter.cpp).
+long allocationCount();
 
 namespace zk {
 namespace {
@@ -64,12 +48,12 @@ TEST(BumpMapAllocation, FramesAfterTheFirstAllocateNothing) {
                     ASSERT_EQ(fx.SetMapBuffer(map.data(), 20, 15), kMapOk);
                     fx.startStreaming();
                     fx.transform24(in.view(), out.view());
-                    const long before = allocations.load();
+                    const long before = allocationCount();
                     for (int frame = 0; frame < 3; ++frame) {
                         fx.put(kBumpLightAngle, 40 * frame);  // new lighting terms
                         fx.transform24(in.view(), out.view());
                     }
-                    EXPECT_EQ(allocations.load() - before, 0)
+                    EXPECT_EQ(allocationCount() - before, 0)
                         << set.name << " area " << area << " map " << useMap << " slices "
                         << (executor != nullptr);
                 }
