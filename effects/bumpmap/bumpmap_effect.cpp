@@ -71,8 +71,8 @@ std::optional<ConstFrameView> BumpMapEffect::prepareFrame(ConstFrameView in) {
 
 bool BumpMapEffect::shade(ConstFrameView in, FrameView out, ConstFrameView map, AreaRect rect) {
     refreshLighting();
-    const BumpFrame frame{in,   out,       map, get(kBumpXOffset), get(kBumpYOffset),
-                          rect, lighting_, get(kBumpAmbient)};
+    const BumpFrame frame{
+        in, out, map, get(kBumpXOffset), get(kBumpYOffset), rect, lighting_, get(kBumpAmbient)};
     return kernels_.frame(frame, kernels_, slices(), work_);
 }
 

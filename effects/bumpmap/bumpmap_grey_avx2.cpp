@@ -36,11 +36,12 @@ TableKind kindOf(const uint8_t* heights) {
 // at bytes 0 .. 11 of the half): the total of pixel i in 16-bit word i of the half.
 ZK_AVX2 inline __m256i greySums4x2(__m256i bytes) {
     // b0, b1 of the four pixels, then b2, 0 of each.
-    const __m256i gather = _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1,  //
-                                            0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1);
-    const __m256i weights = _mm256_setr_epi8(30, 59, 30, 59, 30, 59, 30, 59, 11, 0, 11, 0, 11, 0,
-                                             11, 0, 30, 59, 30, 59, 30, 59, 30, 59, 11, 0, 11, 0,
-                                             11, 0, 11, 0);
+    const __m256i gather =
+        _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1,  //
+                         0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1);
+    const __m256i weights =
+        _mm256_setr_epi8(30, 59, 30, 59, 30, 59, 30, 59, 11, 0, 11, 0, 11, 0, 11, 0, 30, 59, 30, 59,
+                         30, 59, 30, 59, 11, 0, 11, 0, 11, 0, 11, 0);
     const __m256i parts = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes, gather), weights);
     return _mm256_add_epi16(parts, _mm256_srli_si256(parts, 8));
 }
@@ -54,7 +55,8 @@ ZK_AVX2 inline __m128i greyIndices16(const uint8_t* p) {
     const __m256i first = greySums4x2(_mm256_set_m128i(half(p + 12), half(p)));
     const __m256i second = greySums4x2(_mm256_set_m128i(half(p + 36), half(p + 24)));
     // Words: pixels 0-3, 8-11 | 4-7, 12-15; each sum + 50 is at most 25550.
-    const __m256i sums = _mm256_add_epi16(_mm256_unpacklo_epi64(first, second), _mm256_set1_epi16(50));
+    const __m256i sums =
+        _mm256_add_epi16(_mm256_unpacklo_epi64(first, second), _mm256_set1_epi16(50));
     // (s × 5243) >> 19: the high word of the product, shifted by 3.
     const __m256i index = _mm256_srli_epi16(_mm256_mulhi_epu16(sums, _mm256_set1_epi16(5243)), 3);
     const __m256i packed = _mm256_packus_epi16(index, index);
@@ -73,7 +75,8 @@ ZK_AVX2 void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* height
     const __m128i flip = kind == TableKind::Inverted ? _mm_set1_epi8(-1) : _mm_setzero_si128();
     int32_t x = 0;
     for (; x + 18 <= n; x += 16) {
-        const __m128i h = _mm_xor_si128(greyIndices16(pixels + static_cast<ptrdiff_t>(x) * 3), flip);
+        const __m128i h =
+            _mm_xor_si128(greyIndices16(pixels + static_cast<ptrdiff_t>(x) * 3), flip);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), h);
     }
     greyRowInteger(pixels + static_cast<ptrdiff_t>(x) * 3, n - x, heights, out + x);

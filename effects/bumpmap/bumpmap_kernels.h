@@ -46,8 +46,8 @@ struct BumpPlacement {
     int64_t columns = 0, rows = 0;
     bool empty() const { return rows < 1 || columns < 1; }
 };
-BumpPlacement placeBumpMapAt(int32_t mapWidth, int32_t mapHeight, int32_t xOffset,
-                             int32_t yOffset, int32_t width, int32_t height);
+BumpPlacement placeBumpMapAt(int32_t mapWidth, int32_t mapHeight, int32_t xOffset, int32_t yOffset,
+                             int32_t width, int32_t height);
 
 // One frame's shading job. `in` and `out` are distinct buffers; `map` is the map
 // source (the input frame itself or the caller's map).

@@ -11,8 +11,8 @@
 
 namespace zk {
 
-BumpPlacement placeBumpMapAt(int32_t mapWidth, int32_t mapHeight, int32_t xOffset,
-                             int32_t yOffset, int32_t width, int32_t height) {
+BumpPlacement placeBumpMapAt(int32_t mapWidth, int32_t mapHeight, int32_t xOffset, int32_t yOffset,
+                             int32_t width, int32_t height) {
     // 64-bit: a restored offset may be any 32-bit value.
     BumpPlacement p;
     p.columns = mapWidth;
@@ -41,9 +41,10 @@ void placeBumpMap(ConstFrameView map, int32_t xOffset, int32_t yOffset, FrameVie
         placeBumpMapAt(map.width, map.height, xOffset, yOffset, bump.width, bump.height);
     if (p.empty()) return;
     for (int64_t i = 0; i < p.rows; ++i)
-        std::memcpy(bump.pixel(static_cast<int32_t>(p.dstColumn), static_cast<int32_t>(p.dstRow + i)),
-                    map.pixel(static_cast<int32_t>(p.srcColumn), static_cast<int32_t>(p.srcRow + i)),
-                    static_cast<size_t>(p.columns) * 3);
+        std::memcpy(
+            bump.pixel(static_cast<int32_t>(p.dstColumn), static_cast<int32_t>(p.dstRow + i)),
+            map.pixel(static_cast<int32_t>(p.srcColumn), static_cast<int32_t>(p.srcRow + i)),
+            static_cast<size_t>(p.columns) * 3);
 }
 
 void shadeBumpRect(ConstFrameView in, FrameView out, ConstFrameView bump, AreaRect rect,
@@ -154,8 +155,9 @@ void shadeRows(const BumpFrame& f, const BumpMapKernels& kernels, const SourceRo
     source.load(y0, current);
     source.load(y0 + 1 == h ? 0 : y0 + 1, next);
     for (int32_t y = y0; y < y1; ++y) {
-        kernels.shadeRow(f.in.pixel(f.rect.x0, f.rect.y0 + y), f.out.pixel(f.rect.x0, f.rect.y0 + y),
-                         w, previous, current, next, f.light, f.ambient);
+        kernels.shadeRow(f.in.pixel(f.rect.x0, f.rect.y0 + y),
+                         f.out.pixel(f.rect.x0, f.rect.y0 + y), w, previous, current, next, f.light,
+                         f.ambient);
         if (y + 1 == y1) break;
         std::swap(previous, current);
         std::swap(current, next);

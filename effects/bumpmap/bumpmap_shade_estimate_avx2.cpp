@@ -37,8 +37,8 @@ namespace {
 constexpr float kMargin = 1.0f / 4096;
 
 struct Terms {
-    __m256i lxly;       // 16-bit pairs (lx, ly)
-    __m256i nzLz, nz2;  // 32-bit
+    __m256i lxly;                              // 16-bit pairs (lx, ly)
+    __m256i nzLz, nz2;                         // 32-bit
     __m256i lz, away, ambient, remainderBase;  // 16-bit
 };
 
@@ -104,13 +104,12 @@ ZK_AVX2 inline Shades16 shade16(const uint8_t* m1, const uint8_t* m2, const uint
     const __m256i lit = _mm256_packs_epi32(hiLo, hiHi);
     const __m256i decided =
         _mm256_packs_epi32(_mm256_cmpeq_epi32(loLo, hiLo), _mm256_cmpeq_epi32(loHi, hiHi));
-    const __m256i unsure = _mm256_andnot_si256(_mm256_or_si256(unlit, decided),
-                                               _mm256_set1_epi16(-1));
+    const __m256i unsure =
+        _mm256_andnot_si256(_mm256_or_si256(unlit, decided), _mm256_set1_epi16(-1));
     // The ambient share of the remainder to 255·sin(el); ambient × t <= 65025.
     const __m256i t = _mm256_max_epi16(_mm256_sub_epi16(k.remainderBase, lit), zero);
     const __m256i shaded = _mm256_add_epi16(lit, div255(_mm256_mullo_epi16(k.ambient, t)));
-    const __m256i result =
-        _mm256_blendv_epi8(_mm256_blendv_epi8(shaded, k.away, away), k.lz, flat);
+    const __m256i result = _mm256_blendv_epi8(_mm256_blendv_epi8(shaded, k.away, away), k.lz, flat);
     return {result, nx, ny, unsure};
 }
 
@@ -123,7 +122,8 @@ ZK_AVX2 __attribute__((noinline)) __m256i settle(const Shades16& s, const BumpLi
     _mm256_store_si256(reinterpret_cast<__m256i*>(ny), s.ny);
     _mm256_store_si256(reinterpret_cast<__m256i*>(unsure), s.unsure);
     for (int i = 0; i < 16; ++i)
-        if (unsure[i]) shade[i] = static_cast<int16_t>(shadeOf(nx[i], ny[i], false, light, ambient));
+        if (unsure[i])
+            shade[i] = static_cast<int16_t>(shadeOf(nx[i], ny[i], false, light, ambient));
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(shade));
 }
 
@@ -134,14 +134,15 @@ ZK_AVX2 inline void apply16(const uint8_t* in, uint8_t* out, __m256i shades) {
     const __m256i lowHalf = _mm256_permute4x64_epi64(shades, 0x44);   // s0-7 | s0-7
     const __m256i highHalf = _mm256_permute4x64_epi64(shades, 0xEE);  // s8-15 | s8-15
     // Word j of each factor is the shade of the pixel its byte belongs to.
-    const __m256i spreadLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5,  //
-                                               10, 11, 10, 11, 12, 13, 12, 13, 12, 13, 14, 15,
-                                               14, 15, 14, 15);
-    const __m256i spreadHigh = _mm256_setr_epi8(4, 5, 6, 7, 6, 7, 6, 7, 8, 9, 8, 9, 8, 9, 10, 11,  //
-                                                0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5);
-    const __m256i spreadLast = _mm256_setr_epi8(4, 5, 6, 7, 6, 7, 6, 7, 8, 9, 8, 9, 8, 9, 10, 11,
-                                                10, 11, 10, 11, 12, 13, 12, 13, 12, 13, 14, 15,
-                                                14, 15, 14, 15);
+    const __m256i spreadLow =
+        _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5,  //
+                         10, 11, 10, 11, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15);
+    const __m256i spreadHigh =
+        _mm256_setr_epi8(4, 5, 6, 7, 6, 7, 6, 7, 8, 9, 8, 9, 8, 9, 10, 11,  //
+                         0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5);
+    const __m256i spreadLast =
+        _mm256_setr_epi8(4, 5, 6, 7, 6, 7, 6, 7, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 12, 13,
+                         12, 13, 12, 13, 14, 15, 14, 15, 14, 15);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i last =
@@ -150,11 +151,12 @@ ZK_AVX2 inline void apply16(const uint8_t* in, uint8_t* out, __m256i shades) {
                                                   _mm256_shuffle_epi8(lowHalf, spreadLow)));
     const __m256i high = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(bytes, zero),
                                                    _mm256_shuffle_epi8(shades, spreadHigh)));
-    const __m256i tail = div255(_mm256_mullo_epi16(last, _mm256_shuffle_epi8(highHalf, spreadLast)));
+    const __m256i tail =
+        div255(_mm256_mullo_epi16(last, _mm256_shuffle_epi8(highHalf, spreadLast)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(low, high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
-                     _mm_packus_epi16(_mm256_castsi256_si128(tail),
-                                      _mm256_extracti128_si256(tail, 1)));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + 32),
+        _mm_packus_epi16(_mm256_castsi256_si128(tail), _mm256_extracti128_si256(tail, 1)));
 }
 
 ZK_AVX2 inline void shadeGroup(const uint8_t* in, uint8_t* out, int32_t x, const uint8_t* m1,

@@ -34,8 +34,8 @@ TEST(BumpMapAllocation, FramesAfterTheFirstAllocateNothing) {
     TestFrame in(W, H), out(W, H);
     in.fillRandom(5);
     for (const BumpMapKernelSet& set : bumpMapKernelSets())
-        for (SliceExecutor* executor : {static_cast<SliceExecutor*>(nullptr),
-                                        static_cast<SliceExecutor*>(&many)})
+        for (SliceExecutor* executor :
+             {static_cast<SliceExecutor*>(nullptr), static_cast<SliceExecutor*>(&many)})
             for (const bool area : {false, true})
                 for (const bool useMap : {false, true}) {
                     BumpMapEffect fx(set.kernels);

@@ -249,8 +249,8 @@ TEST(BumpMapKernels, EffectMatchesTheReferenceAcrossFramesAndThreads) {
                 got.fill(0x5A);
                 fast[k]->transform24(in.view(), got.view());
                 const int64_t diff = test::firstDifference(got, expected);
-                ASSERT_EQ(diff, -1) << names[k] << " frame " << frame << " first difference at byte "
-                                    << diff;
+                ASSERT_EQ(diff, -1)
+                    << names[k] << " frame " << frame << " first difference at byte " << diff;
                 ASSERT_TRUE(got.guardsIntact()) << names[k];
             }
         }
