@@ -36,6 +36,11 @@ namespace {
 // 2.44e-4: more than the estimate's error and the rounding of est ∓ kMargin together.
 constexpr float kMargin = 1.0f / 4096;
 
+constexpr int32_t kGroup = 16;  // columns a group
+// Groups a step: the shades of both are worked out before either is applied, which
+// keeps more independent work in flight than one group's long chain.
+constexpr int32_t kGroupsAStep = 2;
+
 struct Terms {
     __m256i lxly;                              // 16-bit pairs (lx, ly)
     __m256i nzLz, nz2;                         // 32-bit
@@ -72,6 +77,8 @@ struct Shades16 {
     __m256i shade, nx, ny, unsure;
 };
 
+// Without ambient light (the default) the ambient share is 0 and is not computed.
+template <bool kAmbient>
 ZK_AVX2 inline Shades16 shade16(const uint8_t* m1, const uint8_t* m2, const uint8_t* m3,
                                 const Terms& k) {
     const __m256i a1 = load16(m1 - 1), b1 = load16(m1), c1 = load16(m1 + 1);
@@ -106,9 +113,12 @@ ZK_AVX2 inline Shades16 shade16(const uint8_t* m1, const uint8_t* m2, const uint
         _mm256_packs_epi32(_mm256_cmpeq_epi32(loLo, hiLo), _mm256_cmpeq_epi32(loHi, hiHi));
     const __m256i unsure =
         _mm256_andnot_si256(_mm256_or_si256(unlit, decided), _mm256_set1_epi16(-1));
-    // The ambient share of the remainder to 255·sin(el); ambient × t <= 65025.
-    const __m256i t = _mm256_max_epi16(_mm256_sub_epi16(k.remainderBase, lit), zero);
-    const __m256i shaded = _mm256_add_epi16(lit, div255(_mm256_mullo_epi16(k.ambient, t)));
+    __m256i shaded = lit;
+    if constexpr (kAmbient) {
+        // The ambient share of the remainder to 255·sin(el); ambient × t <= 65025.
+        const __m256i t = _mm256_max_epi16(_mm256_sub_epi16(k.remainderBase, lit), zero);
+        shaded = _mm256_add_epi16(lit, div255(_mm256_mullo_epi16(k.ambient, t)));
+    }
     const __m256i result = _mm256_blendv_epi8(_mm256_blendv_epi8(shaded, k.away, away), k.lz, flat);
     return {result, nx, ny, unsure};
 }
@@ -125,6 +135,10 @@ ZK_AVX2 __attribute__((noinline)) __m256i settle(const Shades16& s, const BumpLi
         if (unsure[i])
             shade[i] = static_cast<int16_t>(shadeOf(nx[i], ny[i], false, light, ambient));
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(shade));
+}
+
+ZK_AVX2 inline __m256i settled(const Shades16& s, const BumpLighting& light, int32_t ambient) {
+    return _mm256_testz_si256(s.unsure, s.unsure) ? s.shade : settle(s, light, ambient);
 }
 
 // out = in × shade / 255 for the 48 bytes of sixteen pixels. The first 32 bytes are
@@ -159,14 +173,38 @@ ZK_AVX2 inline void apply16(const uint8_t* in, uint8_t* out, __m256i shades) {
         _mm_packus_epi16(_mm256_castsi256_si128(tail), _mm256_extracti128_si256(tail, 1)));
 }
 
+template <bool kAmbient>
 ZK_AVX2 inline void shadeGroup(const uint8_t* in, uint8_t* out, int32_t x, const uint8_t* m1,
                                const uint8_t* m2, const uint8_t* m3, const Terms& k,
                                const BumpLighting& light, int32_t ambient) {
-    const Shades16 s = shade16(m1 + x, m2 + x, m3 + x, k);
-    const __m256i shades =
-        _mm256_testz_si256(s.unsure, s.unsure) ? s.shade : settle(s, light, ambient);
+    const Shades16 s = shade16<kAmbient>(m1 + x, m2 + x, m3 + x, k);
     const ptrdiff_t i = static_cast<ptrdiff_t>(x) * 3;
-    apply16(in + i, out + i, shades);
+    apply16(in + i, out + i, settled(s, light, ambient));
+}
+
+// Column 0 and the last column, whose right neighbour wraps, are shaded one by one;
+// the last group overlaps the one before it instead of leaving a tail.
+template <bool kAmbient>
+ZK_AVX2 void shadeColumns(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
+                          const uint8_t* m2, const uint8_t* m3, const Terms& k,
+                          const BumpLighting& light, int32_t ambient) {
+    shadeColumn(in, out, n, 0, m1, m2, m3, light, ambient);
+    int32_t x = 1;
+    for (; x + kGroupsAStep * kGroup < n; x += kGroupsAStep * kGroup) {
+        Shades16 groups[kGroupsAStep];
+        for (int32_t j = 0; j < kGroupsAStep; ++j) {
+            const int32_t at = x + j * kGroup;
+            groups[j] = shade16<kAmbient>(m1 + at, m2 + at, m3 + at, k);
+        }
+        for (int32_t j = 0; j < kGroupsAStep; ++j) {
+            const ptrdiff_t i = static_cast<ptrdiff_t>(x + j * kGroup) * 3;
+            apply16(in + i, out + i, settled(groups[j], light, ambient));
+        }
+    }
+    for (; x + kGroup < n; x += kGroup)
+        shadeGroup<kAmbient>(in, out, x, m1, m2, m3, k, light, ambient);
+    if (x < n - 1) shadeGroup<kAmbient>(in, out, n - 1 - kGroup, m1, m2, m3, k, light, ambient);
+    shadeColumn(in, out, n, n - 1, m1, m2, m3, light, ambient);
 }
 
 }  // namespace
@@ -174,7 +212,6 @@ ZK_AVX2 inline void shadeGroup(const uint8_t* in, uint8_t* out, int32_t x, const
 ZK_AVX2 void shadeRowAvx2Estimated(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
                                    const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
                                    int32_t ambient) {
-    constexpr int32_t kGroup = 16;
     if (ambient < 0 || ambient > 255 || !(light.compensation >= 0.0) || n < kGroup + 2) {
         shadeRowReference(in, out, n, m1, m2, m3, light, ambient);
         return;
@@ -188,13 +225,10 @@ ZK_AVX2 void shadeRowAvx2Estimated(const uint8_t* in, uint8_t* out, int32_t n, c
                   _mm256_set1_epi16(static_cast<int16_t>(ambient * light.compensation)),
                   _mm256_set1_epi16(static_cast<int16_t>(ambient)),
                   _mm256_set1_epi16(static_cast<int16_t>(light.compensation * 255.0))};
-    // Column 0 and the last column, whose right neighbour wraps, are shaded one by
-    // one; the last group overlaps the one before it instead of leaving a tail.
-    shadeColumn(in, out, n, 0, m1, m2, m3, light, ambient);
-    int32_t x = 1;
-    for (; x + kGroup < n; x += kGroup) shadeGroup(in, out, x, m1, m2, m3, k, light, ambient);
-    if (x < n - 1) shadeGroup(in, out, n - 1 - kGroup, m1, m2, m3, k, light, ambient);
-    shadeColumn(in, out, n, n - 1, m1, m2, m3, light, ambient);
+    if (ambient == 0)
+        shadeColumns<false>(in, out, n, m1, m2, m3, k, light, ambient);
+    else
+        shadeColumns<true>(in, out, n, m1, m2, m3, k, light, ambient);
 }
 
 #undef ZK_AVX2
