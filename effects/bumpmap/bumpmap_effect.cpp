@@ -78,16 +78,14 @@ bool BumpMapEffect::shade(ConstFrameView in, FrameView out, ConstFrameView map, 
 
 void BumpMapEffect::wholeFrame(ConstFrameView in, FrameView out) {
     const auto map = prepareFrame(in);
-    // The routine writes pixels only; the rows' fill bytes complete the output frame.
-    if (map) copyFillBytes(in, out);
     if (!map || !shade(in, out, *map, AreaRect{0, 0, in.width, in.height})) copyFrame(in, out);
 }
 
 void BumpMapEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     const auto map = prepareFrame(in);
-    copyFrame(in, out);
     const auto area = areaInFrame(effectArea(), in.width, in.height);
-    if (map && area) shade(in, out, *map, *area);  // without memory the copy stands
+    // The frame walk copies what lies outside the area; without it the copy stands.
+    if (!map || !area || !shade(in, out, *map, *area)) copyFrame(in, out);
 }
 
 std::unique_ptr<Effect> makeBumpMapEffect() {

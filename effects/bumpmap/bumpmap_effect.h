@@ -41,7 +41,8 @@ class BumpMapEffect : public Effect {
     // the frame must pass through unchanged (no bump source for its size, no memory).
     std::optional<ConstFrameView> prepareFrame(ConstFrameView in);
     void refreshLighting();
-    // Shades `rect`; false when memory was missing and nothing was written.
+    // Shades `rect` and copies the rest of the frame; false when memory was missing
+    // and nothing was written.
     bool shade(ConstFrameView in, FrameView out, ConstFrameView map, AreaRect rect);
 
     const BumpMapKernels& kernels_;

@@ -50,7 +50,8 @@ BumpPlacement placeBumpMapAt(int32_t mapWidth, int32_t mapHeight, int32_t xOffse
                              int32_t width, int32_t height);
 
 // One frame's shading job. `in` and `out` are distinct buffers; `map` is the map
-// source (the input frame itself or the caller's map).
+// source (the input frame itself or the caller's map). The walk writes every byte of
+// `out`: the shaded rectangle, and the input everywhere else (fill bytes included).
 struct BumpFrame {
     ConstFrameView in;
     FrameView out;
@@ -82,8 +83,8 @@ class BumpWork {
 };
 
 struct BumpMapKernels;
-// Shades frame.rect of frame.out. False, with nothing written, when memory was
-// missing; the caller then passes the frame through.
+// Shades frame.rect of frame.out and copies the rest of the frame. False, with
+// nothing written, when memory was missing; the caller then passes the frame through.
 using BumpFrameKernel = bool (*)(const BumpFrame& frame, const BumpMapKernels& kernels,
                                  SliceExecutor& slices, BumpWork& work);
 
@@ -115,11 +116,13 @@ void shadeBumpRect(ConstFrameView in, FrameView out, ConstFrameView bump, AreaRe
                    const BumpLighting& light, int32_t ambient, const BumpMapKernels& kernels,
                    uint8_t* workRows);
 
-// The frame walks. Placed: the map is placed into a bump source of the frame's size
-// and the rows are walked in order on the calling thread, as the effect is defined.
-// Sliced: the rows are split into slices that run in parallel, each with its own
-// three rows of heights, read straight from the map source (white where the map does
-// not reach) instead of a placed copy.
+// The frame walks. Placed: the frame is copied, the map is placed into a bump source
+// of the frame's size and the rows are walked in order on the calling thread, as the
+// effect is defined. Sliced: the rows are split into slices that run in parallel,
+// each with its own three rows of heights, read straight from the map source (white
+// where the map does not reach) instead of a placed copy; each slice copies the
+// bytes of its rows outside the rectangle, and further slices copy the rows above
+// and below it.
 bool shadeBumpFramePlaced(const BumpFrame& frame, const BumpMapKernels& kernels,
                           SliceExecutor& slices, BumpWork& work);
 bool shadeBumpFrameSliced(const BumpFrame& frame, const BumpMapKernels& kernels,

@@ -87,6 +87,7 @@ bool shadeBumpFramePlaced(const BumpFrame& f, const BumpMapKernels& kernels,
         return false;
     const FrameView bump{work.bump(), f.in.width, f.in.height,
                          static_cast<ptrdiff_t>(made.layout->stride), 3};
+    copyFrame(f.in, f.out);
     placeBumpMap(f.map, f.xOffset, f.yOffset, bump);
     shadeBumpRect(f.in, f.out, bump, f.rect, f.light, f.ambient, kernels, work.rows());
     return true;
@@ -102,6 +103,16 @@ constexpr int32_t kMinRowsPerSlice = 4;
 int32_t sliceCount(int threads, int32_t rows) {
     if (threads <= 1) return 1;
     return std::clamp<int32_t>(rows / kMinRowsPerSlice, 1, threads * kSlicesPerThread);
+}
+
+// Slices copying the rows above and below the rectangle: copying is cheap, so they
+// take more rows each.
+constexpr int32_t kMinCopyRowsPerSlice = 32;
+
+int32_t copySliceCount(int threads, int32_t rows) {
+    if (rows < 1) return 0;
+    if (threads <= 1) return 1;
+    return std::clamp<int32_t>(rows / kMinCopyRowsPerSlice, 1, threads * kSlicesPerThread);
 }
 
 // The heights of one row of the rectangle, converted from the map source where the
@@ -143,6 +154,15 @@ class SourceRows {
     uint8_t white_ = 0;
 };
 
+// Copies the bytes of frame row y left and right of the rectangle, fill bytes included.
+void copyBeside(const BumpFrame& f, int32_t y) {
+    const size_t rowBytes = f.in.rowBytes();
+    const size_t left = static_cast<size_t>(f.rect.x0) * 3;
+    const size_t right = (static_cast<size_t>(f.rect.x0) + static_cast<size_t>(f.rect.width)) * 3;
+    std::memcpy(f.out.row(y), f.in.row(y), left);
+    std::memcpy(f.out.row(y) + right, f.in.row(y) + right, rowBytes - right);
+}
+
 // Shades rows y0 .. y1 - 1 of the rectangle with three rows of its own.
 void shadeRows(const BumpFrame& f, const BumpMapKernels& kernels, const SourceRows& source,
                int32_t y0, int32_t y1, uint8_t* rows) {
@@ -155,6 +175,7 @@ void shadeRows(const BumpFrame& f, const BumpMapKernels& kernels, const SourceRo
     source.load(y0, current);
     source.load(y0 + 1 == h ? 0 : y0 + 1, next);
     for (int32_t y = y0; y < y1; ++y) {
+        copyBeside(f, f.rect.y0 + y);
         kernels.shadeRow(f.in.pixel(f.rect.x0, f.rect.y0 + y),
                          f.out.pixel(f.rect.x0, f.rect.y0 + y), w, previous, current, next, f.light,
                          f.ambient);
@@ -170,28 +191,49 @@ void shadeRows(const BumpFrame& f, const BumpMapKernels& kernels, const SourceRo
 bool shadeBumpFrameSliced(const BumpFrame& f, const BumpMapKernels& kernels, SliceExecutor& slices,
                           BumpWork& work) {
     const int32_t w = f.rect.width, h = f.rect.height;
-    if (w < 1 || h < 1) return true;
-    const int32_t count = sliceCount(slices.threadCount(), h);
+    if (w < 1 || h < 1) {
+        copyFrame(f.in, f.out);
+        return true;
+    }
+    const int threads = slices.threadCount();
+    const int32_t shadeCount = sliceCount(threads, h);
+    const int32_t copyCount = copySliceCount(threads, f.in.height - h);
     const size_t perSlice = 3 * static_cast<size_t>(w);
-    if (!work.reserveRows(perSlice * static_cast<size_t>(count))) return false;
+    if (!work.reserveRows(perSlice * static_cast<size_t>(shadeCount))) return false;
     const struct Job {
         const BumpFrame& f;
         const BumpMapKernels& kernels;
         SourceRows source;
-        int32_t count;
+        int32_t shadeCount, copyCount;
         size_t perSlice;
         uint8_t* rows;
+
         void run(int32_t begin, int32_t end) const {
-            const int64_t h = f.rect.height;
-            for (int32_t s = begin; s < end; ++s)
-                shadeRows(f, kernels, source, static_cast<int32_t>(h * s / count),
-                          static_cast<int32_t>(h * (s + 1) / count),
-                          rows + perSlice * static_cast<size_t>(s));
+            for (int32_t s = begin; s < end; ++s) {
+                if (s < shadeCount) {
+                    const int64_t h = f.rect.height;
+                    shadeRows(f, kernels, source, static_cast<int32_t>(h * s / shadeCount),
+                              static_cast<int32_t>(h * (s + 1) / shadeCount),
+                              rows + perSlice * static_cast<size_t>(s));
+                } else {
+                    copyOutside(s - shadeCount);
+                }
+            }
         }
-    } job{f, kernels, SourceRows(f, kernels), count, perSlice, work.rows()};
+        // Rows of the frame above and below the rectangle, counted without it.
+        void copyOutside(int32_t c) const {
+            const int64_t outside = int64_t{f.in.height} - f.rect.height;
+            const auto r0 = static_cast<int32_t>(outside * c / copyCount);
+            const auto r1 = static_cast<int32_t>(outside * (c + 1) / copyCount);
+            for (int32_t r = r0; r < r1; ++r) {
+                const int32_t y = r < f.rect.y0 ? r : r + f.rect.height;
+                std::memcpy(f.out.row(y), f.in.row(y), f.in.rowBytes());
+            }
+        }
+    } job{f, kernels, SourceRows(f, kernels), shadeCount, copyCount, perSlice, work.rows()};
     // One captured reference: the slice body fits the function wrapper without an
     // allocation per frame.
-    slices.run(count, [&job](int32_t begin, int32_t end) { job.run(begin, end); });
+    slices.run(shadeCount + copyCount, [&job](int32_t begin, int32_t end) { job.run(begin, end); });
     return true;
 }
 
