@@ -64,6 +64,12 @@ ZK_AVX2 inline __m128i greyIndices16(const uint8_t* p) {
         _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0)));
 }
 
+// Heights of pixels x .. x + 15.
+ZK_AVX2 inline void greyGroup(const uint8_t* pixels, int32_t x, __m128i flip, uint8_t* out) {
+    const __m128i h = _mm_xor_si128(greyIndices16(pixels + static_cast<ptrdiff_t>(x) * 3), flip);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), h);
+}
+
 }  // namespace
 
 ZK_AVX2 void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out) {
@@ -74,10 +80,12 @@ ZK_AVX2 void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* height
     }
     const __m128i flip = kind == TableKind::Inverted ? _mm_set1_epi8(-1) : _mm_setzero_si128();
     int32_t x = 0;
-    for (; x + 18 <= n; x += 16) {
-        const __m128i h =
-            _mm_xor_si128(greyIndices16(pixels + static_cast<ptrdiff_t>(x) * 3), flip);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), h);
+    for (; x + 18 <= n; x += 16) greyGroup(pixels, x, flip, out);
+    // The last group overlaps the one before it; the two last pixels, whose reads
+    // would pass the row's end, go one by one.
+    if (x > 0 && x < n - 2) {
+        greyGroup(pixels, n - 18, flip, out);
+        x = n - 2;
     }
     greyRowInteger(pixels + static_cast<ptrdiff_t>(x) * 3, n - x, heights, out + x);
 }
