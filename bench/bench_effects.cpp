@@ -36,7 +36,7 @@ constexpr HeavySetting kHeavySettings[] = {
     {"aging", "AlwaysAddDust", 1}, {"aging", "AlwaysAddPits", 1},
     {"rain", "WaveSpeed", 10},     {"lens", "Refraction", 100},
     {"glasstile", "TileWidth", 2}, {"glasstile", "TileHeight", 2},
-    {"bumpmap", "Depth", 65},
+    {"bumpmap", "Depth", 65},      {"bumpmap", "Elevation", 90},
 };
 
 struct Frames {

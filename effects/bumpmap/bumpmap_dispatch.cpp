@@ -10,9 +10,15 @@ std::span<const BumpMapKernelSet> bumpMapKernelSets() {
     static const std::vector<BumpMapKernelSet> sets = [] {
         using namespace bumpmap;
         std::vector<BumpMapKernelSet> s;
-        s.push_back({"reference", {&greyRowReference, &shadeRowReference}});
-        s.push_back({"integer", {&greyRowInteger, &shadeRowReference}});
-        if (cpuHasAvx2()) s.push_back({"avx2", {&greyRowAvx2, &shadeRowAvx2}});
+        s.push_back({"reference", {&greyRowReference, &shadeRowReference, &shadeBumpFramePlaced}});
+        s.push_back({"integer", {&greyRowInteger, &shadeRowReference, &shadeBumpFrameSliced}});
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("avx2")) {
+            s.push_back({"avx2", {&greyRowAvx2, &shadeRowAvx2, &shadeBumpFrameSliced}});
+            s.push_back(
+                {"avx2-estimated", {&greyRowAvx2, &shadeRowAvx2Estimated, &shadeBumpFrameSliced}});
+        }
+#endif
         return s;
     }();
     return sets;

@@ -1,8 +1,5 @@
 #include "effects/bumpmap/bumpmap_effect.h"
 
-#include <cstring>
-#include <new>
-
 namespace zk {
 
 BumpMapEffect::BumpMapEffect(const BumpMapKernels& kernels)
@@ -39,73 +36,56 @@ void BumpMapEffect::refreshLighting() {
                                     get(kBumpInvert) != 0);
 }
 
-FrameView BumpMapEffect::bumpView() const {
-    return {bump_.get(), bumpWidth_, bumpHeight_, static_cast<ptrdiff_t>(stride24(bumpWidth_)), 3};
-}
-
 void BumpMapEffect::startStreaming() {
-    bump_.reset();
+    // The bump source is rebuilt from the map source on every frame before it is
+    // read, so preparing it means fixing its size; the memory a frame walk needs is
+    // reserved by the first frame of the stream and kept.
+    work_.release();
     bumpWidth_ = bumpHeight_ = 0;
     const LayoutResult made = makeFrameLayout(frameWidth(), frameHeight(), 24);
     if (!made.layout) return;  // no frame size: frames pass through
-    bump_.reset(new (std::nothrow) uint8_t[made.layout->bytes]);
-    if (!bump_) return;  // no memory: frames pass through
     bumpWidth_ = made.layout->width;
     bumpHeight_ = made.layout->height;
-    if (handOver_.refresh(current_) == MapHandOver::Refresh::Current)
-        placeBumpMap(current_.view(), get(kBumpXOffset), get(kBumpYOffset), bumpView());
-    else
-        std::memset(bump_.get(), 255, made.layout->bytes);  // flat white
+    handOver_.refresh(current_);  // a pending map is taken over at stream start
 }
 
-bool BumpMapEffect::prepareFrame(ConstFrameView in) {
+size_t BumpMapEffect::heldBytes() const {
+    const size_t current = current_.held() ? packedMapBytes(current_.width, current_.height) : 0;
+    return current + handOver_.stagedBytes() + work_.heldBytes();
+}
+
+std::optional<ConstFrameView> BumpMapEffect::prepareFrame(ConstFrameView in) {
     // A bump source prepared for another frame size counts as none.
-    if (!bump_ || bumpWidth_ != in.width || bumpHeight_ != in.height) return false;
-    ConstFrameView map = in;
-    if (get(kBumpUseBuffer) != 0) {
-        switch (handOver_.refresh(current_)) {
-            case MapHandOver::Refresh::NoMap:
-                break;
-            case MapHandOver::Refresh::Current:
-                map = current_.view();
-                break;
-            case MapHandOver::Refresh::Failed:
-                return false;
-        }
+    if (bumpWidth_ == 0 || bumpWidth_ != in.width || bumpHeight_ != in.height) return std::nullopt;
+    if (get(kBumpUseBuffer) == 0) return in;
+    switch (handOver_.refresh(current_)) {
+        case MapHandOver::Refresh::NoMap:
+            return in;
+        case MapHandOver::Refresh::Current:
+            return current_.view();
+        case MapHandOver::Refresh::Failed:
+            break;
     }
-    placeBumpMap(map, get(kBumpXOffset), get(kBumpYOffset), bumpView());
-    return true;
+    return std::nullopt;
 }
 
-bool BumpMapEffect::reserveWorkRows(int32_t width) {
-    if (width <= workRowsWidth_) return true;
-    workRows_.reset(new (std::nothrow) uint8_t[3 * static_cast<size_t>(width)]);
-    workRowsWidth_ = workRows_ ? width : 0;
-    return workRows_ != nullptr;
-}
-
-void BumpMapEffect::shade(ConstFrameView in, FrameView out, AreaRect rect) {
+bool BumpMapEffect::shade(ConstFrameView in, FrameView out, ConstFrameView map, AreaRect rect) {
     refreshLighting();
-    shadeBumpRect(in, out, bumpView(), rect, lighting_, get(kBumpAmbient), kernels_,
-                  workRows_.get());
+    const BumpFrame frame{
+        in, out, map, get(kBumpXOffset), get(kBumpYOffset), rect, lighting_, get(kBumpAmbient)};
+    return kernels_.frame(frame, kernels_, slices(), work_);
 }
 
 void BumpMapEffect::wholeFrame(ConstFrameView in, FrameView out) {
-    if (!prepareFrame(in) || !reserveWorkRows(in.width)) {
-        copyFrame(in, out);
-        return;
-    }
-    // The routine writes pixels only; the rows' fill bytes complete the output frame.
-    copyFillBytes(in, out);
-    shade(in, out, AreaRect{0, 0, in.width, in.height});
+    const auto map = prepareFrame(in);
+    if (!map || !shade(in, out, *map, AreaRect{0, 0, in.width, in.height})) copyFrame(in, out);
 }
 
 void BumpMapEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
-    const bool ready = prepareFrame(in);
-    copyFrame(in, out);
+    const auto map = prepareFrame(in);
     const auto area = areaInFrame(effectArea(), in.width, in.height);
-    if (!ready || !area || !reserveWorkRows(area->width)) return;
-    shade(in, out, *area);
+    // The frame walk copies what lies outside the area; without it the copy stands.
+    if (!map || !area || !shade(in, out, *map, *area)) copyFrame(in, out);
 }
 
 std::unique_ptr<Effect> makeBumpMapEffect() {

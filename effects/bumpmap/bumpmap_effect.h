@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "effects/bumpmap/bumpmap_kernels.h"
 #include "effects/bumpmap/bumpmap_map_buffer.h"
@@ -11,7 +12,8 @@
 namespace zk {
 
 // The Bump Map filter's settings, its 24-bit routines and its per-stream state: the
-// lighting terms, the caller's map and the bump source placed over the frame.
+// lighting terms, the caller's map and the rows the bump source is read into.
+// The input and output frames of a transform are distinct buffers.
 class BumpMapEffect : public Effect {
   public:
     explicit BumpMapEffect(const BumpMapKernels& kernels = bumpMapKernels());
@@ -23,8 +25,10 @@ class BumpMapEffect : public Effect {
     int32_t SetMapBuffer(const uint8_t* pBuffer, int32_t lWidth, int32_t lHeight,
                          size_t readableBytes = kUnknownExtent);
 
-    // Allocates the bump source for the current frame size.
+    // Prepares the bump source for the current frame size.
     void startStreaming() override;
+    // The maps held and the memory the frame walk keeps.
+    size_t heldBytes() const override;
 
   protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
@@ -33,13 +37,13 @@ class BumpMapEffect : public Effect {
     void clampOnConnect() override;
 
   private:
-    // Takes a pending map over and rebuilds the bump source for this frame. False
-    // when the frame must pass through unchanged (no bump source, no memory).
-    bool prepareFrame(ConstFrameView in);
+    // Takes a pending map over and returns the map source of this frame; none when
+    // the frame must pass through unchanged (no bump source for its size, no memory).
+    std::optional<ConstFrameView> prepareFrame(ConstFrameView in);
     void refreshLighting();
-    bool reserveWorkRows(int32_t width);
-    FrameView bumpView() const;
-    void shade(ConstFrameView in, FrameView out, AreaRect rect);
+    // Shades `rect` and copies the rest of the frame; false when memory was missing
+    // and nothing was written.
+    bool shade(ConstFrameView in, FrameView out, ConstFrameView map, AreaRect rect);
 
     const BumpMapKernels& kernels_;
     std::atomic<bool> lightingChanged_{true};
@@ -48,10 +52,10 @@ class BumpMapEffect : public Effect {
     // Streaming side only.
     BumpLighting lighting_;
     PackedMap current_;
-    std::unique_ptr<uint8_t[]> bump_;  // stride × height bytes
+    // The frame size streaming was prepared for; 0 × 0 before the first stream start
+    // and when that size has no frame layout.
     int32_t bumpWidth_ = 0, bumpHeight_ = 0;
-    std::unique_ptr<uint8_t[]> workRows_;  // three rows of heights, kept between frames
-    int32_t workRowsWidth_ = 0;
+    BumpWork work_;
 };
 
 std::unique_ptr<Effect> makeBumpMapEffect();

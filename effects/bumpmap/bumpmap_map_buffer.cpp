@@ -58,4 +58,9 @@ MapHandOver::Refresh MapHandOver::refresh(PackedMap& current) {
     return Refresh::Current;
 }
 
+size_t MapHandOver::stagedBytes() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return staged_.held() ? packedMapBytes(staged_.width, staged_.height) : 0;
+}
+
 }  // namespace zk

@@ -52,9 +52,11 @@ class MapHandOver {
     };
     // Streaming side: when a map is held and pending, copies it into `current`.
     Refresh refresh(PackedMap& current);
+    // Bytes of the staged map.
+    size_t stagedBytes() const;
 
   private:
-    std::mutex lock_;
+    mutable std::mutex lock_;
     PackedMap staged_;
     bool pending_ = false;
 };

@@ -7,6 +7,8 @@
 // and the ambient share adds at most 255 · sin(elevation) − shade. Products of a byte
 // and a shade then fit 16 bits. Other (restored) values take the reference path.
 
+#if defined(__x86_64__)
+
 #include <immintrin.h>
 
 #include "effects/bumpmap/bumpmap_kernel_impl.h"
@@ -100,10 +102,6 @@ ZK_AVX2 inline void applyShades8(const uint8_t* in, uint8_t* out, __m256i shades
 
 }  // namespace
 
-bool cpuHasAvx2() {
-    return __builtin_cpu_supports("avx2");
-}
-
 ZK_AVX2 void shadeRowAvx2(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
                           const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
                           int32_t ambient) {
@@ -132,3 +130,5 @@ ZK_AVX2 void shadeRowAvx2(const uint8_t* in, uint8_t* out, int32_t n, const uint
 #undef ZK_AVX2
 
 }  // namespace zk::bumpmap
+
+#endif  // __x86_64__
