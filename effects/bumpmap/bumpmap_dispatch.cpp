@@ -1,5 +1,6 @@
 // The kernel table: the reference, overridden entry by entry by what this machine runs faster.
 
+#include <string_view>
 #include <vector>
 
 #include "effects/bumpmap/bumpmap_kernel_impl.h"
@@ -28,8 +29,15 @@ const BumpMapKernels& bumpMapReferenceKernels() {
     return bumpMapKernelSets().front().kernels;
 }
 
+// The shading that estimates the quotient in single precision (and proves each
+// result against an error bound) stays available and tested, but is not chosen:
+// the selected kernels evaluate every floating-point expression with the same
+// operations in the same order as the reference.
 const BumpMapKernels& bumpMapKernels() {
-    return bumpMapKernelSets().back().kernels;
+    const auto sets = bumpMapKernelSets();
+    for (auto it = sets.rbegin(); it != sets.rend(); ++it)
+        if (std::string_view(it->name) != "avx2-estimated") return it->kernels;
+    return sets.front().kernels;
 }
 
 }  // namespace zk

@@ -22,7 +22,7 @@ using test::TestFrame;
 class ManySlices final : public SliceExecutor {
   public:
     int threadCount() const override { return 8; }
-    void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) override {
+    void run(int32_t count, SliceBody body) override {
         for (int32_t i = 0; i < count; ++i) body(i, i + 1);
     }
 };

@@ -174,7 +174,7 @@ void fillPatchy(TestFrame& f, std::mt19937& rng) {
 class BackwardsExecutor final : public SliceExecutor {
   public:
     int threadCount() const override { return 6; }
-    void run(int32_t count, const std::function<void(int32_t, int32_t)>& body) override {
+    void run(int32_t count, SliceBody body) override {
         for (int32_t i = count - 1; i >= 0; --i) body(i, i + 1);
     }
 };
