@@ -45,6 +45,17 @@ void movieColorsReference(ConstAgingRegion in, AgingRegion out, int32_t mode,
     }
 }
 
+// The copy, then the movie colours of the region over it.
+void frameStartReference(ConstFrameView in, FrameView out, AreaRect region, int32_t mode,
+                         MovieColorsKernel rows, AgingGenerator& generator,
+                         SliceExecutor& /*slices*/) {
+    copyFrame(in, out);
+    if (mode == 0 || region.width <= 0 || region.height <= 0) return;
+    rows({in.pixel(region.x0, region.y0), in.stride, region.width, region.height},
+         {out.pixel(region.x0, region.y0), out.stride, region.width, region.height}, mode,
+         generator);
+}
+
 // ---- Scratches -----------------------------------------------------------------
 
 // Brightens one scratch pixel. Blue takes the pixel's red plus 32; green and red
@@ -236,7 +247,8 @@ void pitsReference(AgingRegion region, NoiseParams p, AgingState& state) {
 }  // namespace
 
 const AgingKernels& agingReferenceKernels() {
-    static const AgingKernels kernels{&movieColorsReference, &scratchesReference, &pitsReference,
+    static const AgingKernels kernels{&movieColorsReference, &frameStartReference,
+                                      &scratchesReference, &pitsReference,
                                       &dustReference};
     return kernels;
 }

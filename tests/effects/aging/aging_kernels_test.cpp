@@ -59,11 +59,85 @@ TEST(AgingKernels, FastMovieColoursEqualTheReference) {
     }
 }
 
+// n draws at once equal n single draws, for short and long jumps; the full period
+// of 2^32 draws brings every state back.
+TEST(AgingGeneratorJump, EqualsSingleDraws) {
+    for (const uint32_t seed : {0u, 1u, 0x9E3779B9u, 0xFFFFFFFFu}) {
+        AgingGenerator g{seed};
+        uint64_t drawn = 0;
+        for (const uint64_t n : {0ull, 1ull, 2ull, 3ull, 7ull, 8ull, 64ull, 1000ull, 123457ull,
+                                 2073600ull, 8294400ull}) {
+            while (drawn < n) {
+                g.draw();
+                ++drawn;
+            }
+            EXPECT_EQ(agingJump(n).apply(seed), g.state) << "seed " << seed << " n " << n;
+        }
+        EXPECT_EQ(agingJump(uint64_t{1} << 32).apply(seed), seed);
+        EXPECT_EQ(agingJump((uint64_t{1} << 32) + 1000).apply(seed), agingJump(1000).apply(seed));
+        EXPECT_EQ(agingJump(~uint64_t{0}).apply(agingJump(1).apply(seed)), seed);
+    }
+}
+
+// The frame start in slices gives the reference's bytes (copy outside the region,
+// fill bytes included, movie colours inside) and leaves the generator in the state
+// of the serial run, with every movie-colours kernel, at 1, 2 and many threads.
+TEST(AgingKernels, SlicedFrameStartEqualsTheReference) {
+    const MovieColorsKernel rowKernels[] = {agingReferenceKernels().movieColors,
+                                            agingMovieColorsBatched(), agingMovieColorsSse41()};
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const auto poolMany = makeThreadPoolExecutor(8);
+    SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
+    std::mt19937 rng(4711);
+    const auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int run = 0; run < 120; ++run) {
+        const int32_t W = pick(1, 90), H = pick(1, 60);
+        const int32_t x0 = pick(0, W - 1), y0 = pick(0, H - 1);
+        // Now and then an empty region or colours off: only the copy.
+        const AreaRect region = pick(0, 9) == 0
+                                    ? AreaRect{}
+                                    : AreaRect{x0, y0, pick(1, W - x0), pick(1, H - y0)};
+        const int32_t mode = pick(0, 9) == 0 ? 0 : 1 << pick(0, 4);
+        const uint32_t seed = static_cast<uint32_t>(rng());
+        // Half of the cases see the buffers top-down, through a negative stride.
+        const bool topDown = (rng() & 1) != 0;
+        TestFrame in(W, H), ref(W, H);
+        in.fillRandom(static_cast<uint32_t>(run));
+        const auto viewOf = [&](TestFrame& f) {
+            return topDown ? viewTopDown(f.data(), W, H, f.view().stride) : f.view();
+        };
+        ref.fill(3);
+        AgingGenerator expected{seed};
+        agingReferenceKernels().frameStart(viewOf(in), viewOf(ref), region, mode,
+                                           agingReferenceKernels().movieColors, expected,
+                                           serialExecutor());
+        for (const MovieColorsKernel rows : rowKernels) {
+            if (!rows) continue;  // not supported here
+            for (SliceExecutor* executor : executors) {
+                TestFrame out(W, H);
+                out.fill(4);
+                AgingGenerator g{seed};
+                agingFrameStartSliced()(viewOf(in), viewOf(out), region, mode, rows, g, *executor);
+                ASSERT_TRUE(out.guardsIntact());
+                ASSERT_EQ(test::firstDifference(ref, out), -1)
+                    << W << "x" << H << " region " << region.x0 << "," << region.y0 << " "
+                    << region.width << "x" << region.height << " mode " << mode
+                    << " threads " << executor->threadCount();
+                ASSERT_EQ(g.state, expected.state) << "threads " << executor->threadCount();
+            }
+        }
+    }
+}
+
 // The whole effect with the selected kernels against the reference table, over
 // frames where every pass runs.
 TEST(AgingKernels, SelectedKernelsGiveTheReferenceFrames) {
+    const auto pool = makeThreadPoolExecutor(8);
     for (bool area : {false, true}) {
         AgingEffect ref(agingReferenceKernels()), fast(agingKernels());
+        fast.setSliceExecutor(pool.get());
         for (AgingEffect* e : {&ref, &fast}) {
             e->connectInput(203, 77);
             e->put(kAgingMaximumScratches, 30);
