@@ -55,6 +55,8 @@ const AgingKernels& agingReferenceKernels();
 MovieColorsKernel agingMovieColorsBatched();
 // Movie colours four pixels at a time with SSE4.1; null when the machine lacks it.
 MovieColorsKernel agingMovieColorsSse41();
+// Movie colours eight pixels at a time with AVX2; null when the machine lacks it.
+MovieColorsKernel agingMovieColorsAvx2();
 // The frame start in row slices: every slice starts its draws from the state the
 // serial run has at its first pixel (a generator jump), and the generator ends
 // where the serial run leaves it.

@@ -22,6 +22,7 @@ TEST(AgingKernels, FastMovieColoursEqualTheReference) {
     const MovieColorsCandidate candidates[] = {
         {"batched", agingMovieColorsBatched()},
         {"sse4.1", agingMovieColorsSse41()},
+        {"avx2", agingMovieColorsAvx2()},
         {"selected", agingKernels().movieColors},
     };
     const int32_t modes[] = {kColorAll, kColorCh1, kColorCh2, kColorCh3, kColorLuminance};
@@ -33,7 +34,7 @@ TEST(AgingKernels, FastMovieColoursEqualTheReference) {
         SCOPED_TRACE(c.name);
         if (!c.kernel) continue;  // not supported here
         for (int run = 0; run < 200; ++run) {
-            const int32_t W = pick(1, 150), H = pick(1, 40);  // rows shorter and longer than 16
+            const int32_t W = pick(1, 150), H = pick(1, 40);  // rows shorter and longer than 32
             const int32_t x0 = pick(0, W - 1), y0 = pick(0, H - 1);
             const AreaRect r{x0, y0, pick(1, W - x0), pick(1, H - y0)};
             const int32_t mode = modes[pick(0, 4)];
@@ -84,7 +85,8 @@ TEST(AgingGeneratorJump, EqualsSingleDraws) {
 // of the serial run, with every movie-colours kernel, at 1, 2 and many threads.
 TEST(AgingKernels, SlicedFrameStartEqualsTheReference) {
     const MovieColorsKernel rowKernels[] = {agingReferenceKernels().movieColors,
-                                            agingMovieColorsBatched(), agingMovieColorsSse41()};
+                                            agingMovieColorsBatched(), agingMovieColorsSse41(),
+                                            agingMovieColorsAvx2()};
     const auto pool2 = makeThreadPoolExecutor(2);
     const auto poolMany = makeThreadPoolExecutor(8);
     SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
