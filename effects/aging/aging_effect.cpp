@@ -90,7 +90,7 @@ void AgingEffect::runPasses(FrameView out, AreaRect r, int64_t runLength) {
     const AgingRegion region = regionOf(out, r);
     // Each pass reads its settings when it starts.
     if (isOn(kAgingEnableScratches))
-        kernels_.scratches(region, {get(kAgingMaximumScratches), runLength}, state_);
+        kernels_.scratches(region, {get(kAgingMaximumScratches), runLength}, state_, slices());
     if (isOn(kAgingEnablePits)) kernels_.pits(region, pitsParams(), state_);
     if (isOn(kAgingEnableDust)) kernels_.dust(region, dustParams(), state_);
 }

@@ -9,6 +9,7 @@ const AgingKernels& agingKernels() {
         if (MovieColorsKernel simd = agingMovieColorsSse41()) k.movieColors = simd;
         if (MovieColorsKernel simd = agingMovieColorsAvx2()) k.movieColors = simd;
         k.frameStart = agingFrameStartSliced();
+        k.scratches = agingScratchesSliced();
         return k;
     }();
     return kernels;

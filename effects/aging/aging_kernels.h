@@ -38,7 +38,9 @@ using MovieColorsKernel = void (*)(ConstAgingRegion in, AgingRegion out, int32_t
 using FrameStartKernel = void (*)(ConstFrameView in, FrameView out, AreaRect region, int32_t mode,
                                   MovieColorsKernel rows, AgingGenerator& generator,
                                   SliceExecutor& slices);
-using ScratchKernel = void (*)(AgingRegion region, ScratchParams params, AgingState& state);
+// The scratch pass; painting may run in row slices on `slices`.
+using ScratchKernel = void (*)(AgingRegion region, ScratchParams params, AgingState& state,
+                               SliceExecutor& slices);
 using NoiseKernel = void (*)(AgingRegion region, NoiseParams params, AgingState& state);
 
 struct AgingKernels {
@@ -61,6 +63,8 @@ MovieColorsKernel agingMovieColorsAvx2();
 // serial run has at its first pixel (a generator jump), and the generator ends
 // where the serial run leaves it.
 FrameStartKernel agingFrameStartSliced();
+// The scratch pass with the slots moved serially and the painting in row slices.
+ScratchKernel agingScratchesSliced();
 // The fastest kernels this machine supports.
 const AgingKernels& agingKernels();
 

@@ -70,7 +70,8 @@ void paintScratchPixel(uint8_t* p, uint32_t& t) {
     p[2] = static_cast<uint8_t>(t >> 16);
 }
 
-void scratchesReference(AgingRegion region, ScratchParams params, AgingState& state) {
+void scratchesReference(AgingRegion region, ScratchParams params, AgingState& state,
+                        SliceExecutor& /*slices*/) {
     AgingGenerator& g = state.generator;
     const int32_t w = region.width;
     const int32_t h = region.height;

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "effects/aging/aging_effect.h"
 #include "tests/support/test_frames.h"
@@ -128,6 +129,43 @@ TEST(AgingKernels, SlicedFrameStartEqualsTheReference) {
                     << region.width << "x" << region.height << " mode " << mode
                     << " threads " << executor->threadCount();
                 ASSERT_EQ(g.state, expected.state) << "threads " << executor->threadCount();
+            }
+        }
+    }
+}
+
+// The scratch pass with its painting in slices gives the plain pass's bytes, slots
+// and draws frame after frame: narrow regions make scratches share columns and
+// paint pixels twice, short and long runs, at 1, 2 and many threads.
+TEST(AgingKernels, SlicedScratchesEqualTheReference) {
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const auto poolMany = makeThreadPoolExecutor(8);
+    SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
+    std::mt19937 rng(9001);
+    const auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int run = 0; run < 40; ++run) {
+        const int32_t W = pick(1, 40), H = pick(1, 70);
+        const ScratchParams params{pick(0, 100), pick(0, 4) == 0 ? pick(-3, 3) : pick(1, H + 5)};
+        AgingState ref;
+        ref.generator.state = static_cast<uint32_t>(rng());
+        std::vector<AgingState> fast(std::size(executors), ref);
+        TestFrame a(W, H);
+        a.fillRandom(static_cast<uint32_t>(run));
+        std::vector<TestFrame> b(std::size(executors), a);
+        const auto regionOf = [&](TestFrame& f) {
+            return AgingRegion{f.pixel(0, 0), f.view().stride, W, H};
+        };
+        for (int frame = 0; frame < 30; ++frame) {
+            agingReferenceKernels().scratches(regionOf(a), params, ref, serialExecutor());
+            for (size_t k = 0; k < std::size(executors); ++k) {
+                agingScratchesSliced()(regionOf(b[k]), params, fast[k], *executors[k]);
+                ASSERT_EQ(test::firstDifference(a, b[k]), -1)
+                    << W << "x" << H << " scratches " << params.maximumScratches << " length "
+                    << params.runLength << " frame " << frame << " executor " << k;
+                ASSERT_EQ(fast[k].generator.state, ref.generator.state);
+                ASSERT_EQ(fast[k].scratches, ref.scratches);
             }
         }
     }
