@@ -41,7 +41,9 @@ using FrameStartKernel = void (*)(ConstFrameView in, FrameView out, AreaRect reg
 // The scratch pass; painting may run in row slices on `slices`.
 using ScratchKernel = void (*)(AgingRegion region, ScratchParams params, AgingState& state,
                                SliceExecutor& slices);
-using NoiseKernel = void (*)(AgingRegion region, NoiseParams params, AgingState& state);
+// The pits pass or the dust pass; painting may run in row slices on `slices`.
+using NoiseKernel = void (*)(AgingRegion region, NoiseParams params, AgingState& state,
+                             SliceExecutor& slices);
 
 struct AgingKernels {
     MovieColorsKernel movieColors;
@@ -65,6 +67,10 @@ MovieColorsKernel agingMovieColorsAvx2();
 FrameStartKernel agingFrameStartSliced();
 // The scratch pass with the slots moved serially and the painting in row slices.
 ScratchKernel agingScratchesSliced();
+// The pits and dust passes with the walks made serially and the painting in row
+// slices.
+NoiseKernel agingPitsSliced();
+NoiseKernel agingDustSliced();
 // The fastest kernels this machine supports.
 const AgingKernels& agingKernels();
 
