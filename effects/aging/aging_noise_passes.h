@@ -35,9 +35,12 @@ inline void paintColor(uint8_t* p, uint32_t c) {
 
 // A speck walks from a random pixel in a direction that turns by at most one
 // compass step after every pixel, until it has painted len pixels or leaves.
+// The walk draws from a local copy of the generator, which `paint` cannot reach,
+// so that the state stays in a register.
 template <typename Paint>
 void paintSpeck(AgingRegion region, uint32_t color, AgingState& state, Paint& paint) {
-    AgingGenerator& g = state.generator;
+    AgingGenerator g = state.generator;
+    const DirectionSteps directions = state.directions;
     const uint32_t w = static_cast<uint32_t>(region.width);
     const uint32_t h = static_cast<uint32_t>(region.height);
     int32_t x = static_cast<int32_t>(g.draw() % w);
@@ -46,26 +49,30 @@ void paintSpeck(AgingRegion region, uint32_t color, AgingState& state, Paint& pa
     const uint32_t len = g.draw() % static_cast<uint32_t>(state.densityUnit) + 5;
     for (uint32_t k = 0; k < len; ++k) {
         paint(x, y, color);
-        y += state.directions[d].dy;
-        x += state.directions[d].dx;
-        if (x < 0 || x >= region.width || y < 0 || y >= region.height) return;
+        y += directions[d].dy;
+        x += directions[d].dx;
+        if (x < 0 || x >= region.width || y < 0 || y >= region.height) break;
         d = (d + g.draw() % 3 - 1) & 7;
     }
+    state.generator = g;
 }
 
 // A pit is a short random walk over neighbouring pixels; each step is tested
 // before it paints, so the starting pixel is painted only if the walk returns.
+// Like a speck, it draws from a local copy of the generator.
 template <typename Paint>
-void paintPit(AgingRegion region, uint32_t color, AgingGenerator& g, Paint& paint) {
+void paintPit(AgingRegion region, uint32_t color, AgingGenerator& generator, Paint& paint) {
+    AgingGenerator g = generator;
     int32_t x = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.width - 1));
     int32_t y = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.height - 1));
     const uint32_t len = g.draw() >> 28;
     for (uint32_t k = 0; k < len; ++k) {
         x += static_cast<int32_t>(g.draw() % 3) - 1;
         y += static_cast<int32_t>(g.draw() % 3) - 1;
-        if (x < 0 || x >= region.width || y < 0 || y >= region.height) return;
+        if (x < 0 || x >= region.width || y < 0 || y >= region.height) break;
         paint(x, y, color);
     }
+    generator = g;
 }
 
 // One time in sixteen a frame without dust starts a burst of 0 to 7 frames.
