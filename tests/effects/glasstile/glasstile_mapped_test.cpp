@@ -71,6 +71,39 @@ TEST(GlassTileMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
     }
 }
 
+// Frames whose rows have no fill bytes, in buffers of exactly their size: the wide
+// copies must not read past the last row (the address sanitizer sees such reads).
+TEST(GlassTileMapped, ReadsStayInsideTheInputBuffer) {
+    for (const GlassTileKernels* kernels :
+         {&glassTileMappedScalarKernels(), &glassTileMappedKernels()}) {
+        for (const int32_t w : {4, 16, 64}) {
+            const int32_t h = 9;
+            const FrameLayout layout = *makeFrameLayout(w, h, 24).layout;
+            ASSERT_EQ(layout.bytes, size_t(w) * 3 * h);
+            std::vector<uint8_t> in(layout.bytes), a(layout.bytes), b(layout.bytes);
+            for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 13);
+            for (const bool topDown : {false, true})
+                for (const int32_t tile : {2, 3, 5, 20}) {
+                    GlassTileEffect fast(*kernels), reference(glassTileReferenceKernels());
+                    for (GlassTileEffect* e : {&fast, &reference}) {
+                        e->connectInput(w, h);
+                        e->put(kGlassTileTileWidth, tile);
+                        e->put(kGlassTileTileHeight, tile);
+                        // With 16 columns and a factor 3, column 5 shows column 15.
+                        e->put(kGlassTileRefraction, 2 + tile % 2);
+                    }
+                    const auto view = [&](std::vector<uint8_t>& v) {
+                        return topDown ? viewTopDown(v.data(), w, h, ptrdiff_t(w) * 3)
+                                       : viewPacked(v.data(), layout);
+                    };
+                    fast.transform24(view(in), view(a));
+                    reference.transform24(view(in), view(b));
+                    ASSERT_EQ(a, b) << w << " wide, tile " << tile << " top-down " << topDown;
+                }
+        }
+    }
+}
+
 TEST(GlassTileMapped, MapsAreRebuiltOnlyWhenTheirGeometryChanges) {
     GlassTileEffect tiles;
     tiles.connectInput(40, 30);

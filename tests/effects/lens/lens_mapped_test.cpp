@@ -61,6 +61,36 @@ TEST(LensMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
     }
 }
 
+// Frames whose rows have no fill bytes, in buffers of exactly their size: the wide
+// copies must not read past the last row (the address sanitizer sees such reads).
+TEST(LensMapped, ReadsStayInsideTheInputBuffer) {
+    for (const LensKernels* kernels : {&lensMappedScalarKernels(), &lensMappedKernels()}) {
+        for (const int32_t w : {4, 16, 64}) {
+            for (const int32_t h : {1, 2, 9}) {
+                const FrameLayout layout = *makeFrameLayout(w, h, 24).layout;
+                ASSERT_EQ(layout.bytes, size_t(w) * 3 * h);
+                std::vector<uint8_t> in(layout.bytes), a(layout.bytes), b(layout.bytes);
+                for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 13);
+                for (const bool topDown : {false, true})
+                    for (const int32_t refraction : {10, 11, 20, 160}) {
+                        LensEffect fast(*kernels), reference(lensReferenceKernels());
+                        for (LensEffect* e : {&fast, &reference}) {
+                            e->connectInput(w, h);
+                            e->put(kLensRefraction, refraction);
+                        }
+                        const auto view = [&](std::vector<uint8_t>& v) {
+                            return topDown ? viewTopDown(v.data(), w, h, ptrdiff_t(w) * 3)
+                                           : viewPacked(v.data(), layout);
+                        };
+                        fast.transform24(view(in), view(a));
+                        reference.transform24(view(in), view(b));
+                        ASSERT_EQ(a, b) << w << "x" << h << " refraction " << refraction;
+                    }
+            }
+        }
+    }
+}
+
 TEST(LensMapped, MapIsRebuiltOnlyWhenItsGeometryChanges) {
     LensEffect lens;
     lens.connectInput(40, 30);
