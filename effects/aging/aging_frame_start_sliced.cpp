@@ -36,13 +36,12 @@ void frameStartSliced(ConstFrameView in, FrameView out, AreaRect region, int32_t
             }
             std::memcpy(dst, src, before);
             std::memcpy(dst + after, src + after, rowBytes - after);
-            rows({src + before, in.stride, region.width, 1}, {dst + before, out.stride, region.width, 1},
-                 mode, local);
+            rows({src + before, in.stride, region.width, 1},
+                 {dst + before, out.stride, region.width, 1}, mode, local);
         }
     });
     if (colours)
-        generator.state =
-            agingJump(width * static_cast<uint64_t>(region.height)).apply(start);
+        generator.state = agingJump(width * static_cast<uint64_t>(region.height)).apply(start);
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ ZK_AVX2 inline __m256i baseValues(__m256i px) {
         return _mm256_shuffle_epi8(y, ZK_SHUFFLE(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, Z, Z, Z, Z));
     } else {
         constexpr char c = Mode == kColorCh1 ? 0 : Mode == kColorCh2 ? 1 : 2;
-        return _mm256_shuffle_epi8(px, ZK_SHUFFLE(c, c, c, c + 3, c + 3, c + 3, c + 6, c + 6,
-                                                  c + 6, c + 9, c + 9, c + 9, Z, Z, Z, Z));
+        return _mm256_shuffle_epi8(px, ZK_SHUFFLE(c, c, c, c + 3, c + 3, c + 3, c + 6, c + 6, c + 6,
+                                                  c + 9, c + 9, c + 9, Z, Z, Z, Z));
     }
 }
 
@@ -95,9 +95,9 @@ ZK_AVX2 inline void eightPixels(const uint8_t* src, uint8_t* dst, __m256i r) {
         _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8)), 4);
     const __m256i k = baseValues<Mode>(_mm256_set_m128i(hi, lo));
     // Bits 12, 20 and 28 of each draw add 16 to the pixel's bytes 0, 1 and 2.
-    const __m256i noise = _mm256_shuffle_epi8(
-        _mm256_and_si256(_mm256_srli_epi32(r, 8), _mm256_set1_epi32(0x101010)),
-        ZK_SHUFFLE(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z));
+    const __m256i noise =
+        _mm256_shuffle_epi8(_mm256_and_si256(_mm256_srli_epi32(r, 8), _mm256_set1_epi32(0x101010)),
+                            ZK_SHUFFLE(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z));
     const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(k, 2), _mm256_set1_epi8(0x3F));
     const __m256i out =
         _mm256_add_epi8(_mm256_add_epi8(_mm256_sub_epi8(k, quarter), _mm256_set1_epi8(24)), noise);

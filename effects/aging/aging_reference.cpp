@@ -138,8 +138,7 @@ void pitsReference(AgingRegion region, NoiseParams p, AgingState& state,
 
 const AgingKernels& agingReferenceKernels() {
     static const AgingKernels kernels{&movieColorsReference, &frameStartReference,
-                                      &scratchesReference, &pitsReference,
-                                      &dustReference};
+                                      &scratchesReference, &pitsReference, &dustReference};
     return kernels;
 }
 

@@ -72,8 +72,7 @@ void scratchesSliced(AgingRegion region, ScratchParams params, AgingState& state
         }
         // The run ends at h at most (the rule just above); it may be empty.
         const int64_t end = y0 + len - skip;
-        if (end > y0)
-            runs[runCount++] = {x, static_cast<int32_t>(y0), static_cast<int32_t>(end)};
+        if (end > y0) runs[runCount++] = {x, static_cast<int32_t>(y0), static_cast<int32_t>(end)};
     }
 
     // The first pixels in order, while the running value still climbs.

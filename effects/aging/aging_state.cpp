@@ -12,7 +12,7 @@ AgingJump compose(AgingJump first, AgingJump then) {
 }  // namespace
 
 AgingJump agingJump(uint64_t n) {
-    AgingJump result;  // no draw
+    AgingJump result;                                                         // no draw
     AgingJump step{AgingGenerator::kMultiplier, AgingGenerator::kIncrement};  // 2^k draws
     for (; n != 0; n >>= 1) {
         if (n & 1) result = compose(result, step);

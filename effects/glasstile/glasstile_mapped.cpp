@@ -28,8 +28,8 @@ inline void copy4(uint8_t* to, const uint8_t* from) {
 
 // Pixels [x, width) one at a time. All but the last are copied as four bytes: the
 // fourth belongs to the next pixel, which is written after it.
-void gatherTail(const uint8_t* src, const int32_t* columns, uint8_t* dst, int32_t x,
-                int32_t width, bool wide) {
+void gatherTail(const uint8_t* src, const int32_t* columns, uint8_t* dst, int32_t x, int32_t width,
+                bool wide) {
     if (wide)
         for (; x + 1 < width; ++x) copy4(dst + static_cast<size_t>(x) * 3, src + columns[x]);
     for (; x < width; ++x) std::memcpy(dst + static_cast<size_t>(x) * 3, src + columns[x], 3);

@@ -84,8 +84,10 @@ __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
             for (int k = 0; k < 8; ++k) spanPixel(j, x + k);
             continue;
         }
-        const __m128i lo = _mm_shuffle_epi8(_mm_setr_epi32(at(o, 0), at(o, 1), at(o, 2), at(o, 3)), pack);
-        const __m128i hi = _mm_shuffle_epi8(_mm_setr_epi32(at(o, 4), at(o, 5), at(o, 6), at(o, 7)), pack);
+        const __m128i lo =
+            _mm_shuffle_epi8(_mm_setr_epi32(at(o, 0), at(o, 1), at(o, 2), at(o, 3)), pack);
+        const __m128i hi =
+            _mm_shuffle_epi8(_mm_setr_epi32(at(o, 4), at(o, 5), at(o, 6), at(o, 7)), pack);
         uint8_t* d = j.dst + static_cast<size_t>(x) * 3;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), hi);

@@ -99,9 +99,8 @@ TEST(AgingKernels, SlicedFrameStartEqualsTheReference) {
         const int32_t W = pick(1, 90), H = pick(1, 60);
         const int32_t x0 = pick(0, W - 1), y0 = pick(0, H - 1);
         // Now and then an empty region or colours off: only the copy.
-        const AreaRect region = pick(0, 9) == 0
-                                    ? AreaRect{}
-                                    : AreaRect{x0, y0, pick(1, W - x0), pick(1, H - y0)};
+        const AreaRect region =
+            pick(0, 9) == 0 ? AreaRect{} : AreaRect{x0, y0, pick(1, W - x0), pick(1, H - y0)};
         const int32_t mode = pick(0, 9) == 0 ? 0 : 1 << pick(0, 4);
         const uint32_t seed = static_cast<uint32_t>(rng());
         // Half of the cases see the buffers top-down, through a negative stride.
@@ -126,8 +125,8 @@ TEST(AgingKernels, SlicedFrameStartEqualsTheReference) {
                 ASSERT_TRUE(out.guardsIntact());
                 ASSERT_EQ(test::firstDifference(ref, out), -1)
                     << W << "x" << H << " region " << region.x0 << "," << region.y0 << " "
-                    << region.width << "x" << region.height << " mode " << mode
-                    << " threads " << executor->threadCount();
+                    << region.width << "x" << region.height << " mode " << mode << " threads "
+                    << executor->threadCount();
                 ASSERT_EQ(g.state, expected.state) << "threads " << executor->threadCount();
             }
         }
@@ -184,7 +183,7 @@ TEST(AgingKernels, SlicedPitsAndDustEqualTheReference) {
     };
     for (int run = 0; run < 24; ++run) {
         const int32_t W = pick(2, 300), H = pick(2, 200);
-        const NoiseParams params{pick(0, 3) == 0, pick(0, 1) == 1,         pick(0, 1) == 1,
+        const NoiseParams params{pick(0, 3) == 0, pick(0, 1) == 1, pick(0, 1) == 1,
                                  pick(0, 100),    1 << pick(0, 2), static_cast<int32_t>(rng())};
         AgingState ref;
         ref.generator.state = static_cast<uint32_t>(rng());

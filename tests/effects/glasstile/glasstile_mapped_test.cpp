@@ -64,8 +64,8 @@ TEST(GlassTileMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
             a.fill(1);
             e.transform24(viewOf(in), viewOf(a));
             ASSERT_EQ(test::firstDifference(a, b), -1)
-                << "frame " << i << ": " << w << "x" << h << " kernels " << k / 3
-                << " executor " << k % 3 << " top-down " << topDown;
+                << "frame " << i << ": " << w << "x" << h << " kernels " << k / 3 << " executor "
+                << k % 3 << " top-down " << topDown;
             ASSERT_TRUE(a.guardsIntact());
         }
     }
