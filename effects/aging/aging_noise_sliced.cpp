@@ -4,6 +4,8 @@
 // the order in which they are painted does not matter, and each slice paints the
 // collected pixels of its own rows. Short lists are painted at once.
 
+#include <algorithm>
+
 #include "effects/aging/aging_kernels.h"
 #include "effects/aging/aging_noise_passes.h"
 
@@ -51,7 +53,22 @@ struct Collect {
     }
 };
 
+// Room for the most pixels a pass can reach (`walks` walks of up to `steps` pixels),
+// but not more than the region has pixels: the memory is taken once, on the first
+// frame, and a longer list (walks crossing each other) is rare.
+void reserve(AgingPaintList& list, AgingRegion region, int64_t walks, int64_t steps) {
+    const uint64_t most = static_cast<uint64_t>(walks) * static_cast<uint64_t>(steps);
+    const uint64_t pixels =
+        static_cast<uint64_t>(region.width) * static_cast<uint64_t>(region.height);
+    const size_t room = static_cast<size_t>(std::min(most, pixels));
+    list.points.reserve(room);
+    list.columns.reserve(room);
+    list.rowStart.reserve(static_cast<size_t>(region.height) + 1);
+}
+
 void pitsSliced(AgingRegion region, NoiseParams p, AgingState& state, SliceExecutor& slices) {
+    const int64_t unit = state.densityUnit;
+    reserve(state.paintList, region, std::max<int64_t>(4 * unit, 1000), 15);
     state.paintList.points.clear();
     uint32_t color = 0;
     aging::pitsPass(region, p, state, Collect{state.paintList, color});
@@ -59,6 +76,8 @@ void pitsSliced(AgingRegion region, NoiseParams p, AgingState& state, SliceExecu
 }
 
 void dustSliced(AgingRegion region, NoiseParams p, AgingState& state, SliceExecutor& slices) {
+    const int64_t unit = state.densityUnit;
+    reserve(state.paintList, region, std::max<int64_t>(4 * unit + 31, 1000), unit + 4);
     state.paintList.points.clear();
     uint32_t color = 0;
     aging::dustPass(region, p, state, Collect{state.paintList, color});
