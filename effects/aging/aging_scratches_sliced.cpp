@@ -29,6 +29,9 @@ void paintScratchPixel(uint8_t* p, uint32_t& t) {
 // Painted pixels after which green and red of the running value stay at 255.
 constexpr int kClimb = 8;
 
+// Below this many pixels the slices would cost more than they save.
+constexpr int64_t kSlicedPaintMinimum = 4096;
+
 // Rows [begin, end) of column x.
 struct Run {
     int32_t x, begin, end;
@@ -85,6 +88,14 @@ void scratchesSliced(AgingRegion region, ScratchParams params, AgingState& state
     }
     if (painted < kClimb) return;  // nothing left to paint
 
+    int64_t left = 0;
+    for (int32_t r = 0; r < runCount; ++r) left += runs[r].end - runs[r].begin;
+    if (left < kSlicedPaintMinimum || slices.threadCount() == 1) {
+        for (int32_t r = 0; r < runCount; ++r)
+            for (int32_t y = runs[r].begin; y < runs[r].end; ++y)
+                paintScratchPixel(region.pixel(runs[r].x, y), running);
+        return;
+    }
     slices.run(h, [&](int32_t begin, int32_t end) {
         uint32_t t = running;  // green and red at 255 from here on
         for (int32_t r = 0; r < runCount; ++r) {

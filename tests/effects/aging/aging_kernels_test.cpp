@@ -145,7 +145,7 @@ TEST(AgingKernels, SlicedScratchesEqualTheReference) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
     for (int run = 0; run < 40; ++run) {
-        const int32_t W = pick(1, 40), H = pick(1, 70);
+        const int32_t W = pick(1, 40), H = pick(1, 400);  // long runs: painted in slices
         const ScratchParams params{pick(0, 100), pick(0, 4) == 0 ? pick(-3, 3) : pick(1, H + 5)};
         AgingState ref;
         ref.generator.state = static_cast<uint32_t>(rng());
