@@ -91,8 +91,8 @@ void AgingEffect::runPasses(FrameView out, AreaRect r, int64_t runLength) {
     // Each pass reads its settings when it starts.
     if (isOn(kAgingEnableScratches))
         kernels_.scratches(region, {get(kAgingMaximumScratches), runLength}, state_, slices());
-    if (isOn(kAgingEnablePits)) kernels_.pits(region, pitsParams(), state_, slices());
-    if (isOn(kAgingEnableDust)) kernels_.dust(region, dustParams(), state_, slices());
+    if (isOn(kAgingEnablePits)) kernels_.pits(region, pitsParams(), state_);
+    if (isOn(kAgingEnableDust)) kernels_.dust(region, dustParams(), state_);
 }
 
 void AgingEffect::wholeFrame(ConstFrameView in, FrameView out) {
@@ -116,7 +116,7 @@ void AgingEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
 }
 
 size_t AgingEffect::heldBytes() const {
-    return sizeof(state_) + state_.paintList.heldBytes();
+    return sizeof(state_);
 }
 
 std::unique_ptr<Effect> makeAgingEffect() {

@@ -10,8 +10,6 @@ const AgingKernels& agingKernels() {
         if (MovieColorsKernel simd = agingMovieColorsAvx2()) k.movieColors = simd;
         k.frameStart = agingFrameStartSliced();
         k.scratches = agingScratchesSliced();
-        k.pits = agingPitsSliced();
-        k.dust = agingDustSliced();
         return k;
     }();
     return kernels;

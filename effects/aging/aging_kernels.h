@@ -41,9 +41,7 @@ using FrameStartKernel = void (*)(ConstFrameView in, FrameView out, AreaRect reg
 // The scratch pass; painting may run in row slices on `slices`.
 using ScratchKernel = void (*)(AgingRegion region, ScratchParams params, AgingState& state,
                                SliceExecutor& slices);
-// The pits pass or the dust pass; painting may run in row slices on `slices`.
-using NoiseKernel = void (*)(AgingRegion region, NoiseParams params, AgingState& state,
-                             SliceExecutor& slices);
+using NoiseKernel = void (*)(AgingRegion region, NoiseParams params, AgingState& state);
 
 struct AgingKernels {
     MovieColorsKernel movieColors;
@@ -67,10 +65,6 @@ MovieColorsKernel agingMovieColorsAvx2();
 FrameStartKernel agingFrameStartSliced();
 // The scratch pass with the slots moved serially and the painting in row slices.
 ScratchKernel agingScratchesSliced();
-// The pits and dust passes with the walks made serially and the painting in row
-// slices.
-NoiseKernel agingPitsSliced();
-NoiseKernel agingDustSliced();
 // The fastest kernels this machine supports.
 const AgingKernels& agingKernels();
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace zk {
 
@@ -68,23 +67,6 @@ inline constexpr DirectionSteps kCompassSteps = {{
     {1, -1},
 }};
 
-// Pixels a pass collects before painting them in row slices: (x, y) in order of
-// the walks, then the columns grouped by row. Kept from frame to frame so that
-// their memory is reused.
-struct AgingPaintList {
-    struct Point {
-        int32_t x, y;
-    };
-    std::vector<Point> points;
-    std::vector<int32_t> rowStart;  // columns of row y: columns[rowStart[y] .. rowStart[y + 1])
-    std::vector<int32_t> columns;
-
-    size_t heldBytes() const {
-        return points.capacity() * sizeof(Point) +
-               (rowStart.capacity() + columns.capacity()) * sizeof(int32_t);
-    }
-};
-
 struct AgingState {
     AgingGenerator generator;
     // Scale of dust and pit counts and of speck length, fixed at stream start.
@@ -93,7 +75,6 @@ struct AgingState {
     int32_t pitsBurst = 0;  // frames left in the current pits burst
     DirectionSteps directions = kCompassSteps;
     std::array<ScratchSlot, kScratchSlotCount> scratches{};
-    AgingPaintList paintList;  // work memory of the pits and dust passes
 };
 
 // The rectangle of a frame the passes work on: region pixel (x, y) is at

@@ -170,48 +170,6 @@ TEST(AgingKernels, SlicedScratchesEqualTheReference) {
     }
 }
 
-// The pits and dust passes with their painting in slices give the plain passes'
-// bytes, draws and burst counters frame after frame, with lists long enough to be
-// painted in slices (densities up to 100, every mode), at 1, 2 and many threads.
-TEST(AgingKernels, SlicedPitsAndDustEqualTheReference) {
-    const auto pool2 = makeThreadPoolExecutor(2);
-    const auto poolMany = makeThreadPoolExecutor(8);
-    SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
-    std::mt19937 rng(31337);
-    const auto pick = [&](int32_t lo, int32_t hi) {
-        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-    };
-    for (int run = 0; run < 24; ++run) {
-        const int32_t W = pick(2, 300), H = pick(2, 200);
-        const NoiseParams params{pick(0, 3) == 0, pick(0, 1) == 1, pick(0, 1) == 1,
-                                 pick(0, 100),    1 << pick(0, 2), static_cast<int32_t>(rng())};
-        AgingState ref;
-        ref.generator.state = static_cast<uint32_t>(rng());
-        ref.densityUnit = pick(1, 12);
-        std::vector<AgingState> fast(std::size(executors), ref);
-        TestFrame a(W, H);
-        a.fillRandom(static_cast<uint32_t>(run));
-        std::vector<TestFrame> b(std::size(executors), a);
-        const auto regionOf = [&](TestFrame& f) {
-            return AgingRegion{f.pixel(0, 0), f.view().stride, W, H};
-        };
-        for (int frame = 0; frame < 12; ++frame) {
-            const bool pits = frame % 2 == 0;
-            const AgingKernels& r = agingReferenceKernels();
-            (pits ? r.pits : r.dust)(regionOf(a), params, ref, serialExecutor());
-            for (size_t k = 0; k < std::size(executors); ++k) {
-                (pits ? agingPitsSliced() : agingDustSliced())(regionOf(b[k]), params, fast[k],
-                                                               *executors[k]);
-                ASSERT_EQ(test::firstDifference(a, b[k]), -1)
-                    << W << "x" << H << " frame " << frame << " executor " << k;
-                ASSERT_EQ(fast[k].generator.state, ref.generator.state);
-                ASSERT_EQ(fast[k].dustBurst, ref.dustBurst);
-                ASSERT_EQ(fast[k].pitsBurst, ref.pitsBurst);
-            }
-        }
-    }
-}
-
 // The whole effect with the selected kernels against the reference table, over
 // frames where every pass runs.
 TEST(AgingKernels, SelectedKernelsGiveTheReferenceFrames) {
