@@ -79,31 +79,44 @@ NoiseParams AgingEffect::pitsParams() const {
             get(kAgingPitsColor)};
 }
 
-void AgingEffect::runPasses(ConstFrameView in, FrameView out, AreaRect r, int64_t runLength) {
+void AgingEffect::startFrame(ConstFrameView in, FrameView out, AreaRect r) {
+    // Movie colours read their setting when the frame starts; 0 leaves only the copy.
+    const int32_t mode =
+        isOn(kAgingEnableMovieColors) ? knownMovieColors(get(kAgingMovieColors)) : 0;
+    kernels_.frameStart(in, out, r, mode, kernels_.movieColors, state_.generator, slices());
+}
+
+void AgingEffect::runPasses(FrameView out, AreaRect r, int64_t runLength) {
     const AgingRegion region = regionOf(out, r);
     // Each pass reads its settings when it starts.
-    if (isOn(kAgingEnableMovieColors))
-        kernels_.movieColors(regionOf(in, r), region, knownMovieColors(get(kAgingMovieColors)),
-                             state_.generator);
     if (isOn(kAgingEnableScratches))
-        kernels_.scratches(region, {get(kAgingMaximumScratches), runLength}, state_);
+        kernels_.scratches(region, {get(kAgingMaximumScratches), runLength}, state_, slices());
     if (isOn(kAgingEnablePits)) kernels_.pits(region, pitsParams(), state_);
     if (isOn(kAgingEnableDust)) kernels_.dust(region, dustParams(), state_);
 }
 
 void AgingEffect::wholeFrame(ConstFrameView in, FrameView out) {
-    copyFrame(in, out);
-    runPasses(in, out, {0, 0, in.width, in.height}, get(kAgingScratchHeight));
+    const AreaRect whole{0, 0, in.width, in.height};
+    startFrame(in, out, whole);
+    runPasses(out, whole, get(kAgingScratchHeight));
 }
 
 void AgingEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
-    copyFrame(in, out);
     // An empty, inverted or out-of-frame area (stored values can hold one) is only copied.
     const auto area = areaInFrame(effectArea(), in.width, in.height);
-    if (!area) return;
+    if (!area) {
+        kernels_.frameStart(in, out, AreaRect{}, 0, kernels_.movieColors, state_.generator,
+                            slices());
+        return;
+    }
+    startFrame(in, out, *area);
     // A scratch keeps the share of the area's height that it has of the frame's.
     const int64_t runLength = int64_t{get(kAgingScratchHeight)} * area->height / in.height;
-    runPasses(in, out, *area, runLength);
+    runPasses(out, *area, runLength);
+}
+
+size_t AgingEffect::heldBytes() const {
+    return sizeof(state_);
 }
 
 std::unique_ptr<Effect> makeAgingEffect() {

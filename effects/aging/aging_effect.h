@@ -19,6 +19,7 @@ class AgingEffect : public Effect {
     void startStreaming() override;
     bool hasGenerator() const override { return true; }
     void seedGenerator(uint32_t seed) override { state_.generator.state = seed; }
+    size_t heldBytes() const override;
 
     // The effect's state between frames, for inspection.
     const AgingState& state() const { return state_; }
@@ -30,8 +31,10 @@ class AgingEffect : public Effect {
     void clampOnConnect() override;
 
   private:
-    // The passes over the region (x0, y0, w, h) of a frame already copied to `out`.
-    void runPasses(ConstFrameView in, FrameView out, AreaRect region, int64_t runLength);
+    // The copy of the frame with the movie colours of the region (x0, y0, w, h).
+    void startFrame(ConstFrameView in, FrameView out, AreaRect region);
+    // The scratch, pits and dust passes over the region of the started frame.
+    void runPasses(FrameView out, AreaRect region, int64_t runLength);
     NoiseParams dustParams() const;
     NoiseParams pitsParams() const;
     bool isOn(AgingField field) const { return get(field) != 0; }

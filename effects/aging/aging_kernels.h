@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "effects/aging/aging_state.h"
+#include "framework/effect_area.h"
+#include "framework/frame.h"
+#include "framework/slice_executor.h"
 
 namespace zk {
 
@@ -28,11 +31,21 @@ struct ScratchParams {
 // of the same size); `mode` is one of the five MOVIE_COLORS values.
 using MovieColorsKernel = void (*)(ConstAgingRegion in, AgingRegion out, int32_t mode,
                                    AgingGenerator& generator);
-using ScratchKernel = void (*)(AgingRegion region, ScratchParams params, AgingState& state);
+// The start of every frame: `in` copied to `out` (fill bytes too), except that with
+// `mode` nonzero the pixels of `region` (inside the frame, possibly empty) get their
+// movie colours from `rows` instead of the copy. `rows` may be any movie-colours
+// kernel; it is given regions of whole rows. Rows may run in slices on `slices`.
+using FrameStartKernel = void (*)(ConstFrameView in, FrameView out, AreaRect region, int32_t mode,
+                                  MovieColorsKernel rows, AgingGenerator& generator,
+                                  SliceExecutor& slices);
+// The scratch pass; painting may run in row slices on `slices`.
+using ScratchKernel = void (*)(AgingRegion region, ScratchParams params, AgingState& state,
+                               SliceExecutor& slices);
 using NoiseKernel = void (*)(AgingRegion region, NoiseParams params, AgingState& state);
 
 struct AgingKernels {
     MovieColorsKernel movieColors;
+    FrameStartKernel frameStart;
     ScratchKernel scratches;
     NoiseKernel pits;
     NoiseKernel dust;
@@ -44,6 +57,14 @@ const AgingKernels& agingReferenceKernels();
 MovieColorsKernel agingMovieColorsBatched();
 // Movie colours four pixels at a time with SSE4.1; null when the machine lacks it.
 MovieColorsKernel agingMovieColorsSse41();
+// Movie colours eight pixels at a time with AVX2; null when the machine lacks it.
+MovieColorsKernel agingMovieColorsAvx2();
+// The frame start in row slices: every slice starts its draws from the state the
+// serial run has at its first pixel (a generator jump), and the generator ends
+// where the serial run leaves it.
+FrameStartKernel agingFrameStartSliced();
+// The scratch pass with the slots moved serially and the painting in row slices.
+ScratchKernel agingScratchesSliced();
 // The fastest kernels this machine supports.
 const AgingKernels& agingKernels();
 

@@ -103,7 +103,7 @@ void movieColorsBatched(ConstAgingRegion in, AgingRegion out, AgingGenerator& ge
 }
 
 void movieColorsBatchedByMode(ConstAgingRegion in, AgingRegion out, int32_t mode,
-                     AgingGenerator& generator) {
+                              AgingGenerator& generator) {
     switch (mode) {
         case kColorCh1:
             return movieColorsBatched<kColorCh1>(in, out, generator);

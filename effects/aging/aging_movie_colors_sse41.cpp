@@ -4,12 +4,15 @@
 // lanes from the draw before it and ends with the scalar rule for the pixels
 // that do not fill a group of sixteen. Output and draws equal the reference's.
 
+#include "effects/aging/aging_kernels.h"
+
+#if defined(__x86_64__)
+
 #include <immintrin.h>
 
 #include <array>
 #include <cstring>
 
-#include "effects/aging/aging_kernels.h"
 #include "effects/aging/aging_settings.h"
 
 #define ZK_SSE41 __attribute__((target("sse4.1")))
@@ -176,3 +179,15 @@ MovieColorsKernel agingMovieColorsSse41() {
 }
 
 }  // namespace zk
+
+#else  // not x86-64: no such instructions
+
+namespace zk {
+
+MovieColorsKernel agingMovieColorsSse41() {
+    return nullptr;
+}
+
+}  // namespace zk
+
+#endif

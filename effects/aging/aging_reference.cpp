@@ -45,6 +45,17 @@ void movieColorsReference(ConstAgingRegion in, AgingRegion out, int32_t mode,
     }
 }
 
+// The copy, then the movie colours of the region over it.
+void frameStartReference(ConstFrameView in, FrameView out, AreaRect region, int32_t mode,
+                         MovieColorsKernel rows, AgingGenerator& generator,
+                         SliceExecutor& /*slices*/) {
+    copyFrame(in, out);
+    if (mode == 0 || region.width <= 0 || region.height <= 0) return;
+    rows({in.pixel(region.x0, region.y0), in.stride, region.width, region.height},
+         {out.pixel(region.x0, region.y0), out.stride, region.width, region.height}, mode,
+         generator);
+}
+
 // ---- Scratches -----------------------------------------------------------------
 
 // Brightens one scratch pixel. Blue takes the pixel's red plus 32; green and red
@@ -59,7 +70,8 @@ void paintScratchPixel(uint8_t* p, uint32_t& t) {
     p[2] = static_cast<uint8_t>(t >> 16);
 }
 
-void scratchesReference(AgingRegion region, ScratchParams params, AgingState& state) {
+void scratchesReference(AgingRegion region, ScratchParams params, AgingState& state,
+                        SliceExecutor& /*slices*/) {
     AgingGenerator& g = state.generator;
     const int32_t w = region.width;
     const int32_t h = region.height;
@@ -127,8 +139,11 @@ void paintColor(uint8_t* p, uint32_t c) {
 
 // A speck walks from a random pixel in a direction that turns by at most one
 // compass step after every pixel, until it has painted len pixels or leaves.
+// The walk draws from a local copy of the generator and reads a local copy of the
+// steps: the pixel writes cannot reach them, so they stay in registers.
 void paintSpeck(AgingRegion region, uint32_t color, AgingState& state) {
-    AgingGenerator& g = state.generator;
+    AgingGenerator g = state.generator;
+    const DirectionSteps directions = state.directions;
     const uint32_t w = static_cast<uint32_t>(region.width);
     const uint32_t h = static_cast<uint32_t>(region.height);
     int32_t x = static_cast<int32_t>(g.draw() % w);
@@ -137,25 +152,29 @@ void paintSpeck(AgingRegion region, uint32_t color, AgingState& state) {
     const uint32_t len = g.draw() % static_cast<uint32_t>(state.densityUnit) + 5;
     for (uint32_t k = 0; k < len; ++k) {
         paintColor(region.pixel(x, y), color);
-        y += state.directions[d].dy;
-        x += state.directions[d].dx;
-        if (x < 0 || x >= region.width || y < 0 || y >= region.height) return;
+        y += directions[d].dy;
+        x += directions[d].dx;
+        if (x < 0 || x >= region.width || y < 0 || y >= region.height) break;
         d = (d + g.draw() % 3 - 1) & 7;
     }
+    state.generator = g;
 }
 
 // A pit is a short random walk over neighbouring pixels; each step is tested
 // before it paints, so the starting pixel is painted only if the walk returns.
-void paintPit(AgingRegion region, uint32_t color, AgingGenerator& g) {
+// Like a speck, a pit draws from a local copy of the generator.
+void paintPit(AgingRegion region, uint32_t color, AgingGenerator& generator) {
+    AgingGenerator g = generator;
     int32_t x = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.width - 1));
     int32_t y = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.height - 1));
     const uint32_t len = g.draw() >> 28;
     for (uint32_t k = 0; k < len; ++k) {
         x += static_cast<int32_t>(g.draw() % 3) - 1;
         y += static_cast<int32_t>(g.draw() % 3) - 1;
-        if (x < 0 || x >= region.width || y < 0 || y >= region.height) return;
+        if (x < 0 || x >= region.width || y < 0 || y >= region.height) break;
         paintColor(region.pixel(x, y), color);
     }
+    generator = g;
 }
 
 // One time in sixteen a frame without dust starts a burst of 0 to 7 frames.
@@ -236,8 +255,8 @@ void pitsReference(AgingRegion region, NoiseParams p, AgingState& state) {
 }  // namespace
 
 const AgingKernels& agingReferenceKernels() {
-    static const AgingKernels kernels{&movieColorsReference, &scratchesReference, &pitsReference,
-                                      &dustReference};
+    static const AgingKernels kernels{&movieColorsReference, &frameStartReference,
+                                      &scratchesReference, &pitsReference, &dustReference};
     return kernels;
 }
 

@@ -11,13 +11,29 @@ namespace zk {
 // The aging generator: state <- state * 1103515245 + 12345 (mod 2^32); the new
 // state is the value drawn. One generator serves every pass.
 struct AgingGenerator {
+    static constexpr uint32_t kMultiplier = 1103515245u;
+    static constexpr uint32_t kIncrement = 12345u;
     uint32_t state = 0;
 
     uint32_t draw() {
-        state = state * 1103515245u + 12345u;
+        state = state * kMultiplier + kIncrement;
         return state;
     }
 };
+
+// n draws of the generator at once: state <- state * mul + add (mod 2^32). The
+// draws of a frame can so be split among threads, each starting from the state
+// the serial run has at its first draw.
+struct AgingJump {
+    uint32_t mul = 1;
+    uint32_t add = 0;
+
+    uint32_t apply(uint32_t state) const { return state * mul + add; }
+};
+
+// The jump over n draws, in O(log n) steps by repeated squaring. The generator
+// has the full period 2^32, so n and n + 2^32 give the same jump.
+AgingJump agingJump(uint64_t n);
 
 // One scratch on screen. life 0 marks an empty slot; position is in 1/256 pixel.
 struct ScratchSlot {

@@ -12,7 +12,8 @@ GlassTileParams GlassTileEffect::params() const {
 void GlassTileEffect::wholeFrame(ConstFrameView in, FrameView out) {
     // The routine writes pixels only; the rows' fill bytes complete the output frame.
     copyFillBytes(in, out);
-    kernels_.wholeFrame(in, out, params(), maps_);
+    GlassTileContext context{slices(), maps_};
+    kernels_.wholeFrame(in, out, params(), context);
 }
 
 void GlassTileEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
@@ -21,7 +22,12 @@ void GlassTileEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
         copyFrame(in, out);
         return;
     }
-    kernels_.effectArea(in, out, *area, params(), maps_);
+    GlassTileContext context{slices(), maps_};
+    kernels_.effectArea(in, out, *area, params(), context);
+}
+
+size_t GlassTileEffect::heldBytes() const {
+    return maps_.heldBytes();
 }
 
 std::unique_ptr<Effect> makeGlassTileEffect() {

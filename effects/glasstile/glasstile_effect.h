@@ -15,6 +15,7 @@ class GlassTileEffect : public Effect {
     explicit GlassTileEffect(const GlassTileKernels& kernels = glassTileKernels());
 
     const GlassTileMaps& maps() const { return maps_; }
+    size_t heldBytes() const override;
 
   protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;

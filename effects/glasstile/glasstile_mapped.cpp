@@ -1,57 +1,170 @@
 // Glass Tile kernels that look the source rows and columns up in GlassTileMaps,
-// and copy an already written output row where a row repeats its source row.
-// Same bytes as the reference.
+// rows in slices. Each slice writes only its own output rows: a row that repeats
+// the source row of an earlier row of the same slice is a copy of that output row,
+// any other row is gathered from its source row. Same bytes as the reference.
 
+#include <algorithm>
 #include <cstring>
 
 #include "effects/glasstile/glasstile_kernels.h"
+#include "effects/glasstile/glasstile_row_copy.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace zk {
 namespace {
 
-void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, const GlassTileMaps& maps) {
-    const ptrdiff_t* columns = maps.columnOffsets();
-    const size_t rowBytes = static_cast<size_t>(rect.width) * 3;
-    for (int32_t y = 0; y < rect.height; ++y) {
-        uint8_t* dst = out.pixel(rect.x0, rect.y0 + y);
-        const int32_t same = maps.sameAsRow(y);
-        if (same >= 0) {
-            std::memcpy(dst, out.pixel(rect.x0, rect.y0 + same), rowBytes);
-            continue;
-        }
-        const uint8_t* src = in.pixel(rect.x0, rect.y0 + maps.sourceRow(y));
-        for (int32_t x = 0; x < rect.width; ++x)
-            std::memcpy(dst + static_cast<size_t>(x) * 3, src + columns[x], 3);
-    }
+// One output row: pixel x is the three bytes at src + columns[x]. With `wide`,
+// a 4-byte read at any source pixel stays inside the input buffer.
+using GatherRowFn = void (*)(const uint8_t* src, const int32_t* columns, uint8_t* dst,
+                             int32_t width, bool wide);
+
+inline void copy4(uint8_t* to, const uint8_t* from) {
+    uint32_t v;
+    std::memcpy(&v, from, 4);
+    std::memcpy(to, &v, 4);
 }
 
+// Pixels [x, width) one at a time. All but the last are copied as four bytes: the
+// fourth belongs to the next pixel, which is written after it.
+void gatherTail(const uint8_t* src, const int32_t* columns, uint8_t* dst, int32_t x, int32_t width,
+                bool wide) {
+    if (wide)
+        for (; x + 1 < width; ++x) copy4(dst + static_cast<size_t>(x) * 3, src + columns[x]);
+    for (; x < width; ++x) std::memcpy(dst + static_cast<size_t>(x) * 3, src + columns[x], 3);
+}
+
+void gatherRowScalar(const uint8_t* src, const int32_t* columns, uint8_t* dst, int32_t width,
+                     bool wide) {
+    gatherTail(src, columns, dst, 0, width, wide);
+}
+
+#if defined(__x86_64__)
+
+// Eight pixels at a time: the four bytes at each source are loaded, packed to 24
+// bytes and stored as two 16-byte stores whose last four bytes the next group
+// overwrites.
+__attribute__((target("avx2"))) void gatherRowAvx2(const uint8_t* src, const int32_t* columns,
+                                                   uint8_t* dst, int32_t width, bool wide) {
+    if (!wide) return gatherRowScalar(src, columns, dst, width, wide);
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const auto at = [&](const int32_t* c, int k) {
+        int32_t v;
+        std::memcpy(&v, src + c[k], 4);
+        return v;
+    };
+    int32_t x = 0;
+    // The group's second store reaches four bytes past it, into pixels x + 8 and
+    // x + 9, which are written later.
+    for (; x + 9 < width; x += 8) {
+        const int32_t* c = columns + x;
+        const __m128i lo =
+            _mm_shuffle_epi8(_mm_setr_epi32(at(c, 0), at(c, 1), at(c, 2), at(c, 3)), pack);
+        const __m128i hi =
+            _mm_shuffle_epi8(_mm_setr_epi32(at(c, 4), at(c, 5), at(c, 6), at(c, 7)), pack);
+        uint8_t* d = dst + static_cast<size_t>(x) * 3;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), hi);
+    }
+    gatherTail(src, columns, dst, x, width, wide);
+}
+
+#endif
+
+GatherRowFn bestGatherRow() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return &gatherRowAvx2;
+#endif
+    return &gatherRowScalar;
+}
+
+// The tiles of `rect` from the maps. With `copyOutside`, the rest of every frame
+// row (fill bytes too) and the rows outside the rectangle are copied from the input.
+void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside,
+               const GlassTileMaps& maps, SliceExecutor& slices, GatherRowFn gatherRow) {
+    const int32_t* columns = maps.columnOffsets();
+    const size_t rowBytes = in.rowBytes();
+    const size_t left = static_cast<size_t>(rect.x0) * 3;
+    const size_t pixelBytes = static_cast<size_t>(rect.width) * 3;
+    const size_t right = left + pixelBytes;
+    // A 4-byte read at the last pixel of a source row must stay in the buffer.
+    const uint8_t* highestRow = in.stride > 0 ? in.row(in.height - 1) : in.row(0);
+    const uint8_t* readEnd = highestRow + rowBytes;
+    const int32_t firstRow = copyOutside ? 0 : rect.y0;
+    const int32_t lastRow = copyOutside ? in.height : rect.y0 + rect.height;
+    slices.run(lastRow - firstRow, [&](int32_t begin, int32_t end) {
+        // Rows of the rectangle before this one belong to other slices.
+        const int32_t firstLocal = firstRow + begin - rect.y0;
+        for (int32_t y = firstRow + begin; y < firstRow + end; ++y) {
+            const uint8_t* srcRow = in.row(y);
+            uint8_t* dstRow = out.row(y);
+            const int32_t ry = y - rect.y0;
+            if (ry < 0 || ry >= rect.height) {
+                glasstile::copyRowBytes(dstRow, srcRow, rowBytes);
+                continue;
+            }
+            if (copyOutside) {
+                glasstile::copyRowBytes(dstRow, srcRow, left);
+                glasstile::copyRowBytes(dstRow + right, srcRow + right, rowBytes - right);
+            }
+            uint8_t* dst = dstRow + left;
+            const int32_t same = maps.sameAsRow(ry);
+            if (same >= firstLocal && same >= 0) {
+                glasstile::copyRowBytes(dst, out.pixel(rect.x0, rect.y0 + same), pixelBytes);
+                continue;
+            }
+            const uint8_t* src = in.pixel(rect.x0, rect.y0 + maps.sourceRow(ry));
+            const bool wide = readEnd - src >= static_cast<ptrdiff_t>(pixelBytes) + 1;
+            gatherRow(src, columns, dst, rect.width, wide);
+        }
+    });
+}
+
+enum class Copy { Scalar, Best };
+
+GatherRowFn gatherFor(Copy copy) {
+    static const GatherRowFn best = bestGatherRow();
+    return copy == Copy::Scalar ? &gatherRowScalar : best;
+}
+
+template <Copy copy>
 void glassTileWholeFrameMapped(ConstFrameView in, FrameView out, GlassTileParams params,
-                               GlassTileMaps& maps) {
-    if (!maps.prepare(in.width, in.height, params)) {
-        glassTileReferenceKernels().wholeFrame(in, out, params, maps);
+                               GlassTileContext& context) {
+    if (!context.maps.prepare(in.width, in.height, params)) {
+        glassTileReferenceKernels().wholeFrame(in, out, params, context);
         return;
     }
-    applyMaps(in, out, AreaRect{0, 0, in.width, in.height}, maps);
+    applyMaps(in, out, AreaRect{0, 0, in.width, in.height}, false, context.maps, context.slices,
+              gatherFor(copy));
 }
 
+template <Copy copy>
 void glassTileEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area,
-                               GlassTileParams params, GlassTileMaps& maps) {
+                               GlassTileParams params, GlassTileContext& context) {
     if (area.width < 1 || area.height < 1) {
         copyFrame(in, out);
         return;
     }
-    if (!maps.prepare(area.width, area.height, params)) {
-        glassTileReferenceKernels().effectArea(in, out, area, params, maps);
+    if (!context.maps.prepare(area.width, area.height, params)) {
+        glassTileReferenceKernels().effectArea(in, out, area, params, context);
         return;
     }
-    copyFrame(in, out);
-    applyMaps(in, out, area, maps);
+    applyMaps(in, out, area, true, context.maps, context.slices, gatherFor(copy));
 }
 
 }  // namespace
 
+const GlassTileKernels& glassTileMappedScalarKernels() {
+    static const GlassTileKernels kernels{&glassTileWholeFrameMapped<Copy::Scalar>,
+                                          &glassTileEffectAreaMapped<Copy::Scalar>};
+    return kernels;
+}
+
 const GlassTileKernels& glassTileMappedKernels() {
-    static const GlassTileKernels kernels{&glassTileWholeFrameMapped, &glassTileEffectAreaMapped};
+    static const GlassTileKernels kernels{&glassTileWholeFrameMapped<Copy::Best>,
+                                          &glassTileEffectAreaMapped<Copy::Best>};
     return kernels;
 }
 

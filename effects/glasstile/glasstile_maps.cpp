@@ -1,6 +1,7 @@
 #include "effects/glasstile/glasstile_maps.h"
 
 #include <exception>
+#include <limits>
 
 #include "effects/glasstile/glasstile_axis.h"
 
@@ -10,6 +11,12 @@ bool GlassTileMaps::prepare(int32_t width, int32_t height, GlassTileParams param
     const Key key{width, height, params.tileWidth, params.tileHeight, params.refraction};
     if (key_ == key) return true;
     key_.reset();
+    if (int64_t{width} * 3 > std::numeric_limits<int32_t>::max()) {
+        rows_ = {};
+        sameAs_ = {};
+        columns_ = {};
+        return false;
+    }
     try {
         build(key);
     } catch (const std::exception&) {  // no memory for maps of this size
@@ -31,20 +38,18 @@ void GlassTileMaps::build(const Key& key) {
     columns_.resize(w);
 
     TileAxisWalk rowWalk(key.tileHeight, key.refraction);
-    // First output row of each source row, to copy rows that repeat.
-    std::vector<int32_t> firstWithSource(h, -1);
+    // Latest output row of each source row, to copy rows that repeat. The nearest
+    // earlier row is the likeliest to lie in the same row slice.
+    std::vector<int32_t> latestWithSource(h, -1);
     for (int32_t y = 0; y < key.height; ++y) {
         const int32_t sy = tileRowEdgeRule(rowWalk.next(), key.height);
         rows_[y] = sy;
-        if (firstWithSource[sy] < 0)
-            firstWithSource[sy] = y;
-        else
-            sameAs_[y] = firstWithSource[sy];
+        sameAs_[y] = latestWithSource[sy];
+        latestWithSource[sy] = y;
     }
     TileAxisWalk columnWalk(key.tileWidth, key.refraction);
     for (int32_t x = 0; x < key.width; ++x)
-        columns_[x] =
-            static_cast<ptrdiff_t>(tileColumnEdgeRule(columnWalk.next(), x, key.width)) * 3;
+        columns_[x] = tileColumnEdgeRule(columnWalk.next(), x, key.width) * 3;
 }
 
 }  // namespace zk

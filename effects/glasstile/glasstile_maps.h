@@ -19,17 +19,21 @@ struct GlassTileParams {
 class GlassTileMaps {
   public:
     // Makes the maps fit a width × height rectangle; false (and the maps empty) when
-    // their memory cannot be had.
+    // their memory cannot be had, or when a row is too long for 32-bit offsets.
     bool prepare(int32_t width, int32_t height, GlassTileParams params);
 
     // Source row of row y, within the rectangle.
     int32_t sourceRow(int32_t y) const { return rows_[static_cast<size_t>(y)]; }
-    // An earlier row with the same source row (its output is the same), or -1.
+    // The nearest earlier row with the same source row (its output is the same), or -1.
     int32_t sameAsRow(int32_t y) const { return sameAs_[static_cast<size_t>(y)]; }
     // Byte offsets of the source columns from the rectangle's first column.
-    const ptrdiff_t* columnOffsets() const { return columns_.data(); }
+    const int32_t* columnOffsets() const { return columns_.data(); }
 
     uint64_t builds() const { return builds_; }
+    // Bytes of memory the maps hold.
+    size_t heldBytes() const {
+        return (rows_.capacity() + sameAs_.capacity() + columns_.capacity()) * sizeof(int32_t);
+    }
 
   private:
     struct Key {
@@ -41,7 +45,7 @@ class GlassTileMaps {
     std::optional<Key> key_;
     std::vector<int32_t> rows_;
     std::vector<int32_t> sameAs_;
-    std::vector<ptrdiff_t> columns_;
+    std::vector<int32_t> columns_;
     uint64_t builds_ = 0;
 };
 

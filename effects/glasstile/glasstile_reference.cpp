@@ -24,12 +24,12 @@ void tileRect(ConstFrameView in, FrameView out, AreaRect rect, GlassTileParams p
 }
 
 void glassTileWholeFrameReference(ConstFrameView in, FrameView out, GlassTileParams params,
-                                  GlassTileMaps& /*maps*/) {
+                                  GlassTileContext& /*context*/) {
     tileRect(in, out, AreaRect{0, 0, in.width, in.height}, params);
 }
 
 void glassTileEffectAreaReference(ConstFrameView in, FrameView out, AreaRect area,
-                                  GlassTileParams params, GlassTileMaps& /*maps*/) {
+                                  GlassTileParams params, GlassTileContext& /*context*/) {
     copyFrame(in, out);
     if (area.width < 1 || area.height < 1) return;
     tileRect(in, out, area, params);

@@ -11,7 +11,8 @@ LensParams LensEffect::params() const {
 void LensEffect::wholeFrame(ConstFrameView in, FrameView out) {
     // The routine writes pixels only; the rows' fill bytes complete the output frame.
     copyFillBytes(in, out);
-    kernels_.wholeFrame(in, out, params(), map_);
+    LensContext context{slices(), map_};
+    kernels_.wholeFrame(in, out, params(), context);
 }
 
 void LensEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
@@ -19,10 +20,15 @@ void LensEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     const auto area = areaInFrame(effectArea(), in.width, in.height);
     if (!area) {
         // An empty, inverted or out-of-frame area shows only the fill.
-        fillLensSurroundings(in, out, p.keepSurroundings);
+        fillLensSurroundings(in, out, p.keepSurroundings, slices());
         return;
     }
-    kernels_.effectArea(in, out, *area, p, map_);
+    LensContext context{slices(), map_};
+    kernels_.effectArea(in, out, *area, p, context);
+}
+
+size_t LensEffect::heldBytes() const {
+    return map_.heldBytes();
 }
 
 std::unique_ptr<Effect> makeLensEffect() {

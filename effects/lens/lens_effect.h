@@ -15,6 +15,7 @@ class LensEffect : public Effect {
     explicit LensEffect(const LensKernels& kernels = lensKernels());
 
     const LensSourceMap& sourceMap() const { return map_; }
+    size_t heldBytes() const override;
 
   protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;

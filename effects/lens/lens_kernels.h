@@ -7,6 +7,7 @@
 #include "effects/lens/lens_source_map.h"
 #include "framework/effect_area.h"
 #include "framework/frame.h"
+#include "framework/slice_executor.h"
 
 namespace zk {
 
@@ -15,22 +16,30 @@ struct LensParams {
     bool keepSurroundings = true;  // false: pixels outside the lens are white
 };
 
+// What a kernel may use besides the frames: where row slices run, and the map in
+// which it may keep its per-geometry state (the reference uses neither).
+struct LensContext {
+    SliceExecutor& slices;
+    LensSourceMap& map;
+};
+
 // The lens over the whole frame: writes every pixel, not the rows' fill bytes.
 using LensFrameKernel = void (*)(ConstFrameView in, FrameView out, LensParams params,
-                                 LensSourceMap& map);
+                                 LensContext& context);
 // Fills the whole output (copy or white), then the lens inscribed in `area`, which
 // lies inside the frame, sampling only inside the area.
 using LensAreaKernel = void (*)(ConstFrameView in, FrameView out, AreaRect area, LensParams params,
-                                LensSourceMap& map);
+                                LensContext& context);
 
-// Kernels may keep their per-geometry state in the map; the reference uses none.
 struct LensKernels {
     LensFrameKernel wholeFrame;
     LensAreaKernel effectArea;
 };
 
 const LensKernels& lensReferenceKernels();
-// Kernels that compute the source positions once per geometry and reuse them.
+// Kernels that compute the source positions once per geometry and reuse them,
+// running rows in slices; the widest copy the machine has, or plain scalar copies.
+const LensKernels& lensMappedScalarKernels();
 const LensKernels& lensMappedKernels();
 // The fastest kernels this machine supports.
 const LensKernels& lensKernels();
@@ -38,5 +47,8 @@ const LensKernels& lensKernels();
 // The first step of the effect-area variant: the whole output (fill bytes too) a
 // copy of the input, or every byte 255.
 void fillLensSurroundings(ConstFrameView in, FrameView out, bool keepSurroundings);
+// The same with rows in slices.
+void fillLensSurroundings(ConstFrameView in, FrameView out, bool keepSurroundings,
+                          SliceExecutor& slices);
 
 }  // namespace zk

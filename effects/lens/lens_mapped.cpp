@@ -1,72 +1,209 @@
 // Lens kernels that look the source positions up in a LensSourceMap instead of
-// refracting every pixel of every frame. Same bytes as the reference.
+// refracting every pixel of every frame, rows in slices. Each slice writes only its
+// own output rows: the lens part from the map, the rest (input or white) beside it,
+// so that every output byte is written once. Same bytes as the reference.
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "effects/lens/lens_kernels.h"
+#include "effects/lens/lens_row_copy.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace zk {
 namespace {
 
-// Pixels [begin, end) of a row outside the lens: the input's pixels or white.
-void writeSurroundings(uint8_t* dst, const uint8_t* src, int32_t begin, int32_t end, bool keep) {
+// The pixels [begin, end) of one row that lie within its lens span.
+struct SpanJob {
+    const uint8_t* origin;   // the rectangle's first input pixel, which offsets count from
+    const int32_t* offsets;  // the map's row
+    const uint8_t* src;      // the input row at the rectangle's first column
+    uint8_t* dst;            // the output row at the rectangle's first column
+    int32_t begin, end;
+    bool keep;
+    // Largest offset from `origin` at which a 4-byte read stays in the input buffer.
+    int32_t readLimit;
+};
+using SpanFn = void (*)(const SpanJob& job);
+
+inline void copy4(uint8_t* to, const uint8_t* from) {
+    uint32_t v;
+    std::memcpy(&v, from, 4);
+    std::memcpy(to, &v, 4);
+}
+
+// One pixel of a span: its source, or (outside the lens) the input or white. A
+// pixel that is not the span's last is copied as four bytes: the fourth belongs to
+// the next pixel, which is written after it.
+inline void spanPixel(const SpanJob& j, int32_t x) {
+    const int32_t offset = j.offsets[x];
+    uint8_t* d = j.dst + static_cast<size_t>(x) * 3;
+    if (offset == LensSourceMap::kOutside) {
+        if (j.keep)
+            std::memcpy(d, j.src + static_cast<size_t>(x) * 3, 3);
+        else
+            std::memset(d, 255, 3);
+    } else if (x + 1 < j.end && offset <= j.readLimit) {
+        copy4(d, j.origin + offset);
+    } else {
+        std::memcpy(d, j.origin + offset, 3);
+    }
+}
+
+void spanScalar(const SpanJob& j) {
+    for (int32_t x = j.begin; x < j.end; ++x) spanPixel(j, x);
+}
+
+#if defined(__x86_64__)
+
+// Eight pixels at a time: the four bytes at each source are loaded, packed to 24
+// bytes and stored as two 16-byte stores whose last four bytes the next group
+// overwrites. Groups with a pixel outside the lens or a read near the buffer's
+// end, and the last pixels of the span, go pixel by pixel.
+__attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i outside = _mm256_set1_epi32(LensSourceMap::kOutside);
+    const __m256i limit = _mm256_set1_epi32(j.readLimit);
+    const auto at = [&](const int32_t* o, int k) {
+        int32_t v;
+        std::memcpy(&v, j.origin + o[k], 4);
+        return v;
+    };
+    int32_t x = j.begin;
+    // The group's second store reaches four bytes past it, into pixels x + 8 and
+    // x + 9, which are written later.
+    for (; x + 9 < j.end; x += 8) {
+        const int32_t* o = j.offsets + x;
+        const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
+        const __m256i bad = _mm256_or_si256(_mm256_cmpeq_epi32(offsets, outside),
+                                            _mm256_cmpgt_epi32(offsets, limit));
+        if (!_mm256_testz_si256(bad, bad)) {
+            for (int k = 0; k < 8; ++k) spanPixel(j, x + k);
+            continue;
+        }
+        const __m128i lo =
+            _mm_shuffle_epi8(_mm_setr_epi32(at(o, 0), at(o, 1), at(o, 2), at(o, 3)), pack);
+        const __m128i hi =
+            _mm_shuffle_epi8(_mm_setr_epi32(at(o, 4), at(o, 5), at(o, 6), at(o, 7)), pack);
+        uint8_t* d = j.dst + static_cast<size_t>(x) * 3;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), hi);
+    }
+    for (; x < j.end; ++x) spanPixel(j, x);
+}
+
+#endif
+
+SpanFn bestSpan() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return &spanAvx2;
+#endif
+    return &spanScalar;
+}
+
+// Bytes [begin, end) of an output row: the input's bytes or white.
+void surroundings(uint8_t* dst, const uint8_t* src, size_t begin, size_t end, bool keep) {
     if (begin >= end) return;
-    const size_t at = static_cast<size_t>(begin) * 3;
-    const size_t bytes = static_cast<size_t>(end - begin) * 3;
     if (keep)
-        std::memcpy(dst + at, src + at, bytes);
+        lens::copyRowBytes(dst + begin, src + begin, end - begin);
     else
-        std::memset(dst + at, 255, bytes);
+        std::memset(dst + begin, 255, end - begin);
 }
 
-void applyMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool writeOutside,
-              const LensSourceMap& map) {
+// Offset from the rectangle's first input pixel of the last byte at which a
+// 4-byte read stays inside the input buffer, within 32 bits.
+int32_t readLimitOf(ConstFrameView in, const uint8_t* origin) {
+    const uint8_t* highestRow = in.stride > 0 ? in.row(in.height - 1) : in.row(0);
+    const ptrdiff_t limit = highestRow + in.rowBytes() - 4 - origin;
+    return static_cast<int32_t>(std::clamp<ptrdiff_t>(limit, std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max()));
+}
+
+// The lens of `rect` from the map, every pixel of the rectangle written. With
+// `fillOutside`, the rest of every frame row (fill bytes too) and the rows outside
+// the rectangle get the surroundings as well.
+void applyMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool fillOutside,
+              const LensSourceMap& map, SliceExecutor& slices, SpanFn span) {
     const uint8_t* origin = in.pixel(rect.x0, rect.y0);
-    for (int32_t y = 0; y < rect.height; ++y) {
-        const uint8_t* src = in.pixel(rect.x0, rect.y0 + y);
-        uint8_t* dst = out.pixel(rect.x0, rect.y0 + y);
-        const LensSourceMap::Span span = map.span(y);
-        const int32_t* offsets = map.offsets(y);
-        if (writeOutside) {
-            writeSurroundings(dst, src, 0, span.begin, keep);
-            writeSurroundings(dst, src, span.end, rect.width, keep);
+    const int32_t readLimit = readLimitOf(in, origin);
+    const size_t rowBytes = in.rowBytes();
+    const size_t left = static_cast<size_t>(rect.x0) * 3;
+    const size_t right = left + static_cast<size_t>(rect.width) * 3;
+    const int32_t firstRow = fillOutside ? 0 : rect.y0;
+    const int32_t lastRow = fillOutside ? in.height : rect.y0 + rect.height;
+    slices.run(lastRow - firstRow, [&](int32_t begin, int32_t end) {
+        for (int32_t y = firstRow + begin; y < firstRow + end; ++y) {
+            const uint8_t* srcRow = in.row(y);
+            uint8_t* dstRow = out.row(y);
+            const int32_t ry = y - rect.y0;
+            if (ry < 0 || ry >= rect.height) {
+                surroundings(dstRow, srcRow, 0, rowBytes, keep);
+                continue;
+            }
+            if (fillOutside) {
+                surroundings(dstRow, srcRow, 0, left, keep);
+                surroundings(dstRow, srcRow, right, rowBytes, keep);
+            }
+            const uint8_t* src = srcRow + left;
+            uint8_t* dst = dstRow + left;
+            const LensSourceMap::Span s = map.span(ry);
+            surroundings(dst, src, 0, static_cast<size_t>(s.begin) * 3, keep);
+            surroundings(dst, src, static_cast<size_t>(s.end) * 3,
+                         static_cast<size_t>(rect.width) * 3, keep);
+            span({origin, map.offsets(ry), src, dst, s.begin, s.end, keep, readLimit});
         }
-        for (int32_t x = span.begin; x < span.end; ++x) {
-            const int32_t offset = offsets[x];
-            if (offset != LensSourceMap::kOutside)
-                std::memcpy(dst + static_cast<size_t>(x) * 3, origin + offset, 3);
-            else if (writeOutside)
-                writeSurroundings(dst, src, x, x + 1, keep);
-        }
-    }
+    });
 }
 
-void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params, LensSourceMap& map) {
-    if (!map.prepare(in.width, in.height, params.refraction, in.stride)) {
-        lensReferenceKernels().wholeFrame(in, out, params, map);
+enum class Copy { Scalar, Best };
+
+SpanFn spanFor(Copy copy) {
+    static const SpanFn best = bestSpan();
+    return copy == Copy::Scalar ? &spanScalar : best;
+}
+
+template <Copy copy>
+void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params,
+                          LensContext& context) {
+    if (!context.map.prepare(in.width, in.height, params.refraction, in.stride, context.slices)) {
+        lensReferenceKernels().wholeFrame(in, out, params, context);
         return;
     }
-    applyMap(in, out, AreaRect{0, 0, in.width, in.height}, params.keepSurroundings, true, map);
+    applyMap(in, out, AreaRect{0, 0, in.width, in.height}, params.keepSurroundings, false,
+             context.map, context.slices, spanFor(copy));
 }
 
+template <Copy copy>
 void lensEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, LensParams params,
-                          LensSourceMap& map) {
+                          LensContext& context) {
     if (area.width < 1 || area.height < 1) {
-        fillLensSurroundings(in, out, params.keepSurroundings);
+        fillLensSurroundings(in, out, params.keepSurroundings, context.slices);
         return;
     }
-    if (!map.prepare(area.width, area.height, params.refraction, in.stride)) {
-        lensReferenceKernels().effectArea(in, out, area, params, map);
+    if (!context.map.prepare(area.width, area.height, params.refraction, in.stride,
+                             context.slices)) {
+        lensReferenceKernels().effectArea(in, out, area, params, context);
         return;
     }
-    fillLensSurroundings(in, out, params.keepSurroundings);
-    applyMap(in, out, area, params.keepSurroundings, false, map);
+    applyMap(in, out, area, params.keepSurroundings, true, context.map, context.slices,
+             spanFor(copy));
 }
 
 }  // namespace
 
+const LensKernels& lensMappedScalarKernels() {
+    static const LensKernels kernels{&lensWholeFrameMapped<Copy::Scalar>,
+                                     &lensEffectAreaMapped<Copy::Scalar>};
+    return kernels;
+}
+
 const LensKernels& lensMappedKernels() {
-    static const LensKernels kernels{&lensWholeFrameMapped, &lensEffectAreaMapped};
+    static const LensKernels kernels{&lensWholeFrameMapped<Copy::Best>,
+                                     &lensEffectAreaMapped<Copy::Best>};
     return kernels;
 }
 

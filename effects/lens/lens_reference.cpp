@@ -4,6 +4,7 @@
 
 #include "effects/lens/lens_geometry.h"
 #include "effects/lens/lens_kernels.h"
+#include "effects/lens/lens_row_copy.h"
 
 namespace zk {
 namespace {
@@ -41,12 +42,12 @@ void lensRect(ConstFrameView in, FrameView out, AreaRect rect, LensParams params
 }
 
 void lensWholeFrameReference(ConstFrameView in, FrameView out, LensParams params,
-                             LensSourceMap& /*map*/) {
+                             LensContext& /*context*/) {
     lensRect(in, out, AreaRect{0, 0, in.width, in.height}, params, true);
 }
 
 void lensEffectAreaReference(ConstFrameView in, FrameView out, AreaRect area, LensParams params,
-                             LensSourceMap& /*map*/) {
+                             LensContext& /*context*/) {
     fillLensSurroundings(in, out, params.keepSurroundings);
     if (area.width < 1 || area.height < 1) return;
     lensRect(in, out, area, params, false);
@@ -60,6 +61,19 @@ void fillLensSurroundings(ConstFrameView in, FrameView out, bool keepSurrounding
         return;
     }
     for (int32_t y = 0; y < out.height; ++y) std::memset(out.row(y), 255, out.rowBytes());
+}
+
+void fillLensSurroundings(ConstFrameView in, FrameView out, bool keepSurroundings,
+                          SliceExecutor& slices) {
+    const size_t rowBytes = out.rowBytes();
+    slices.run(out.height, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            if (keepSurroundings)
+                lens::copyRowBytes(out.row(y), in.row(y), rowBytes);
+            else
+                std::memset(out.row(y), 255, rowBytes);
+        }
+    });
 }
 
 const LensKernels& lensReferenceKernels() {

@@ -8,7 +8,7 @@
 namespace zk {
 
 bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
-                            ptrdiff_t inputStride) {
+                            ptrdiff_t inputStride, SliceExecutor& slices) {
     const Key key{width, height, refraction, inputStride};
     if (key_ == key) return true;
     key_.reset();
@@ -19,7 +19,7 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
         return false;
     }
     try {
-        build(key);
+        build(key, slices);
     } catch (const std::exception&) {  // no memory for a map of this size
         offsets_ = {};
         spans_ = {};
@@ -30,7 +30,7 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
     return true;
 }
 
-void LensSourceMap::build(const Key& key) {
+void LensSourceMap::build(const Key& key, SliceExecutor& slices) {
     const size_t w = static_cast<size_t>(key.width);
     const size_t h = static_cast<size_t>(key.height);
     offsets_.assign(w * h, kOutside);
@@ -41,19 +41,23 @@ void LensSourceMap::build(const Key& key) {
     std::vector<LensColumn> columns(w);
     for (int32_t x = 0; x < key.width; ++x) columns[x] = lensColumn(g, x);
 
-    for (int32_t y = 0; y < key.height; ++y) {
-        const float dy = lensRowOffset(g, y);
-        int32_t* row = offsets_.data() + static_cast<size_t>(y) * w;
-        Span span{key.width, 0};
-        for (int32_t x = 0; x < key.width; ++x) {
-            if (!insideLens(columns[x], dy)) continue;
-            const LensSource s = lensSource(g, refractPoint(g, columns[x].dx, dy, index));
-            row[x] = static_cast<int32_t>(s.y * key.inputStride + static_cast<ptrdiff_t>(s.x) * 3);
-            if (span.begin > x) span.begin = x;
-            span.end = x + 1;
+    // Rows are independent: each slice writes only its own rows of the map.
+    slices.run(key.height, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const float dy = lensRowOffset(g, y);
+            int32_t* row = offsets_.data() + static_cast<size_t>(y) * w;
+            Span span{key.width, 0};
+            for (int32_t x = 0; x < key.width; ++x) {
+                if (!insideLens(columns[x], dy)) continue;
+                const LensSource s = lensSource(g, refractPoint(g, columns[x].dx, dy, index));
+                row[x] =
+                    static_cast<int32_t>(s.y * key.inputStride + static_cast<ptrdiff_t>(s.x) * 3);
+                if (span.begin > x) span.begin = x;
+                span.end = x + 1;
+            }
+            spans_[y] = span.end > 0 ? span : Span{};
         }
-        spans_[y] = span.end > 0 ? span : Span{};
-    }
+    });
 }
 
 }  // namespace zk

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "framework/slice_executor.h"
+
 namespace zk {
 
 class LensSourceMap {
@@ -26,7 +28,9 @@ class LensSourceMap {
     // whose rows are `inputStride` bytes apart; rebuilt only when one of them changed.
     // False (and the map empty) when its memory cannot be had, or when the input is
     // too large for 32-bit offsets (2 GiB).
-    bool prepare(int32_t width, int32_t height, int32_t refraction, ptrdiff_t inputStride);
+    // The rows of a new map are computed in slices on `slices`.
+    bool prepare(int32_t width, int32_t height, int32_t refraction, ptrdiff_t inputStride,
+                 SliceExecutor& slices = serialExecutor());
 
     // For each pixel of row y: the byte offset of its source pixel from the
     // rectangle's first input pixel, or kOutside.
@@ -37,6 +41,10 @@ class LensSourceMap {
 
     // How often the map has been computed (it is rebuilt only on a change).
     uint64_t builds() const { return builds_; }
+    // Bytes of memory the map holds.
+    size_t heldBytes() const {
+        return offsets_.capacity() * sizeof(int32_t) + spans_.capacity() * sizeof(Span);
+    }
 
   private:
     struct Key {
@@ -44,7 +52,7 @@ class LensSourceMap {
         ptrdiff_t inputStride;
         bool operator==(const Key&) const = default;
     };
-    void build(const Key& key);
+    void build(const Key& key, SliceExecutor& slices);
 
     std::optional<Key> key_;
     std::vector<int32_t> offsets_;  // 4 bytes per pixel

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "effects/aging/aging_effect.h"
 #include "tests/support/test_frames.h"
@@ -22,6 +23,7 @@ TEST(AgingKernels, FastMovieColoursEqualTheReference) {
     const MovieColorsCandidate candidates[] = {
         {"batched", agingMovieColorsBatched()},
         {"sse4.1", agingMovieColorsSse41()},
+        {"avx2", agingMovieColorsAvx2()},
         {"selected", agingKernels().movieColors},
     };
     const int32_t modes[] = {kColorAll, kColorCh1, kColorCh2, kColorCh3, kColorLuminance};
@@ -33,7 +35,7 @@ TEST(AgingKernels, FastMovieColoursEqualTheReference) {
         SCOPED_TRACE(c.name);
         if (!c.kernel) continue;  // not supported here
         for (int run = 0; run < 200; ++run) {
-            const int32_t W = pick(1, 150), H = pick(1, 40);  // rows shorter and longer than 16
+            const int32_t W = pick(1, 150), H = pick(1, 40);  // rows shorter and longer than 32
             const int32_t x0 = pick(0, W - 1), y0 = pick(0, H - 1);
             const AreaRect r{x0, y0, pick(1, W - x0), pick(1, H - y0)};
             const int32_t mode = modes[pick(0, 4)];
@@ -59,11 +61,122 @@ TEST(AgingKernels, FastMovieColoursEqualTheReference) {
     }
 }
 
+// n draws at once equal n single draws, for short and long jumps; the full period
+// of 2^32 draws brings every state back.
+TEST(AgingGeneratorJump, EqualsSingleDraws) {
+    for (const uint32_t seed : {0u, 1u, 0x9E3779B9u, 0xFFFFFFFFu}) {
+        AgingGenerator g{seed};
+        uint64_t drawn = 0;
+        for (const uint64_t n : {0ull, 1ull, 2ull, 3ull, 7ull, 8ull, 64ull, 1000ull, 123457ull,
+                                 2073600ull, 8294400ull}) {
+            while (drawn < n) {
+                g.draw();
+                ++drawn;
+            }
+            EXPECT_EQ(agingJump(n).apply(seed), g.state) << "seed " << seed << " n " << n;
+        }
+        EXPECT_EQ(agingJump(uint64_t{1} << 32).apply(seed), seed);
+        EXPECT_EQ(agingJump((uint64_t{1} << 32) + 1000).apply(seed), agingJump(1000).apply(seed));
+        EXPECT_EQ(agingJump(~uint64_t{0}).apply(agingJump(1).apply(seed)), seed);
+    }
+}
+
+// The frame start in slices gives the reference's bytes (copy outside the region,
+// fill bytes included, movie colours inside) and leaves the generator in the state
+// of the serial run, with every movie-colours kernel, at 1, 2 and many threads.
+TEST(AgingKernels, SlicedFrameStartEqualsTheReference) {
+    const MovieColorsKernel rowKernels[] = {agingReferenceKernels().movieColors,
+                                            agingMovieColorsBatched(), agingMovieColorsSse41(),
+                                            agingMovieColorsAvx2()};
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const auto poolMany = makeThreadPoolExecutor(8);
+    SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
+    std::mt19937 rng(4711);
+    const auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int run = 0; run < 120; ++run) {
+        const int32_t W = pick(1, 90), H = pick(1, 60);
+        const int32_t x0 = pick(0, W - 1), y0 = pick(0, H - 1);
+        // Now and then an empty region or colours off: only the copy.
+        const AreaRect region =
+            pick(0, 9) == 0 ? AreaRect{} : AreaRect{x0, y0, pick(1, W - x0), pick(1, H - y0)};
+        const int32_t mode = pick(0, 9) == 0 ? 0 : 1 << pick(0, 4);
+        const uint32_t seed = static_cast<uint32_t>(rng());
+        // Half of the cases see the buffers top-down, through a negative stride.
+        const bool topDown = (rng() & 1) != 0;
+        TestFrame in(W, H), ref(W, H);
+        in.fillRandom(static_cast<uint32_t>(run));
+        const auto viewOf = [&](TestFrame& f) {
+            return topDown ? viewTopDown(f.data(), W, H, f.view().stride) : f.view();
+        };
+        ref.fill(3);
+        AgingGenerator expected{seed};
+        agingReferenceKernels().frameStart(viewOf(in), viewOf(ref), region, mode,
+                                           agingReferenceKernels().movieColors, expected,
+                                           serialExecutor());
+        for (const MovieColorsKernel rows : rowKernels) {
+            if (!rows) continue;  // not supported here
+            for (SliceExecutor* executor : executors) {
+                TestFrame out(W, H);
+                out.fill(4);
+                AgingGenerator g{seed};
+                agingFrameStartSliced()(viewOf(in), viewOf(out), region, mode, rows, g, *executor);
+                ASSERT_TRUE(out.guardsIntact());
+                ASSERT_EQ(test::firstDifference(ref, out), -1)
+                    << W << "x" << H << " region " << region.x0 << "," << region.y0 << " "
+                    << region.width << "x" << region.height << " mode " << mode << " threads "
+                    << executor->threadCount();
+                ASSERT_EQ(g.state, expected.state) << "threads " << executor->threadCount();
+            }
+        }
+    }
+}
+
+// The scratch pass with its painting in slices gives the plain pass's bytes, slots
+// and draws frame after frame: narrow regions make scratches share columns and
+// paint pixels twice, short and long runs, at 1, 2 and many threads.
+TEST(AgingKernels, SlicedScratchesEqualTheReference) {
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const auto poolMany = makeThreadPoolExecutor(8);
+    SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
+    std::mt19937 rng(9001);
+    const auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int run = 0; run < 40; ++run) {
+        const int32_t W = pick(1, 40), H = pick(1, 400);  // long runs: painted in slices
+        const ScratchParams params{pick(0, 100), pick(0, 4) == 0 ? pick(-3, 3) : pick(1, H + 5)};
+        AgingState ref;
+        ref.generator.state = static_cast<uint32_t>(rng());
+        std::vector<AgingState> fast(std::size(executors), ref);
+        TestFrame a(W, H);
+        a.fillRandom(static_cast<uint32_t>(run));
+        std::vector<TestFrame> b(std::size(executors), a);
+        const auto regionOf = [&](TestFrame& f) {
+            return AgingRegion{f.pixel(0, 0), f.view().stride, W, H};
+        };
+        for (int frame = 0; frame < 30; ++frame) {
+            agingReferenceKernels().scratches(regionOf(a), params, ref, serialExecutor());
+            for (size_t k = 0; k < std::size(executors); ++k) {
+                agingScratchesSliced()(regionOf(b[k]), params, fast[k], *executors[k]);
+                ASSERT_EQ(test::firstDifference(a, b[k]), -1)
+                    << W << "x" << H << " scratches " << params.maximumScratches << " length "
+                    << params.runLength << " frame " << frame << " executor " << k;
+                ASSERT_EQ(fast[k].generator.state, ref.generator.state);
+                ASSERT_EQ(fast[k].scratches, ref.scratches);
+            }
+        }
+    }
+}
+
 // The whole effect with the selected kernels against the reference table, over
 // frames where every pass runs.
 TEST(AgingKernels, SelectedKernelsGiveTheReferenceFrames) {
+    const auto pool = makeThreadPoolExecutor(8);
     for (bool area : {false, true}) {
         AgingEffect ref(agingReferenceKernels()), fast(agingKernels());
+        fast.setSliceExecutor(pool.get());
         for (AgingEffect* e : {&ref, &fast}) {
             e->connectInput(203, 77);
             e->put(kAgingMaximumScratches, 30);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -13,32 +14,80 @@ namespace {
 
 using test::TestFrame;
 
+// Every map kernel set at 1, 2 and many threads, on bottom-up and top-down views.
 TEST(LensMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
     std::mt19937 rng(20240611);
     const auto draw = [&](int32_t lo, int32_t hi) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
-    // One mapped filter across all frames, so that the map is both reused and rebuilt.
-    LensEffect mapped(lensMappedKernels());
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const auto poolMany = makeThreadPoolExecutor(8);
+    // One filter per kernel set and executor across all frames, so that the maps are
+    // both reused and rebuilt.
+    std::vector<std::unique_ptr<LensEffect>> mapped;
+    for (const LensKernels* kernels : {&lensMappedScalarKernels(), &lensMappedKernels()})
+        for (SliceExecutor* executor : {&serialExecutor(), pool2.get(), poolMany.get()}) {
+            mapped.push_back(std::make_unique<LensEffect>(*kernels));
+            mapped.back()->setSliceExecutor(executor);
+        }
     for (int i = 0; i < 300; ++i) {
         const int32_t w = draw(1, 90), h = draw(1, 70);
+        const bool topDown = (i & 1) != 0;
         LensEffect reference(lensReferenceKernels());
         const int32_t refraction = draw(0, 7) == 0 ? draw(-50, 400) : draw(10, 160);
         const int32_t values[] = {1,           draw(0, 1),     draw(0, 1),     draw(-2, w),
                                   draw(-2, h), draw(0, w + 2), draw(0, h + 2), refraction};
-        for (Effect* e : {static_cast<Effect*>(&mapped), static_cast<Effect*>(&reference)}) {
-            e->connectInput(w, h);
-            for (int f = 0; f < 8; ++f) e->store(f, values[f]);
-        }
-        TestFrame in(w, h), a(w, h), b(w, h);
+        TestFrame in(w, h), b(w, h);
         in.fillRandom(uint32_t(i));
-        a.fill(1);
+        const auto viewOf = [&](TestFrame& f) {
+            return topDown ? viewTopDown(f.data(), w, h, f.view().stride) : f.view();
+        };
+        reference.connectInput(w, h);
+        for (int f = 0; f < 8; ++f) reference.store(f, values[f]);
         b.fill(2);
-        mapped.transform24(in.view(), a.view());
-        reference.transform24(in.view(), b.view());
-        ASSERT_EQ(test::firstDifference(a, b), -1)
-            << "frame " << i << ": " << w << "x" << h << " refraction " << refraction;
-        ASSERT_TRUE(a.guardsIntact());
+        reference.transform24(viewOf(in), viewOf(b));
+        for (size_t k = 0; k < mapped.size(); ++k) {
+            LensEffect& e = *mapped[k];
+            e.connectInput(w, h);
+            for (int f = 0; f < 8; ++f) e.store(f, values[f]);
+            TestFrame a(w, h);
+            a.fill(1);
+            e.transform24(viewOf(in), viewOf(a));
+            ASSERT_EQ(test::firstDifference(a, b), -1)
+                << "frame " << i << ": " << w << "x" << h << " refraction " << refraction
+                << " kernels " << k / 3 << " executor " << k % 3 << " top-down " << topDown;
+            ASSERT_TRUE(a.guardsIntact());
+        }
+    }
+}
+
+// Frames whose rows have no fill bytes, in buffers of exactly their size: the wide
+// copies must not read past the last row (the address sanitizer sees such reads).
+TEST(LensMapped, ReadsStayInsideTheInputBuffer) {
+    for (const LensKernels* kernels : {&lensMappedScalarKernels(), &lensMappedKernels()}) {
+        for (const int32_t w : {4, 16, 64}) {
+            for (const int32_t h : {1, 2, 9}) {
+                const FrameLayout layout = *makeFrameLayout(w, h, 24).layout;
+                ASSERT_EQ(layout.bytes, size_t(w) * 3 * h);
+                std::vector<uint8_t> in(layout.bytes), a(layout.bytes), b(layout.bytes);
+                for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 13);
+                for (const bool topDown : {false, true})
+                    for (const int32_t refraction : {10, 11, 20, 160}) {
+                        LensEffect fast(*kernels), reference(lensReferenceKernels());
+                        for (LensEffect* e : {&fast, &reference}) {
+                            e->connectInput(w, h);
+                            e->put(kLensRefraction, refraction);
+                        }
+                        const auto view = [&](std::vector<uint8_t>& v) {
+                            return topDown ? viewTopDown(v.data(), w, h, ptrdiff_t(w) * 3)
+                                           : viewPacked(v.data(), layout);
+                        };
+                        fast.transform24(view(in), view(a));
+                        reference.transform24(view(in), view(b));
+                        ASSERT_EQ(a, b) << w << "x" << h << " refraction " << refraction;
+                    }
+            }
+        }
     }
 }
 

@@ -1,0 +1,203 @@
+// Movie colours eight pixels at a time with AVX2: each 128-bit half of a vector
+// holds four pixels, worked on exactly as the four-pixel SSE4.1 form does.
+// Thirty-two consecutive draws are in flight in four vectors, each lane jumping
+// thirty-two draws per step. Every row starts its lanes from the draw before it
+// and ends with the scalar rule for the pixels that do not fill a group of
+// thirty-two. Output and draws equal the reference's.
+
+#include "effects/aging/aging_kernels.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstring>
+
+#include "effects/aging/aging_settings.h"
+
+#define ZK_AVX2 __attribute__((target("avx2")))
+
+namespace zk {
+namespace {
+
+constexpr int kGroup = 32;  // draws in flight
+
+struct Jumps {
+    // Lane j of the first group is state * mul[j] + add[j]: the (j + 1)-th draw.
+    alignas(32) std::array<uint32_t, kGroup> mul{};
+    alignas(32) std::array<uint32_t, kGroup> add{};
+    uint32_t groupMul = 1, groupAdd = 0;  // kGroup draws at once
+};
+
+constexpr Jumps kJumps = [] {
+    Jumps j;
+    uint32_t m = 1, a = 0;
+    for (int i = 0; i < kGroup; ++i) {
+        m *= AgingGenerator::kMultiplier;
+        a = a * AgingGenerator::kMultiplier + AgingGenerator::kIncrement;
+        j.mul[i] = m;
+        j.add[i] = a;
+    }
+    j.groupMul = m;
+    j.groupAdd = a;
+    return j;
+}();
+
+// Y = sum / 100 for sums up to 100 * 255, as a 16-bit high multiply and a shift.
+constexpr uint32_t kDiv100Mul = 41944;
+constexpr int kDiv100Shift = 6;
+constexpr bool div100Exact() {
+    for (uint32_t s = 0; s <= 25500; ++s)
+        if (((s * kDiv100Mul) >> (16 + kDiv100Shift)) != s / 100) return false;
+    return true;
+}
+static_assert(div100Exact());
+
+constexpr char Z = static_cast<char>(0x80);  // shuffle: zero byte
+
+// The same byte shuffle in both 128-bit halves.
+#define ZK_SHUFFLE(...) _mm256_broadcastsi128_si256(_mm_setr_epi8(__VA_ARGS__))
+
+// The base values of two times four pixels (12 bytes in each half) by MOVIE_COLORS.
+template <int32_t Mode>
+ZK_AVX2 inline __m256i baseValues(__m256i px) {
+    if constexpr (Mode == kColorAll) {
+        return px;
+    } else if constexpr (Mode == kColorLuminance) {
+        // 16-bit lanes: blue of the four pixels, then green; red apart.
+        const __m256i bg =
+            _mm256_shuffle_epi8(px, ZK_SHUFFLE(0, Z, 3, Z, 6, Z, 9, Z, 1, Z, 4, Z, 7, Z, 10, Z));
+        const __m256i r =
+            _mm256_shuffle_epi8(px, ZK_SHUFFLE(2, Z, 5, Z, 8, Z, 11, Z, Z, Z, Z, Z, Z, Z, Z, Z));
+        const __m256i weighted = _mm256_mullo_epi16(
+            bg, _mm256_broadcastsi128_si256(_mm_setr_epi16(11, 11, 11, 11, 61, 61, 61, 61)));
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_add_epi16(weighted, _mm256_srli_si256(weighted, 8)),
+                             _mm256_mullo_epi16(r, _mm256_set1_epi16(28)));
+        const __m256i y = _mm256_srli_epi16(
+            _mm256_mulhi_epu16(sum, _mm256_set1_epi16(static_cast<int16_t>(kDiv100Mul))),
+            kDiv100Shift);
+        return _mm256_shuffle_epi8(y, ZK_SHUFFLE(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, Z, Z, Z, Z));
+    } else {
+        constexpr char c = Mode == kColorCh1 ? 0 : Mode == kColorCh2 ? 1 : 2;
+        return _mm256_shuffle_epi8(px, ZK_SHUFFLE(c, c, c, c + 3, c + 3, c + 3, c + 6, c + 6, c + 6,
+                                                  c + 9, c + 9, c + 9, Z, Z, Z, Z));
+    }
+}
+
+// Eight pixels with the eight draws of `r`, reading and writing exactly 24 bytes.
+template <int32_t Mode>
+ZK_AVX2 inline void eightPixels(const uint8_t* src, uint8_t* dst, __m256i r) {
+    // Bytes 0..15 and 8..23; the upper half then starts at pixel 4 (byte 12).
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i hi =
+        _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8)), 4);
+    const __m256i k = baseValues<Mode>(_mm256_set_m128i(hi, lo));
+    // Bits 12, 20 and 28 of each draw add 16 to the pixel's bytes 0, 1 and 2.
+    const __m256i noise =
+        _mm256_shuffle_epi8(_mm256_and_si256(_mm256_srli_epi32(r, 8), _mm256_set1_epi32(0x101010)),
+                            ZK_SHUFFLE(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z));
+    const __m256i quarter = _mm256_and_si256(_mm256_srli_epi16(k, 2), _mm256_set1_epi8(0x3F));
+    const __m256i out =
+        _mm256_add_epi8(_mm256_add_epi8(_mm256_sub_epi8(k, quarter), _mm256_set1_epi8(24)), noise);
+    // The lower half's last four bytes land on pixel 4, which the upper half rewrites.
+    const __m128i outLo = _mm256_castsi256_si128(out);
+    const __m128i outHi = _mm256_extracti128_si256(out, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), outLo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 12), outHi);
+    const int32_t tail = _mm_extract_epi32(outHi, 2);
+    std::memcpy(dst + 20, &tail, 4);
+}
+
+template <int32_t Mode>
+inline void onePixel(const uint8_t* b, uint8_t* o, uint32_t r) {
+    int32_t k[3];
+    if constexpr (Mode == kColorAll) {
+        k[0] = b[0], k[1] = b[1], k[2] = b[2];
+    } else if constexpr (Mode == kColorLuminance) {
+        k[0] = k[1] = k[2] = (11 * b[0] + 61 * b[1] + 28 * b[2]) / 100;
+    } else {
+        constexpr int c = Mode == kColorCh1 ? 0 : Mode == kColorCh2 ? 1 : 2;
+        k[0] = k[1] = k[2] = b[c];
+    }
+    for (int j = 0; j < 3; ++j)
+        o[j] = static_cast<uint8_t>(k[j] - (k[j] >> 2) + 24 + 16 * ((r >> (12 + 8 * j)) & 1));
+}
+
+ZK_AVX2 inline __m256i lanes(__m256i state, int first) {
+    return _mm256_add_epi32(
+        _mm256_mullo_epi32(state,
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(&kJumps.mul[first]))),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(&kJumps.add[first])));
+}
+
+template <int32_t Mode>
+ZK_AVX2 void movieColorsRows(ConstAgingRegion in, AgingRegion out, AgingGenerator& generator) {
+    const __m256i groupMul = _mm256_set1_epi32(static_cast<int32_t>(kJumps.groupMul));
+    const __m256i groupAdd = _mm256_set1_epi32(static_cast<int32_t>(kJumps.groupAdd));
+    for (int32_t y = 0; y < in.height; ++y) {
+        const uint8_t* src = in.pixel(0, y);
+        uint8_t* dst = out.pixel(0, y);
+        int32_t x = 0;
+        if (in.width >= kGroup) {
+            const __m256i state = _mm256_set1_epi32(static_cast<int32_t>(generator.state));
+            __m256i s0 = lanes(state, 0), s1 = lanes(state, 8), s2 = lanes(state, 16),
+                    s3 = lanes(state, 24);
+            __m256i last = s3;
+            for (; x + kGroup <= in.width; x += kGroup) {
+                const uint8_t* s = src + static_cast<ptrdiff_t>(x) * 3;
+                uint8_t* d = dst + static_cast<ptrdiff_t>(x) * 3;
+                eightPixels<Mode>(s, d, s0);
+                eightPixels<Mode>(s + 24, d + 24, s1);
+                eightPixels<Mode>(s + 48, d + 48, s2);
+                eightPixels<Mode>(s + 72, d + 72, s3);
+                last = s3;
+                s0 = _mm256_add_epi32(_mm256_mullo_epi32(s0, groupMul), groupAdd);
+                s1 = _mm256_add_epi32(_mm256_mullo_epi32(s1, groupMul), groupAdd);
+                s2 = _mm256_add_epi32(_mm256_mullo_epi32(s2, groupMul), groupAdd);
+                s3 = _mm256_add_epi32(_mm256_mullo_epi32(s3, groupMul), groupAdd);
+            }
+            generator.state = static_cast<uint32_t>(_mm256_extract_epi32(last, 7));
+        }
+        for (; x < in.width; ++x)
+            onePixel<Mode>(src + static_cast<ptrdiff_t>(x) * 3, dst + static_cast<ptrdiff_t>(x) * 3,
+                           generator.draw());
+    }
+}
+
+void movieColorsAvx2(ConstAgingRegion in, AgingRegion out, int32_t mode,
+                     AgingGenerator& generator) {
+    switch (mode) {
+        case kColorCh1:
+            return movieColorsRows<kColorCh1>(in, out, generator);
+        case kColorCh2:
+            return movieColorsRows<kColorCh2>(in, out, generator);
+        case kColorCh3:
+            return movieColorsRows<kColorCh3>(in, out, generator);
+        case kColorLuminance:
+            return movieColorsRows<kColorLuminance>(in, out, generator);
+        default:
+            return movieColorsRows<kColorAll>(in, out, generator);
+    }
+}
+
+}  // namespace
+
+MovieColorsKernel agingMovieColorsAvx2() {
+    return __builtin_cpu_supports("avx2") ? &movieColorsAvx2 : nullptr;
+}
+
+}  // namespace zk
+
+#else  // not x86-64: no such instructions
+
+namespace zk {
+
+MovieColorsKernel agingMovieColorsAvx2() {
+    return nullptr;
+}
+
+}  // namespace zk
+
+#endif
