@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/row_copy.h"
+
 namespace zk {
 
 LayoutResult makeFrameLayout(int64_t width, int64_t height, int bitsPerPixel) {
@@ -56,7 +58,7 @@ void copyFrame(ConstFrameView in, FrameView out) {
         std::memcpy(out.base, in.base, rowBytes * static_cast<size_t>(in.height));
         return;
     }
-    for (int32_t y = 0; y < in.height; ++y) std::memcpy(out.row(y), in.row(y), rowBytes);
+    for (int32_t y = 0; y < in.height; ++y) copyRowBytes(out.row(y), in.row(y), rowBytes);
 }
 
 void copyFillBytes(ConstFrameView in, FrameView out) {

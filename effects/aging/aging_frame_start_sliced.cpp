@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "effects/aging/aging_kernels.h"
-#include "effects/aging/aging_row_copy.h"
+#include "framework/row_copy.h"
 
 namespace zk {
 namespace {
@@ -28,15 +28,15 @@ void frameStartSliced(ConstFrameView in, FrameView out, AreaRect region, int32_t
             uint8_t* dst = out.row(y);
             const int32_t ry = y - region.y0;
             if (!colours || ry < 0 || ry >= region.height) {
-                aging::copyRowBytes(dst, src, rowBytes);
+                copyRowBytes(dst, src, rowBytes);
                 continue;
             }
             if (!seeded) {
                 local.state = agingJump(static_cast<uint64_t>(ry) * width).apply(start);
                 seeded = true;
             }
-            aging::copyRowBytes(dst, src, before);
-            aging::copyRowBytes(dst + after, src + after, rowBytes - after);
+            copyRowBytes(dst, src, before);
+            copyRowBytes(dst + after, src + after, rowBytes - after);
             rows({src + before, in.stride, region.width, 1},
                  {dst + before, out.stride, region.width, 1}, mode, local);
         }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "effects/glasstile/glasstile_kernels.h"
-#include "effects/glasstile/glasstile_row_copy.h"
+#include "framework/row_copy.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -102,17 +102,17 @@ void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside
             uint8_t* dstRow = out.row(y);
             const int32_t ry = y - rect.y0;
             if (ry < 0 || ry >= rect.height) {
-                glasstile::copyRowBytes(dstRow, srcRow, rowBytes);
+                copyRowBytes(dstRow, srcRow, rowBytes);
                 continue;
             }
             if (copyOutside) {
-                glasstile::copyRowBytes(dstRow, srcRow, left);
-                glasstile::copyRowBytes(dstRow + right, srcRow + right, rowBytes - right);
+                copyRowBytes(dstRow, srcRow, left);
+                copyRowBytes(dstRow + right, srcRow + right, rowBytes - right);
             }
             uint8_t* dst = dstRow + left;
             const int32_t same = maps.sameAsRow(ry);
             if (same >= firstLocal && same >= 0) {
-                glasstile::copyRowBytes(dst, out.pixel(rect.x0, rect.y0 + same), pixelBytes);
+                copyRowBytes(dst, out.pixel(rect.x0, rect.y0 + same), pixelBytes);
                 continue;
             }
             const uint8_t* src = in.pixel(rect.x0, rect.y0 + maps.sourceRow(ry));

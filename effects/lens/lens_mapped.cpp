@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "effects/lens/lens_kernels.h"
-#include "effects/lens/lens_row_copy.h"
+#include "framework/row_copy.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -109,7 +109,7 @@ SpanFn bestSpan() {
 void surroundings(uint8_t* dst, const uint8_t* src, size_t begin, size_t end, bool keep) {
     if (begin >= end) return;
     if (keep)
-        lens::copyRowBytes(dst + begin, src + begin, end - begin);
+        copyRowBytes(dst + begin, src + begin, end - begin);
     else
         std::memset(dst + begin, 255, end - begin);
 }

@@ -4,7 +4,7 @@
 
 #include "effects/lens/lens_geometry.h"
 #include "effects/lens/lens_kernels.h"
-#include "effects/lens/lens_row_copy.h"
+#include "framework/row_copy.h"
 
 namespace zk {
 namespace {
@@ -69,7 +69,7 @@ void fillLensSurroundings(ConstFrameView in, FrameView out, bool keepSurrounding
     slices.run(out.height, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             if (keepSurroundings)
-                lens::copyRowBytes(out.row(y), in.row(y), rowBytes);
+                copyRowBytes(out.row(y), in.row(y), rowBytes);
             else
                 std::memset(out.row(y), 255, rowBytes);
         }

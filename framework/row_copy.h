@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zk::glasstile {
+namespace zk {
 
 inline void copyRowBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
 #if defined(__x86_64__)
@@ -33,4 +33,4 @@ inline void copyRowBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
 #endif
 }
 
-}  // namespace zk::glasstile
+}  // namespace zk
