@@ -51,8 +51,9 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sin
 
 void runRender(const RenderJob& job) {
     const OutputTarget target = classifyOutput(job.output);
+    // The filters first: a mistake in their settings is reported before any file is opened.
+    GraphChain chain(job.stages, job.chain);
     std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
-    EffectChain chain(job.stages, job.seed);
     chain.start(source->info().width, source->info().height);
     std::unique_ptr<FrameSink> sink = openSink(target, source->info());
     renderFrames(*source, chain, *sink);
@@ -66,7 +67,7 @@ void runDemo(const DemoJob& job) {
         const std::string base =
             (std::filesystem::path(job.folder) / std::string(entry.descriptor.cliName)).string();
         std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);
-        EffectChain chain({{&entry, {}}}, job.seed);
+        GraphChain chain({{&entry, {}}}, job.chain);
         chain.start(source->info().width, source->info().height);
         std::unique_ptr<FrameSink> sink =
             teeSinks(openSink(classifyOutput(base + ".mp4"), source->info()),

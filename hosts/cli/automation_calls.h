@@ -1,0 +1,44 @@
+#pragma once
+// The automation calls the command makes on a filter object, as any automation
+// client makes them: member names resolved by GetIDsOfNames, argument types read
+// from the interface's type information, calls made through Invoke.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/cli/effect_stage.h"
+#include "platform/com/dispatch.h"
+
+namespace zk::cli {
+
+// A call prepared before the graph runs. Its arguments own nothing (integers,
+// booleans, borrowed byte references), so the call may be copied freely.
+struct AutomationCall {
+    DISPID member = DISPID_UNKNOWN;
+    WORD flags = DISPATCH_METHOD;
+    std::vector<VARIANT> args;  // in Invoke's order: the last parameter first
+    std::string what;           // names the call in messages, e.g. "Divisions=5"
+};
+
+// The filter's automation interface. Throws Failure when it has none.
+ComPtr<IDispatch> dispatchOf(IUnknown* filter, std::string_view effect);
+
+// The put of `step`: the name through GetIDsOfNames (DISP_E_UNKNOWNNAME is the
+// caller's mistake), the value parsed for the put's declared type (VARIANT_BOOL
+// as VT_BOOL, integers and enumerations as VT_I4). Throws UsageError.
+AutomationCall propertyPut(IDispatch& dispatch, std::string_view effect, const PropertyStep& step);
+
+// SetMapBuffer(map, width, height). `map` must stay alive until the call is made.
+// Throws UsageError when the interface has no such method.
+AutomationCall mapBufferCall(IDispatch& dispatch, std::string_view effect, const uint8_t* map,
+                             int32_t width, int32_t height);
+
+// Makes the call and answers the member's own result (the code inside
+// DISP_E_EXCEPTION when the member failed).
+HRESULT invoke(IDispatch& dispatch, AutomationCall& call);
+
+// "0x80004005".
+std::string hresultHex(HRESULT hr);
+
+}  // namespace zk::cli
