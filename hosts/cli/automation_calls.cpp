@@ -56,21 +56,19 @@ ComPtr<IDispatch> dispatchOf(IUnknown* filter, std::string_view effect) {
     ComPtr<IDispatch> dispatch;
     const HRESULT hr = filter->QueryInterface(IID_IDispatch, dispatch.putVoid());
     if (FAILED(hr) || !dispatch)
-        throw Failure("filter " + std::string(effect) + " has no automation interface: " +
-                      hresultHex(hr));
+        throw Failure("filter " + std::string(effect) +
+                      " has no automation interface: " + hresultHex(hr));
     return dispatch;
 }
 
-AutomationCall propertyPut(IDispatch& dispatch, std::string_view effect,
-                           const PropertyStep& step) {
+AutomationCall propertyPut(IDispatch& dispatch, std::string_view effect, const PropertyStep& step) {
     AutomationCall call;
     call.member = memberId(dispatch, effect, step.property,
                            "effect " + std::string(effect) + " has no setting " + step.property);
     call.flags = DISPATCH_PROPERTYPUT;
     const com::FuncDesc* put = memberDesc(dispatch, call.member, INVOKE_PROPERTYPUT);
     if (!put || put->params.empty())
-        throw UsageError(step.property + " of effect " + std::string(effect) +
-                         " is not a setting");
+        throw UsageError(step.property + " of effect " + std::string(effect) + " is not a setting");
     const std::string& name = put->name;
     call.what = name + "=" + step.value;
     if (put->params.back().vt == VT_BOOL) {
@@ -100,8 +98,8 @@ AutomationCall mapBufferCall(IDispatch& dispatch, std::string_view effect, const
                            "--map: effect " + std::string(effect) +
                                " takes no map (its interface has no SetMapBuffer)");
     call.flags = DISPATCH_METHOD;
-    call.what = "SetMapBuffer of a " + std::to_string(width) + "x" + std::to_string(height) +
-                " map";
+    call.what =
+        "SetMapBuffer of a " + std::to_string(width) + "x" + std::to_string(height) + " map";
     VARIANT h = plain(VT_I4), w = plain(VT_I4), buffer = plain(VT_BYREF | VT_UI1);
     h.lVal = height;
     w.lVal = width;
@@ -114,8 +112,8 @@ AutomationCall mapBufferCall(IDispatch& dispatch, std::string_view effect, const
 HRESULT invoke(IDispatch& dispatch, AutomationCall& call) {
     DISPID named = DISPID_PROPERTYPUT;
     const bool put = call.flags == DISPATCH_PROPERTYPUT;
-    DISPPARAMS params{call.args.data(), put ? &named : nullptr,
-                      static_cast<UINT>(call.args.size()), put ? 1u : 0u};
+    DISPPARAMS params{call.args.data(), put ? &named : nullptr, static_cast<UINT>(call.args.size()),
+                      put ? 1u : 0u};
     EXCEPINFO excep{};
     UINT argErr = 0;
     const HRESULT hr =

@@ -41,7 +41,8 @@ double medianFrameMs(const BenchJob& job, const EffectEntry& entry, const AVFram
     // Set before the stream starts, so the streaming thread never allocates here.
     std::vector<Clock::time_point> left(static_cast<size_t>(job.frames) + 1);
     runner.setOutput([&](ConstFrameView, int64_t index) {
-        if (static_cast<size_t>(index) < left.size()) left[static_cast<size_t>(index)] = Clock::now();
+        if (static_cast<size_t>(index) < left.size())
+            left[static_cast<size_t>(index)] = Clock::now();
     });
     hr = runner.start();
     if (FAILED(hr)) throw Failure("the graph of " + name + " did not start: " + hresultHex(hr));
@@ -56,14 +57,15 @@ double medianFrameMs(const BenchJob& job, const EffectEntry& entry, const AVFram
 
     std::vector<double> intervals;
     for (size_t i = 1; i < left.size(); ++i)
-        intervals.push_back(std::chrono::duration<double, std::milli>(left[i] - left[i - 1]).count());
+        intervals.push_back(
+            std::chrono::duration<double, std::milli>(left[i] - left[i - 1]).count());
     const size_t mid = intervals.size() / 2;
     std::nth_element(intervals.begin(), intervals.begin() + static_cast<ptrdiff_t>(mid),
                      intervals.end());
     double median = intervals[mid];
     if (intervals.size() % 2 == 0) {
-        const double below = *std::max_element(intervals.begin(),
-                                                intervals.begin() + static_cast<ptrdiff_t>(mid));
+        const double below =
+            *std::max_element(intervals.begin(), intervals.begin() + static_cast<ptrdiff_t>(mid));
         median = (median + below) / 2;
     }
     return median;
@@ -81,8 +83,8 @@ void printLine(const BenchJob& job, std::string_view effect, int threads, double
             name.c_str(), job.width, job.height, threads, ms, fps, ratio);
     else
         std::printf("%-10s %5dx%-5d %3d thread%s %10.3f ms/frame %10.1f fps %7.2f x copy\n",
-                    name.c_str(), job.width, job.height, threads, threads == 1 ? " " : "s", ms,
-                    fps, ratio);
+                    name.c_str(), job.width, job.height, threads, threads == 1 ? " " : "s", ms, fps,
+                    ratio);
     std::fflush(stdout);
 }
 

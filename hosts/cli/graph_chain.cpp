@@ -35,8 +35,8 @@ GraphChain::GraphChain(const std::vector<EffectStage>& stages, ChainOptions opti
             // Looked up before the image is read, so that a misplaced --map is a usage error.
             AutomationCall setMap = mapBufferCall(*stage.dispatch, stage.name, nullptr, 0, 0);
             const MapImage& map = maps_.emplace_back(readMapImage(path));
-            setMap = mapBufferCall(*stage.dispatch, stage.name, map.bytes.data(), map.width,
-                                   map.height);
+            setMap =
+                mapBufferCall(*stage.dispatch, stage.name, map.bytes.data(), map.width, map.height);
             setMap.what = "the map " + path;
             stage.calls.push_back(std::move(setMap));
             stage.calls.push_back(propertyPut(*stage.dispatch, stage.name, {"UseBuffer", "1"}));

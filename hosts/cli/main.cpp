@@ -50,7 +50,8 @@ std::vector<EffectStage> buildStages(const CLI::App& render,
             current = static_cast<int>(effectIndex++);
             continue;
         }
-        std::vector<StageStep>& steps = stages[current < 0 ? 0 : static_cast<size_t>(current)].steps;
+        std::vector<StageStep>& steps =
+            stages[current < 0 ? 0 : static_cast<size_t>(current)].steps;
         if (name == "--set") {
             steps.push_back(parseSetting(sets[setIndex++]));
         } else if (name == "--area") {
@@ -161,8 +162,9 @@ int run(int argc, char** argv) {
 
     std::string infoName;
     CLI::App* info = app.add_subcommand(
-        "info", "Describe a filter: its interface and every property with DISPID, type, default "
-                "and valid values");
+        "info",
+        "Describe a filter: its interface and every property with DISPID, type, default "
+        "and valid values");
     info->add_option("NAME", infoName, "Effect name, as in zkefx list")->required();
 
     BenchJob bench;
@@ -173,8 +175,8 @@ int run(int argc, char** argv) {
         "it is compared with is the same graph with the filter's Enabled off, timed the same way");
     benchCommand->add_option("--effect", bench.effect, "Effect to time, or all")
         ->default_val(bench.effect);
-    CLI::Option* benchSizeOption =
-        benchCommand->add_option("--size", benchSize, "WIDTHxHEIGHT of the frames (default 1280x720)");
+    CLI::Option* benchSizeOption = benchCommand->add_option(
+        "--size", benchSize, "WIDTHxHEIGHT of the frames (default 1280x720)");
     benchCommand->add_option("--frames", bench.frames, "Frames timed per filter")
         ->default_val(bench.frames)
         ->check(CLI::PositiveNumber);

@@ -18,8 +18,9 @@ MapImage readMapImage(const std::string& path) {
     map.bytes.resize(row * static_cast<size_t>(map.height));
     // FFmpeg's rows are top-down: the last one is the picture's bottom line.
     for (int32_t y = 0; y < map.height; ++y)
-        std::copy_n(frame->data[0] + static_cast<ptrdiff_t>(map.height - 1 - y) * frame->linesize[0],
-                    row, map.bytes.data() + row * static_cast<size_t>(y));
+        std::copy_n(
+            frame->data[0] + static_cast<ptrdiff_t>(map.height - 1 - y) * frame->linesize[0], row,
+            map.bytes.data() + row * static_cast<size_t>(y));
     return map;
 }
 

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 
 #include "command.h"
+#include "effects/bumpmap/bumpmap_effect.h"
 #include "effects/catalog.h"
 #include "effects/maze/maze_settings.h"
 #include "media_files.h"
@@ -54,29 +58,61 @@ void expectSuccess(const CommandResult& r) {
     EXPECT_EQ(r.err, "");
 }
 
-// What the effect library makes of `in` with the puts of `configure`, on the
-// picture laid bottom-up as the effects see it.
-Picture libraryMaze(const Picture& in, const std::function<void(Effect&)>& configure) {
-    const EffectEntry* entry = findEffect("maze");
-    std::unique_ptr<Effect> effect = entry->create();
-    effect->connectInput(in.width, in.height);
-    configure(*effect);
-    TestFrame source(in.width, in.height), target(in.width, in.height);
+// The picture laid bottom-up as the effects see it (BGR, buffer row 0 = bottom line).
+TestFrame toFrame(const Picture& in) {
+    TestFrame frame(in.width, in.height);
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x) {
             const uint8_t* rgb = in.at(x, y);
-            uint8_t* bgr = source.pixel(x, in.height - 1 - y);
+            uint8_t* bgr = frame.pixel(x, in.height - 1 - y);
             bgr[0] = rgb[2], bgr[1] = rgb[1], bgr[2] = rgb[0];
         }
-    effect->transform24(source.view(), target.view());
-    Picture out = in;
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) {
-            const uint8_t* bgr = target.pixel(x, in.height - 1 - y);
+    return frame;
+}
+
+Picture toPicture(TestFrame& frame) {
+    Picture out{frame.width(), frame.height(), {}};
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const uint8_t* bgr = frame.pixel(x, out.height - 1 - y);
             uint8_t* rgb = out.at(x, y);
             rgb[0] = bgr[2], rgb[1] = bgr[1], rgb[2] = bgr[0];
         }
     return out;
+}
+
+void put(Effect& e, std::string_view property, int32_t value) {
+    e.put(e.descriptor().findProperty(property), value);
+}
+
+struct LibraryStage {
+    std::string effect;
+    std::function<void(Effect&)> configure = [](Effect&) {};
+};
+
+// What the effect library makes of `in` through `stages` in order, each set up
+// as a connected filter is: input size, the caller's puts, the generator's seed,
+// then streaming.
+Picture libraryRender(const Picture& in, const std::vector<LibraryStage>& stages,
+                      uint32_t seed = kDefaultGeneratorSeed) {
+    TestFrame frame = toFrame(in);
+    for (const LibraryStage& stage : stages) {
+        std::unique_ptr<Effect> effect = findEffect(stage.effect)->create();
+        effect->connectInput(in.width, in.height);
+        stage.configure(*effect);
+        if (effect->hasGenerator()) effect->seedGenerator(seed);
+        effect->startStreaming();
+        TestFrame target(in.width, in.height);
+        effect->transform24(frame.view(), target.view());
+        effect->stopStreaming();
+        frame = target;
+    }
+    return toPicture(frame);
+}
+
+Picture libraryMaze(const Picture& in, const std::function<void(Effect&)>& configure) {
+    return libraryRender(in, {{"maze", configure}});
 }
 
 TEST_F(ZkefxTest, DisabledMazeWritesBackThePngPixels) {
@@ -168,6 +204,108 @@ TEST_F(ZkefxTest, ChainedEffectsTakeTheirOwnSettings) {
     EXPECT_EQ(readPicture(path("b.png")), once);
 }
 
+// Two filters chained in one graph, the second with its own area and a seeded
+// generator: the bytes of the library making the same puts before streaming starts.
+TEST_F(ZkefxTest, TwoChainedFiltersGiveTheLibrarysBytes) {
+    const Picture in = inputPng("in.png", 41, 26);
+    const auto render = [&](const std::string& seed, const std::string& output) {
+        expectSuccess(zkefx({"render",
+                             "--effect",
+                             "glasstile",
+                             "--set",
+                             "TileWidth=6",
+                             "--set",
+                             "Refraction=3",
+                             "--effect",
+                             "aging",
+                             "--area",
+                             "4,3,37,22",
+                             "--set",
+                             "MaximumScratches=20",
+                             "--set",
+                             "DustDensity=40",
+                             "--seed",
+                             seed,
+                             "-i",
+                             "in.png",
+                             "-o",
+                             output}));
+        return readPicture(path(output));
+    };
+    const std::vector<LibraryStage> stages = {
+        {"glasstile",
+         [](Effect& e) {
+             put(e, "TileWidth", 6);
+             put(e, "Refraction", 3);
+         }},
+        {"aging",
+         [](Effect& e) {
+             put(e, "Right", 37), put(e, "Bottom", 22), put(e, "Left", 4), put(e, "Top", 3);
+             put(e, "EffectAreaEnabled", 1);
+             put(e, "MaximumScratches", 20);
+             put(e, "DustDensity", 40);
+         }},
+    };
+    const Picture seeded = render("77", "a.png");
+    EXPECT_EQ(seeded, libraryRender(in, stages, 77));
+    EXPECT_EQ(render("78", "b.png"), libraryRender(in, stages, 78));
+    EXPECT_NE(seeded, readPicture(path("b.png")));
+}
+
+// A uniform frame through Bump Map with a map whose dark band has step edges:
+// only the rows beside the edges are shaded differently, at the rows counted from
+// the picture's top line, and the bytes are the library's with the same map.
+TEST_F(ZkefxTest, BumpMapShowsTheEdgesOfTheMapImage) {
+    constexpr int W = 32, H = 24, kBandTop = 7, kBandBottom = 12;  // band rows, from the top
+    Picture flat{W, H, std::vector<uint8_t>(W * H * 3, 140)};
+    writePng(path("flat.png"), flat);
+    Picture map = flat;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            std::fill_n(map.at(x, y), 3, y >= kBandTop && y <= kBandBottom ? 20 : 230);
+    writePng(path("map.png"), map);
+
+    expectSuccess(zkefx({"render", "--effect", "bumpmap", "-i", "flat.png", "-o", "plain.png"}));
+    expectSuccess(zkefx({"render", "--effect", "bumpmap", "--map", "map.png", "-i", "flat.png",
+                         "-o", "mapped.png"}));
+    const Picture plain = readPicture(path("plain.png"));
+    const Picture mapped = readPicture(path("mapped.png"));
+    std::set<int> changedRows;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (!std::equal(plain.at(x, y), plain.at(x, y) + 3, mapped.at(x, y)))
+                changedRows.insert(y);
+    ASSERT_FALSE(changedRows.empty());
+    EXPECT_GE(*changedRows.begin(), kBandTop - 1);
+    EXPECT_LE(*changedRows.rbegin(), kBandBottom + 1);
+
+    // The library given the map as a frame: packed rows, the bottom line first.
+    TestFrame mapFrame = toFrame(map);
+    std::vector<uint8_t> packed;
+    for (int y = 0; y < H; ++y)
+        packed.insert(packed.end(), mapFrame.pixel(0, y), mapFrame.pixel(0, y) + W * 3);
+    const Picture expected =
+        libraryRender(flat, {{"bumpmap", [&](Effect& e) {
+                                  static_cast<BumpMapEffect&>(e).SetMapBuffer(packed.data(), W, H);
+                                  put(e, "UseBuffer", 1);
+                              }}});
+    EXPECT_EQ(mapped, expected);
+}
+
+// Row slices on several threads give the bytes of one thread, for every effect.
+TEST_F(ZkefxTest, ThreadCountDoesNotChangeTheBytes) {
+    for (const EffectEntry& entry : effectCatalog()) {
+        const std::string name(entry.descriptor.cliName);
+        for (const char* threads : {"1", "4"})
+            expectSuccess(zkefx({"render", "--effect", name, "--size", "45x31", "--frames", "3",
+                                 "--threads", threads, "-o", name + "_" + threads + "_%d.png"}));
+        for (const char* frame : {"1", "3"})
+            EXPECT_EQ(readPicture(path(name + "_1_" + frame + ".png")),
+                      readPicture(path(name + "_4_" + frame + ".png")))
+                << name << " frame " << frame;
+    }
+}
+
 TEST_F(ZkefxTest, ErrorsNameTheProblemAndLeaveNoOutput) {
     struct Case {
         std::vector<std::string> options;
@@ -183,6 +321,10 @@ TEST_F(ZkefxTest, ErrorsNameTheProblemAndLeaveNoOutput) {
         {{"--effect", "maze", "--area", "1,2,3", "-i", "in.png"}, 2, "--area"},
         {{"--effect", "maze", "--size", "0x10"}, 2, "--size"},
         {{"--effect", "maze", "--frames", "0"}, 2, "--frames"},
+        {{"--effect", "maze", "--threads", "-1"}, 2, "--threads"},
+        {{"--effect", "maze", "--map", "in.png", "-i", "in.png"}, 2, "--map"},
+        {{"--effect", "bumpmap", "--map", "nomap.png", "-i", "in.png"}, 1, "nomap.png"},
+        {{"--effect", "maze", "--set", "SetMapBuffer=1", "-i", "in.png"}, 2, "SetMapBuffer"},
         {{"--effect", "maze", "-i", "missing.png"}, 1, "missing.png"},
         {{"--effect", "maze", "-i", "junk.png"}, 1, "junk.png"},
     };
@@ -264,6 +406,110 @@ TEST_F(ZkefxTest, ListNamesEveryEffect) {
     expectSuccess(r);
     for (const EffectEntry& entry : effectCatalog())
         EXPECT_NE(r.out.find(std::string(entry.descriptor.displayName)), std::string::npos);
+}
+
+TEST_F(ZkefxTest, InfoDescribesEveryPropertyWithItsDispid) {
+    for (const EffectEntry& entry : effectCatalog()) {
+        const FilterDescriptor& d = entry.descriptor;
+        const CommandResult r = zkefx({"info", std::string(d.cliName)});
+        expectSuccess(r);
+        EXPECT_NE(r.out.find(std::string(d.displayName)), std::string::npos) << d.cliName;
+        EXPECT_NE(r.out.find(std::string(d.interfaceName)), std::string::npos) << d.cliName;
+        for (const SettingDef& s : d.settings) {
+            // "DISPID  Name  Type ..." on one line.
+            std::string word = " ";
+            word.append(s.property).append(" ");
+            const size_t at = r.out.find(word);
+            ASSERT_NE(at, std::string::npos) << d.cliName << " " << s.property;
+            const size_t lineStart = r.out.rfind('\n', at) + 1;
+            EXPECT_EQ(std::stoi(r.out.substr(lineStart, at - lineStart)), s.dispid) << s.property;
+        }
+    }
+    EXPECT_NE(zkefx({"info", "bumpmap"}).out.find("SetMapBuffer(pBuffer, lWidth, lHeight)"),
+              std::string::npos);
+    const CommandResult unknown = zkefx({"info", "nosuch"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("nosuch"), std::string::npos);
+}
+
+// The values of a flat JSON object of numbers and strings, by key.
+std::map<std::string, std::string> parseFlatJson(const std::string& line) {
+    std::map<std::string, std::string> values;
+    size_t i = 0;
+    const auto skip = [&] {
+        while (i < line.size() && line[i] == ' ') ++i;
+    };
+    const auto expect = [&](char c) {
+        skip();
+        if (i >= line.size() || line[i] != c) {
+            std::string message = "expected ";
+            message += c;
+            throw std::runtime_error(message.append(" in ").append(line));
+        }
+        ++i;
+    };
+    const auto string = [&] {
+        expect('"');
+        const size_t end = line.find('"', i);
+        if (end == std::string::npos) throw std::runtime_error("open string in " + line);
+        std::string text = line.substr(i, end - i);
+        i = end + 1;
+        return text;
+    };
+    expect('{');
+    for (;;) {
+        const std::string key = string();
+        expect(':');
+        skip();
+        if (line[i] == '"') {
+            values[key] = string();
+        } else {
+            size_t used = 0;
+            std::stod(line.substr(i), &used);
+            values[key] = line.substr(i, used);
+            i += used;
+        }
+        skip();
+        if (i < line.size() && line[i] == ',') {
+            ++i;
+            continue;
+        }
+        expect('}');
+        skip();
+        if (i != line.size()) throw std::runtime_error("text after the object: " + line);
+        return values;
+    }
+}
+
+TEST_F(ZkefxTest, BenchPrintsOneJsonObjectPerEffect) {
+    const CommandResult r =
+        zkefx({"bench", "--json", "--effect", "maze", "--size", "64x48", "--frames", "3"});
+    expectSuccess(r);
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    const auto values = parseFlatJson(r.out.substr(0, r.out.size() - 1));
+    EXPECT_EQ(values.size(), 7u) << r.out;
+    EXPECT_EQ(values.at("effect"), "maze");
+    EXPECT_EQ(values.at("width"), "64");
+    EXPECT_EQ(values.at("height"), "48");
+    EXPECT_EQ(values.at("threads"), "1");
+    for (const char* key : {"ms_per_frame", "fps", "ratio_to_copy"})
+        EXPECT_GT(std::stod(values.at(key)), 0) << key;
+
+    // Every effect, on several threads.
+    const CommandResult all =
+        zkefx({"bench", "--json", "--size", "32x24", "--frames", "2", "--threads", "3"});
+    expectSuccess(all);
+    std::set<std::string> effects;
+    std::istringstream lines(all.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto v = parseFlatJson(line);
+        effects.insert(v.at("effect"));
+        EXPECT_EQ(v.at("threads"), "3");
+    }
+    std::set<std::string> expected;
+    for (const EffectEntry& entry : effectCatalog())
+        expected.insert(std::string(entry.descriptor.cliName));
+    EXPECT_EQ(effects, expected);
 }
 
 }  // namespace
