@@ -26,9 +26,6 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
 
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    const EffectEntry& entry() const { return entry_; }
-    FilterAutomation& automation() { return *automation_; }
-
     // Runs the effect's row slices on a pool of `threads` threads of its own (0: all
     // hardware threads, 1: the streaming thread alone). Before streaming starts.
     void setThreadCount(int threads);
@@ -37,6 +34,9 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
     // runs the graph in one step makes its puts against the real frame.
     void setInputConnectedHook(std::function<void()> hook) { connectedHook_ = std::move(hook); }
     void SetFrameGeometry(int32_t width, int32_t height) override;
+
+    const EffectEntry& entry() const { return entry_; }
+    FilterAutomation& automation() { return *automation_; }
 
   protected:
     HRESULT Transform24(IMediaSample* in, IMediaSample* out) override;
