@@ -29,12 +29,21 @@ class ZkefxTest : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "zkefx-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+        pattern = (fs::temp_directory_path() / "zkefx-config-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        config_ = pattern;
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        fs::remove_all(config_);
+    }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     CommandResult zkefx(const std::vector<std::string>& args) const {
-        return runCommand(ZKEFX_BINARY, args, dir_.string());
+        // Each test has a user configuration of its own, so stored settings of the
+        // machine's user never reach the command, and the test's never stay.
+        return runCommand(ZKEFX_BINARY, args, dir_.string(),
+                          {"XDG_CONFIG_HOME=" + config_.string()});
     }
     // Names of the files in the folder (hidden temporary files included).
     std::set<std::string> files() const {
@@ -51,6 +60,7 @@ class ZkefxTest : public ::testing::Test {
     }
 
     fs::path dir_;
+    fs::path config_;  // XDG_CONFIG_HOME of the command
 };
 
 void expectSuccess(const CommandResult& r) {
