@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/automation/interfaces.h"
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/errors.h"
 #include "platform/com/type_info.h"
@@ -63,6 +64,7 @@ ComPtr<IDispatch> dispatchOf(IUnknown* filter, std::string_view effect) {
 
 AutomationCall propertyPut(IDispatch& dispatch, std::string_view effect, const PropertyStep& step) {
     AutomationCall call;
+    call.target = ComPtr<IDispatch>(&dispatch);
     call.member = memberId(dispatch, effect, step.property,
                            "effect " + std::string(effect) + " has no setting " + step.property);
     call.flags = DISPATCH_PROPERTYPUT;
@@ -94,6 +96,7 @@ AutomationCall propertyPut(IDispatch& dispatch, std::string_view effect, const P
 AutomationCall mapBufferCall(IDispatch& dispatch, std::string_view effect, const uint8_t* map,
                              int32_t width, int32_t height) {
     AutomationCall call;
+    call.target = ComPtr<IDispatch>(&dispatch);
     call.member = memberId(dispatch, effect, "SetMapBuffer",
                            "--map: effect " + std::string(effect) +
                                " takes no map (its interface has no SetMapBuffer)");
@@ -109,7 +112,35 @@ AutomationCall mapBufferCall(IDispatch& dispatch, std::string_view effect, const
     return call;
 }
 
-HRESULT invoke(IDispatch& dispatch, AutomationCall& call) {
+ComPtr<IDispatch> commonDispatchOf(IUnknown* filter, std::string_view effect) {
+    ComPtr<IZKMCommon> common;
+    const HRESULT hr = filter->QueryInterface(IID_IZKMCommon, common.putVoid());
+    if (FAILED(hr) || !common)
+        throw Failure("filter " + std::string(effect) +
+                      " has no common interface: " + hresultHex(hr));
+    return ComPtr<IDispatch>(common.get());
+}
+
+AutomationCall methodCall(IDispatch& dispatch, std::string_view effect, const std::string& name,
+                          std::vector<VARIANT> args) {
+    AutomationCall call;
+    call.target = ComPtr<IDispatch>(&dispatch);
+    call.member = memberId(dispatch, effect, name,
+                           "effect " + std::string(effect) + " has no method " + name);
+    call.args = std::move(args);
+    call.what = name;
+    return call;
+}
+
+AutomationCall propertyGet(IDispatch& dispatch, DISPID dispid) {
+    AutomationCall call;
+    call.target = ComPtr<IDispatch>(&dispatch);
+    call.member = dispid;
+    call.flags = DISPATCH_PROPERTYGET;
+    return call;
+}
+
+HRESULT invoke(AutomationCall& call, VARIANT* result) {
     DISPID named = DISPID_PROPERTYPUT;
     const bool put = call.flags == DISPATCH_PROPERTYPUT;
     DISPPARAMS params{call.args.data(), put ? &named : nullptr, static_cast<UINT>(call.args.size()),
@@ -117,7 +148,7 @@ HRESULT invoke(IDispatch& dispatch, AutomationCall& call) {
     EXCEPINFO excep{};
     UINT argErr = 0;
     const HRESULT hr =
-        dispatch.Invoke(call.member, IID_NULL, 0, call.flags, &params, nullptr, &excep, &argErr);
+        call.target->Invoke(call.member, IID_NULL, 0, call.flags, &params, result, &excep, &argErr);
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);

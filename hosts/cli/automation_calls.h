@@ -13,8 +13,9 @@
 namespace zk::cli {
 
 // A call prepared before the graph runs. Its arguments own nothing (integers,
-// booleans, borrowed byte references), so the call may be copied freely.
+// booleans, borrowed strings and byte references), so the call may be copied freely.
 struct AutomationCall {
+    ComPtr<IDispatch> target;
     DISPID member = DISPID_UNKNOWN;
     WORD flags = DISPATCH_METHOD;
     std::vector<VARIANT> args;  // in Invoke's order: the last parameter first
@@ -23,6 +24,8 @@ struct AutomationCall {
 
 // The filter's automation interface. Throws Failure when it has none.
 ComPtr<IDispatch> dispatchOf(IUnknown* filter, std::string_view effect);
+// The filter's common interface (IZKMCommon). Throws Failure when it has none.
+ComPtr<IDispatch> commonDispatchOf(IUnknown* filter, std::string_view effect);
 
 // The put of `step`: the name through GetIDsOfNames (DISP_E_UNKNOWNNAME is the
 // caller's mistake), the value parsed for the put's declared type (VARIANT_BOOL
@@ -34,9 +37,17 @@ AutomationCall propertyPut(IDispatch& dispatch, std::string_view effect, const P
 AutomationCall mapBufferCall(IDispatch& dispatch, std::string_view effect, const uint8_t* map,
                              int32_t width, int32_t height);
 
+// The method `name` with `args` (in Invoke's order, owning nothing). Throws
+// UsageError when the interface has no such member.
+AutomationCall methodCall(IDispatch& dispatch, std::string_view effect, const std::string& name,
+                          std::vector<VARIANT> args);
+
+// The get of property `dispid`.
+AutomationCall propertyGet(IDispatch& dispatch, DISPID dispid);
+
 // Makes the call and answers the member's own result (the code inside
-// DISP_E_EXCEPTION when the member failed).
-HRESULT invoke(IDispatch& dispatch, AutomationCall& call);
+// DISP_E_EXCEPTION when the member failed). `result` receives what a get answers.
+HRESULT invoke(AutomationCall& call, VARIANT* result = nullptr);
 
 // "0x80004005".
 std::string hresultHex(HRESULT hr);

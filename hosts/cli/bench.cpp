@@ -34,7 +34,7 @@ double medianFrameMs(const BenchJob& job, const EffectEntry& entry, const AVFram
     if (!enabled) {
         ComPtr<IDispatch> dispatch = dispatchOf(object.get(), name);
         AutomationCall off = propertyPut(*dispatch, name, {"Enabled", "0"});
-        hr = invoke(*dispatch, off);
+        hr = invoke(off);
         if (FAILED(hr)) throw Failure(name + ": Enabled=0 failed: " + hresultHex(hr));
     }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/catalog.h"
+#include "platform/dshow/interfaces.h"
 
 namespace zk::cli {
 
@@ -22,11 +23,18 @@ struct MapStep {
     std::string path;
 };
 
-using StageStep = std::variant<PropertyStep, MapStep>;
+// An INI file whose settings go in through the filter's ImportSettings.
+struct ImportStep {
+    std::string path;
+};
+
+using StageStep = std::variant<PropertyStep, MapStep, ImportStep>;
 
 struct EffectStage {
     const EffectEntry* entry = nullptr;
     std::vector<StageStep> steps;
+    // A filter object made already (from a graph file); null: a new filter of `entry`.
+    ComPtr<IBaseFilter> filter;
 };
 
 }  // namespace zk::cli

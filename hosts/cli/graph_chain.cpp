@@ -17,18 +17,37 @@ GraphChain::GraphChain(const std::vector<EffectStage>& stages, ChainOptions opti
     for (const EffectStage& request : stages) {
         Stage& stage = stages_.emplace_back();
         stage.name = std::string(request.entry->descriptor.cliName);
-        const HRESULT hr = runner_.addEffect(*request.entry, &stage.object);
+        HRESULT hr = S_OK;
+        if (request.filter) {
+            stage.object = request.filter;
+            hr = runner_.addFilter(stage.object.get());
+        } else {
+            hr = runner_.addEffect(*request.entry, &stage.object);
+        }
         if (FAILED(hr))
             throw Failure("cannot create the " + stage.name + " filter: " + hresultHex(hr));
-        // The runner makes an EffectFilter for a catalog entry. Its row-slice pool and
-        // the generator's starting state are the host's business, not settings, so no
-        // automation interface carries them: the command reaches them on the object.
+        // Filters of the pack are EffectFilters (the runner and the graph files make them
+        // from the catalog). Their row-slice pool and the generator's starting state are
+        // the host's business, not settings, so no automation interface carries them:
+        // the command reaches them on the object.
         stage.filter = static_cast<EffectFilter*>(stage.object.get());
         stage.filter->setThreadCount(options.threads);
         stage.dispatch = dispatchOf(stage.object.get(), stage.name);
+        stage.common = commonDispatchOf(stage.object.get(), stage.name);
         for (const StageStep& step : request.steps) {
             if (const auto* put = std::get_if<PropertyStep>(&step)) {
                 stage.calls.push_back(propertyPut(*stage.dispatch, stage.name, *put));
+                continue;
+            }
+            if (const auto* import = std::get_if<ImportStep>(&step)) {
+                VARIANT file;
+                VariantInit(&file);
+                file.vt = VT_BSTR;
+                file.bstrVal = strings_.emplace_back(import->path).get();
+                AutomationCall call =
+                    methodCall(*stage.common, stage.name, "ImportSettings", {file});
+                call.what = "importing " + import->path;
+                stage.calls.push_back(std::move(call));
                 continue;
             }
             const std::string& path = std::get<MapStep>(step).path;
@@ -62,7 +81,7 @@ GraphChain::~GraphChain() {
 // first failure instead of throwing through the graph.
 void GraphChain::onInputConnected(Stage& stage) {
     for (AutomationCall& call : stage.calls) {
-        const HRESULT hr = invoke(*stage.dispatch, call);
+        const HRESULT hr = invoke(call);
         if (hr != S_OK && !stepFailure_)
             stepFailure_ = stage.name + ": " + call.what + " failed (" +
                            (hr == S_FALSE ? "refused" : hresultHex(hr)) + ")";
@@ -84,6 +103,15 @@ void GraphChain::start(int32_t width, int32_t height) {
     if (stepFailure_) throw Failure(*stepFailure_);
     if (FAILED(hr)) throw Failure("the filter graph did not start: " + hresultHex(hr));
     running_ = true;
+}
+
+void GraphChain::commitSettings() {
+    for (Stage& stage : stages_) {
+        AutomationCall commit = methodCall(*stage.common, stage.name, "CommitSettings", {});
+        const HRESULT hr = invoke(commit);
+        if (FAILED(hr))
+            throw Failure(stage.name + ": committing the settings failed (" + hresultHex(hr) + ")");
+    }
 }
 
 void GraphChain::throwAbort(HRESULT code) const {

@@ -43,20 +43,28 @@ class GraphChain : public FrameProcessor {
     // Ends the stream. Throws Failure like process().
     void stop() override;
 
+    // Writes each filter's current settings to the user's registry
+    // (CommitSettings). Throws Failure.
+    void commitSettings();
+    // The filters in order.
+    const std::vector<ComPtr<IBaseFilter>>& filters() const { return runner_.filters(); }
+
   private:
     struct Stage {
         std::string name;  // the effect's command-line name
         ComPtr<IBaseFilter> object;
         EffectFilter* filter = nullptr;
         ComPtr<IDispatch> dispatch;
+        ComPtr<IDispatch> common;
         std::vector<AutomationCall> calls;  // in command-line order
     };
     void onInputConnected(Stage& stage);
     [[noreturn]] void throwAbort(HRESULT code) const;
 
     ChainOptions options_;
-    std::list<MapImage> maps_;  // borrowed by the SetMapBuffer calls
-    std::list<Stage> stages_;   // stable addresses for the connection hooks
+    std::list<MapImage> maps_;      // borrowed by the SetMapBuffer calls
+    std::list<com::Bstr> strings_;  // borrowed by the ImportSettings calls
+    std::list<Stage> stages_;       // stable addresses for the connection hooks
     GraphRunner runner_;
     std::optional<std::string> stepFailure_;  // the first step that failed
     bool running_ = false;

@@ -33,16 +33,17 @@ const EffectEntry& requireEffect(const std::string& name) {
     throw UsageError("unknown effect " + name + " (effects: " + effectNames() + ")");
 }
 
-// Walks the render options in command-line order: every --set, --area and --map
-// belongs to the --effect before it (those before the first --effect to the first).
+// Walks the render options in command-line order: every --set, --area, --map and
+// --settings belongs to the --effect before it (those before the first --effect to the first).
 std::vector<EffectStage> buildStages(const CLI::App& render,
                                      const std::vector<std::string>& effects,
                                      const std::vector<std::string>& sets,
                                      const std::vector<std::string>& areas,
-                                     const std::vector<std::string>& maps) {
+                                     const std::vector<std::string>& maps,
+                                     const std::vector<std::string>& imports) {
     std::vector<EffectStage> stages;
-    for (const std::string& name : effects) stages.push_back({&requireEffect(name), {}});
-    size_t effectIndex = 0, setIndex = 0, areaIndex = 0, mapIndex = 0;
+    for (const std::string& name : effects) stages.push_back({&requireEffect(name), {}, {}});
+    size_t effectIndex = 0, setIndex = 0, areaIndex = 0, mapIndex = 0, importIndex = 0;
     int current = -1;
     for (const CLI::Option* option : render.parse_order()) {
         const std::string name = option->get_name();
@@ -58,6 +59,8 @@ std::vector<EffectStage> buildStages(const CLI::App& render,
             for (const PropertyStep& put : parseArea(areas[areaIndex++])) steps.push_back(put);
         } else if (name == "--map") {
             steps.push_back(MapStep{maps[mapIndex++]});
+        } else if (name == "--settings") {
+            steps.push_back(ImportStep{imports[importIndex++]});
         }
     }
     return stages;
@@ -98,7 +101,7 @@ int run(int argc, char** argv) {
 
     const auto takeAll = CLI::MultiOptionPolicy::TakeAll;
     RenderJob job;
-    std::vector<std::string> effects, sets, areas, maps;
+    std::vector<std::string> effects, sets, areas, maps, imports;
     std::string size;
     int64_t frames = 0;
     CLI::App* render =
@@ -122,6 +125,14 @@ int run(int argc, char** argv) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(takeAll);
+    render
+        ->add_option("--settings", imports,
+                     "FILE.ini: settings imported into the effect before it (ImportSettings)")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
+    render->add_flag("--commit", job.commit,
+                     "Store each filter's settings as the user's (else a render stores nothing)");
     render->add_option("-i,--input", job.input, "Image or video to read (default: built-in clip)");
     render
         ->add_option("-o,--output", job.output,
@@ -216,7 +227,7 @@ int run(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     if (*render) {
-        job.stages = buildStages(*render, effects, sets, areas, maps);
+        job.stages = buildStages(*render, effects, sets, areas, maps, imports);
         if (*framesOption) job.frames = requirePositive("--frames", frames);
         if (*sizeOption) job.size = parseSize(size);
         runRender(job);

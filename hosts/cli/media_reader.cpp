@@ -73,7 +73,9 @@ class MediaFile : public FrameSource {
         pending_ = true;
     }
 
-    const ClipInfo& info() const override { return info_; }
+    const ClipInfo& info() const override {
+        return info_;
+    }
 
     const AVFrame* next() override {
         if (limit_ && delivered_ >= *limit_) return nullptr;

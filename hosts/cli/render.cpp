@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "framework/frame.h"
@@ -30,8 +31,10 @@ std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
 
 // FFmpeg's frames are top-down; the effects see them bottom-up through views
 // with a negative stride, so the picture's bottom line is buffer row 0. The
-// processor has been started for the source's frame size.
-void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sink) {
+// processor has been started for the source's frame size. `beforeCommit` runs
+// once every frame is through, before the output gets its final name.
+void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sink,
+                  const std::function<void()>& beforeCommit = {}) {
     const ClipInfo& info = source.info();
     FramePtr out = allocBgrFrame(info.width, info.height);
     Progress progress(isatty(STDERR_FILENO) != 0, info.frameCount);
@@ -44,6 +47,7 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sin
     }
     processor.stop();
     progress.finish();
+    if (beforeCommit) beforeCommit();
     sink.commit();
 }
 
@@ -56,7 +60,9 @@ void runRender(const RenderJob& job) {
     std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
     chain.start(source->info().width, source->info().height);
     std::unique_ptr<FrameSink> sink = openSink(target, source->info());
-    renderFrames(*source, chain, *sink);
+    renderFrames(*source, chain, *sink, [&] {
+        if (job.commit) chain.commitSettings();
+    });
 }
 
 void runDemo(const DemoJob& job) {
@@ -67,7 +73,7 @@ void runDemo(const DemoJob& job) {
         const std::string base =
             (std::filesystem::path(job.folder) / std::string(entry.descriptor.cliName)).string();
         std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);
-        GraphChain chain({{&entry, {}}}, job.chain);
+        GraphChain chain({{&entry, {}, {}}}, job.chain);
         chain.start(source->info().width, source->info().height);
         std::unique_ptr<FrameSink> sink =
             teeSinks(openSink(classifyOutput(base + ".mp4"), source->info()),

@@ -35,7 +35,7 @@ TEST(RenderThroughTheGraph, TransformFailureEndsTheRenderWithItsCode) {
     const fs::path dir = pattern;
     for (const char* output : {"out.png", "out.mkv"}) {
         cli::RenderJob job;
-        job.stages = {{&kFailingMaze, {cli::PropertyStep{"Divisions", "5"}}}};
+        job.stages = {{&kFailingMaze, {cli::PropertyStep{"Divisions", "5"}}, {}}};
         job.output = (dir / output).string();
         job.size = std::pair{24, 16};
         job.frames = 3;
