@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,16 +53,33 @@ struct Frames {
     zk::FrameView outView() { return zk::viewPacked(out.data(), layout); }
 };
 
-// Median time of one copy-through of a frame of this size, measured once per size.
-double copySeconds(Size size) {
-    static std::map<std::pair<int32_t, int32_t>, double> measured;
-    const auto key = std::pair{size.width, size.height};
+// The copy-through of a frame, its rows split in slices over the executor as an
+// effect's would be.
+void copyInSlices(Frames& frames, zk::SliceExecutor& slices) {
+    const zk::ConstFrameView in = frames.inView();
+    const zk::FrameView out = frames.outView();
+    slices.run(in.height, [&](int32_t begin, int32_t end) {
+        zk::ConstFrameView inRows = in;
+        zk::FrameView outRows = out;
+        inRows.base = in.row(begin);
+        outRows.base = out.row(begin);
+        inRows.height = outRows.height = end - begin;
+        zk::copyFrame(inRows, outRows);
+    });
+}
+
+// Median time of one copy-through of a frame of this size on this many threads,
+// measured once per size and thread count.
+double copySeconds(Size size, int threads) {
+    static std::map<std::tuple<int32_t, int32_t, int>, double> measured;
+    const auto key = std::tuple{size.width, size.height, threads};
     if (auto it = measured.find(key); it != measured.end()) return it->second;
     Frames frames(size);
+    const auto pool = zk::makeThreadPoolExecutor(threads);
     std::vector<double> times;
     for (int i = 0; i < 41; ++i) {
         const auto start = Clock::now();
-        zk::copyFrame(frames.inView(), frames.outView());
+        copyInSlices(frames, *pool);
         benchmark::DoNotOptimize(frames.out.data());
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
@@ -69,10 +87,11 @@ double copySeconds(Size size) {
     return measured[key] = times[20];
 }
 
-void copyThrough(benchmark::State& state, Size size) {
+void copyThrough(benchmark::State& state, Size size, int threads) {
     Frames frames(size);
+    const auto pool = zk::makeThreadPoolExecutor(threads);
     for (auto _ : state) {
-        zk::copyFrame(frames.inView(), frames.outView());
+        copyInSlices(frames, *pool);
         benchmark::DoNotOptimize(frames.out.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frames.layout.bytes) * 2);
@@ -113,7 +132,9 @@ void effectFrame(benchmark::State& state, EffectCase c) {
     }
     const double perFrame =
         std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
-    state.counters["ratio_to_copy"] = perFrame / copySeconds(c.size);
+    // Against the copy-through on the same number of threads: where memory
+    // bandwidth binds, that is the floor.
+    state.counters["ratio_to_copy"] = perFrame / copySeconds(c.size, c.threads);
     state.counters["held_bytes_per_pixel"] =
         static_cast<double>(effect->heldBytes()) / (double(c.size.width) * c.size.height);
     effect->stopStreaming();
@@ -126,9 +147,12 @@ std::string sizeName(Size s) {
 const bool registered = [] {
     const int all = zk::hardwareThreads();
     for (const Size size : kSizes)
-        benchmark::RegisterBenchmark(("copy/" + sizeName(size)).c_str(), copyThrough, size)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        for (const int threads : {1, all})
+            benchmark::RegisterBenchmark(
+                ("copy/" + sizeName(size) + "/threads:" + std::to_string(threads)).c_str(),
+                copyThrough, size, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     for (const zk::EffectEntry& entry : zk::effectCatalog())
         for (const bool area : {false, true})
             for (const bool heavy : {false, true})

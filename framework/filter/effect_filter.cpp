@@ -22,8 +22,10 @@ EffectFilter::EffectFilter(const EffectEntry& entry, IUnknown* outer, HRESULT* p
                        phr),
       entry_(entry) {
     try {
+        persistence_ = std::make_unique<FilterPersistence>(GetOwner(), effect(), classIdOf(entry));
         automation_ = std::make_unique<FilterAutomation>(GetOwner(), effect(),
                                                          static_cast<FilterHost&>(*this));
+        automation_->setStores(persistence_.get());
     } catch (const std::exception&) {
         if (phr) *phr = E_FAIL;
     }
@@ -79,6 +81,10 @@ HRESULT EffectFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (automation_) {
         const HRESULT hr = automation_->query(riid, ppv);
+        if (hr != E_NOINTERFACE) return hr;
+    }
+    if (persistence_) {
+        const HRESULT hr = persistence_->query(riid, ppv);
         if (hr != E_NOINTERFACE) return hr;
     }
     return EffectFilterBase::NonDelegatingQueryInterface(riid, ppv);

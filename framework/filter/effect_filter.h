@@ -8,6 +8,7 @@
 #include "effects/catalog.h"
 #include "framework/automation/filter_automation.h"
 #include "framework/filter/effect_filter_base.h"
+#include "framework/persist/filter_persistence.h"
 
 namespace zk {
 
@@ -37,6 +38,9 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
 
     const EffectEntry& entry() const { return entry_; }
     FilterAutomation& automation() { return *automation_; }
+    // Registry load at creation, commit at destruction (see setCommitOnDestroy),
+    // the common interface's store members and IPersistStream.
+    FilterPersistence& persistence() { return *persistence_; }
 
   protected:
     HRESULT Transform24(IMediaSample* in, IMediaSample* out) override;
@@ -51,6 +55,9 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
     CBasePin* existingPin(PinSide side) const;
 
     const EffectEntry& entry_;
+    // Declared first so that it is destroyed last: its commit runs after the
+    // automation side is gone, while the effect still exists.
+    std::unique_ptr<FilterPersistence> persistence_;
     std::unique_ptr<FilterAutomation> automation_;
     std::unique_ptr<SliceExecutor> slicePool_;
     std::function<void()> connectedHook_;
