@@ -27,6 +27,7 @@ double medianFrameMs(const BenchJob& job, const EffectEntry& entry, const AVFram
     if (SUCCEEDED(hr)) hr = runner.addEffect(entry, &object);
     if (FAILED(hr)) throw Failure("cannot build the graph of " + name + ": " + hresultHex(hr));
     auto* filter = static_cast<EffectFilter*>(object.get());
+    filter->persistence().setCommitOnDestroy(false);  // timing stores nothing
     if (!filter->AcceptsInputSize(job.width, job.height))
         throw Failure("effect " + name + " does not take a " + std::to_string(job.width) + "x" +
                       std::to_string(job.height) + " frame");

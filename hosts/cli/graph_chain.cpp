@@ -31,6 +31,8 @@ GraphChain::GraphChain(const std::vector<EffectStage>& stages, ChainOptions opti
         // the host's business, not settings, so no automation interface carries them:
         // the command reaches them on the object.
         stage.filter = static_cast<EffectFilter*>(stage.object.get());
+        // A render stores nothing in the user's registry unless asked (--commit).
+        stage.filter->persistence().setCommitOnDestroy(false);
         stage.filter->setThreadCount(options.threads);
         stage.dispatch = dispatchOf(stage.object.get(), stage.name);
         stage.common = commonDispatchOf(stage.object.get(), stage.name);
