@@ -1,6 +1,9 @@
 #include "hosts/cli/automation_calls.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include "framework/automation/interfaces.h"
 #include "hosts/cli/arguments.h"
@@ -46,6 +49,11 @@ VARIANT plain(VARTYPE vt) {
 }
 
 }  // namespace
+
+void requireReadableFile(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw Failure("cannot read " + path + ": " + std::strerror(errno));
+}
 
 std::string hresultHex(HRESULT hr) {
     char text[16];

@@ -49,6 +49,11 @@ AutomationCall propertyGet(IDispatch& dispatch, DISPID dispid);
 // DISP_E_EXCEPTION when the member failed). `result` receives what a get answers.
 HRESULT invoke(AutomationCall& call, VARIANT* result = nullptr);
 
+// Throws Failure naming `path` when it cannot be opened for reading. ImportSettings
+// reads a missing file as one without keys and puts 0 into every setting; the
+// command refuses such a name instead of taking it for settings.
+void requireReadableFile(const std::string& path);
+
 // "0x80004005".
 std::string hresultHex(HRESULT hr);
 

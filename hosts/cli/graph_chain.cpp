@@ -42,6 +42,7 @@ GraphChain::GraphChain(const std::vector<EffectStage>& stages, ChainOptions opti
                 continue;
             }
             if (const auto* import = std::get_if<ImportStep>(&step)) {
+                requireReadableFile(import->path);
                 VARIANT file;
                 VariantInit(&file);
                 file.vt = VT_BSTR;

@@ -13,6 +13,7 @@
 #include "hosts/cli/errors.h"
 #include "hosts/cli/filter_info.h"
 #include "hosts/cli/render.h"
+#include "hosts/cli/settings_command.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -107,7 +108,6 @@ int run(int argc, char** argv) {
     CLI::App* render =
         app.add_subcommand("render", "Render a file or the built-in clip through effects");
     render->add_option("--effect", effects, "Effect to apply (repeat to chain effects)")
-        ->required()
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(takeAll);
@@ -133,6 +133,10 @@ int run(int argc, char** argv) {
         ->multi_option_policy(takeAll);
     render->add_flag("--commit", job.commit,
                      "Store each filter's settings as the user's (else a render stores nothing)");
+    render->add_option("--graph", job.graph,
+                       "Graph file (from --save-graph) whose filters replace --effect");
+    render->add_option("--save-graph", job.saveGraph,
+                       "Save the chain of filters with their settings to this graph file");
     render->add_option("-i,--input", job.input, "Image or video to read (default: built-in clip)");
     render
         ->add_option("-o,--output", job.output,
@@ -198,6 +202,25 @@ int run(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     benchCommand->add_flag("--json", bench.json, "One JSON object per line");
 
+    SettingsJob settings;
+    std::string settingsEffect;
+    std::vector<std::string> settingsSets;
+    CLI::App* settingsCommand = app.add_subcommand(
+        "settings",
+        "The current user's stored settings of a filter: show, export FILE, import FILE, "
+        "commit, reset");
+    settingsCommand->add_option("ACTION", settings.action, "show, export, import, commit or reset")
+        ->required()
+        ->check(CLI::IsMember(
+            std::vector<std::string>(std::begin(kSettingsActions), std::end(kSettingsActions))));
+    settingsCommand->add_option("FILE", settings.file, "The INI file of export and import");
+    settingsCommand->add_option("--effect", settingsEffect, "Effect whose settings to use")
+        ->required();
+    settingsCommand->add_option("--set", settingsSets, "PROPERTY=VALUE put before commit or export")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -218,6 +241,12 @@ int run(int argc, char** argv) {
         printFilterInfo(requireEffect(infoName));
         return 0;
     }
+    if (*settingsCommand) {
+        settings.entry = &requireEffect(settingsEffect);
+        for (const std::string& text : settingsSets) settings.puts.push_back(parseSetting(text));
+        runSettings(settings);
+        return 0;
+    }
     if (*benchCommand) {
         if (bench.effect != "all") requireEffect(bench.effect);
         if (*benchSizeOption) std::tie(bench.width, bench.height) = parseSize(benchSize);
@@ -227,6 +256,15 @@ int run(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     if (*render) {
+        if (job.graph) {
+            if (!effects.empty()) throw UsageError("--graph takes the place of --effect");
+            if (!sets.empty() || !areas.empty() || !maps.empty() || !imports.empty())
+                throw UsageError(
+                    "--set, --area, --map and --settings belong to an --effect; a graph file "
+                    "brings its filters' settings");
+        } else if (effects.empty()) {
+            throw UsageError("render needs --effect NAME or --graph FILE");
+        }
         job.stages = buildStages(*render, effects, sets, areas, maps, imports);
         if (*framesOption) job.frames = requirePositive("--frames", frames);
         if (*sizeOption) job.size = parseSize(size);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "framework/frame.h"
+#include "framework/persist/graph_file.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
 #include "hosts/cli/frame_sink.h"
@@ -55,12 +56,25 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sin
 
 void runRender(const RenderJob& job) {
     const OutputTarget target = classifyOutput(job.output);
+    std::vector<EffectStage> stages = job.stages;
+    if (job.graph) {
+        // Each filter loads its record; none stores anything when it goes away.
+        LoadedGraph loaded = loadGraphFile(*job.graph, false);
+        if (!loaded) throw Failure(loaded.error);
+        stages.clear();
+        for (ComPtr<IBaseFilter>& filter : loaded.filters)
+            stages.push_back({&static_cast<EffectFilter*>(filter.get())->entry(), {}, filter});
+    }
     // The filters first: a mistake in their settings is reported before any file is opened.
-    GraphChain chain(job.stages, job.chain);
+    GraphChain chain(stages, job.chain);
     std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
     chain.start(source->info().width, source->info().height);
     std::unique_ptr<FrameSink> sink = openSink(target, source->info());
     renderFrames(*source, chain, *sink, [&] {
+        if (job.saveGraph) {
+            std::string error;
+            if (FAILED(saveGraphFile(*job.saveGraph, chain.filters(), error))) throw Failure(error);
+        }
         if (job.commit) chain.commitSettings();
     });
 }

@@ -20,7 +20,9 @@ struct RenderJob {
     std::optional<int64_t> frames;
     std::optional<std::pair<int32_t, int32_t>> size;
     ChainOptions chain;
-    bool commit = false;  // store the filters' settings as the user's after the render
+    bool commit = false;               // store the filters' settings as the user's after the render
+    std::optional<std::string> graph;  // a graph file whose chain replaces `stages`
+    std::optional<std::string> saveGraph;  // where the chain is saved after the render
 };
 
 // Set from a signal handler: the render stops at the next frame and cleans up.

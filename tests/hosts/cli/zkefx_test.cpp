@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -335,6 +336,7 @@ TEST_F(ZkefxTest, ErrorsNameTheProblemAndLeaveNoOutput) {
         {{"--effect", "maze", "--map", "in.png", "-i", "in.png"}, 2, "--map"},
         {{"--effect", "bumpmap", "--map", "nomap.png", "-i", "in.png"}, 1, "nomap.png"},
         {{"--effect", "maze", "--set", "SetMapBuffer=1", "-i", "in.png"}, 2, "SetMapBuffer"},
+        {{"--effect", "maze", "--settings", "none.ini", "-i", "in.png"}, 1, "none.ini"},
         {{"--effect", "maze", "-i", "missing.png"}, 1, "missing.png"},
         {{"--effect", "maze", "-i", "junk.png"}, 1, "junk.png"},
     };
@@ -520,6 +522,125 @@ TEST_F(ZkefxTest, BenchPrintsOneJsonObjectPerEffect) {
     for (const EffectEntry& entry : effectCatalog())
         expected.insert(std::string(entry.descriptor.cliName));
     EXPECT_EQ(effects, expected);
+}
+
+// The value column of `property` in the output of `settings show`, and whether
+// it is marked stored.
+using Shown = std::pair<std::string, bool>;
+Shown shownSetting(const std::string& out, const std::string& property) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name, value, where;
+        if (words >> name >> value >> where && name == property) return {value, where == "stored"};
+    }
+    return {"missing", false};
+}
+
+// Stored settings: commit with puts, show, the render that starts from them, and
+// reset back to the defaults; a render itself stores nothing unless --commit.
+TEST_F(ZkefxTest, StoredSettingsAreShownUsedAndReset) {
+    const Picture in = inputPng("in.png", 30, 20);
+    const fs::path hive = config_ / "zkefx" / "registry" / "user.reg";
+    const auto show = [&] {
+        const CommandResult r = zkefx({"settings", "show", "--effect", "maze"});
+        expectSuccess(r);
+        return shownSetting(r.out, "Divisions");
+    };
+    EXPECT_EQ(show(), Shown("8", false));
+
+    expectSuccess(zkefx(
+        {"render", "--effect", "maze", "--set", "Divisions=20", "-i", "in.png", "-o", "a.png"}));
+    EXPECT_FALSE(fs::exists(hive)) << "a render stored settings";
+
+    expectSuccess(zkefx({"settings", "commit", "--effect", "maze", "--set", "Divisions=12"}));
+    EXPECT_EQ(show(), Shown("12", true));
+    EXPECT_EQ(shownSetting(zkefx({"settings", "show", "--effect", "maze"}).out, "CenterBreak"),
+              Shown("true", true));
+    expectSuccess(zkefx({"render", "--effect", "maze", "-i", "in.png", "-o", "b.png"}));
+    EXPECT_EQ(readPicture(path("b.png")),
+              libraryMaze(in, [](Effect& e) { put(e, "Divisions", 12); }));
+
+    expectSuccess(zkefx({"render", "--effect", "maze", "--set", "Divisions=30", "--commit", "-i",
+                         "in.png", "-o", "c.png"}));
+    EXPECT_EQ(show(), Shown("30", true));
+
+    const CommandResult reset = zkefx({"settings", "reset", "--effect", "maze"});
+    expectSuccess(reset);
+    EXPECT_EQ(show(), Shown("8", false));
+    expectSuccess(zkefx({"render", "--effect", "maze", "-i", "in.png", "-o", "d.png"}));
+    EXPECT_EQ(readPicture(path("d.png")), libraryMaze(in, [](Effect&) {}));
+}
+
+// An exported INI file, edited, goes back in through a render (nothing stored)
+// and through import (stored).
+TEST_F(ZkefxTest, ExportedSettingsFileImportsIntoARenderAndTheStore) {
+    const Picture in = inputPng("in.png", 30, 20);
+    expectSuccess(
+        zkefx({"settings", "export", "--effect", "maze", "--set", "CenterBreak=0", "maze.ini"}));
+    std::ifstream file(path("maze.ini"));
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string section = "[";
+    section.append(mazeDescriptor().displayName).append("]");
+    EXPECT_NE(text.find(section), std::string::npos) << text;
+    const size_t at = text.find("Divisions=8");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 11, "Divisions=3");
+    std::ofstream(path("edited.ini")) << text;
+
+    expectSuccess(zkefx({"render", "--effect", "maze", "--settings", "edited.ini", "-i", "in.png",
+                         "-o", "out.png"}));
+    EXPECT_EQ(readPicture(path("out.png")), libraryMaze(in, [](Effect& e) {
+                  put(e, "CenterBreak", 0);
+                  put(e, "Divisions", 3);
+              }));
+    EXPECT_FALSE(fs::exists(config_ / "zkefx"));
+
+    expectSuccess(zkefx({"settings", "import", "--effect", "maze", "edited.ini"}));
+    const std::string shown = zkefx({"settings", "show", "--effect", "maze"}).out;
+    EXPECT_EQ(shownSetting(shown, "Divisions"), Shown("3", true));
+    EXPECT_EQ(shownSetting(shown, "CenterBreak"), Shown("false", true));
+
+    const CommandResult noFile = zkefx({"settings", "import", "--effect", "maze"});
+    EXPECT_EQ(noFile.exitCode, 2);
+    const CommandResult missing = zkefx({"settings", "import", "--effect", "maze", "none.ini"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("none.ini"), std::string::npos) << missing.err;
+}
+
+// A saved graph rebuilds the chain with its settings; a damaged file is refused
+// with a message naming it, and nothing is written.
+TEST_F(ZkefxTest, SavedGraphRendersTheSameChain) {
+    inputPng("in.png", 33, 21);
+    expectSuccess(zkefx({"render", "--effect", "glasstile", "--set", "TileWidth=7", "--effect",
+                         "maze", "--area", "3,2,30,19", "--set", "Divisions=3", "--save-graph",
+                         "chain.zkg", "-i", "in.png", "-o", "a.png"}));
+    expectSuccess(zkefx({"render", "--graph", "chain.zkg", "-i", "in.png", "-o", "b.png"}));
+    EXPECT_EQ(readPicture(path("b.png")), readPicture(path("a.png")));
+    EXPECT_NE(readPicture(path("b.png")), readPicture(path("in.png")));
+
+    std::ifstream saved(path("chain.zkg"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(saved)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 40u);
+    std::string unknownClass = bytes;
+    unknownClass[16] ^= 0x5A;  // the first filter's class identifier
+    const std::pair<std::string, std::string> damaged[] = {
+        {"cut.zkg", bytes.substr(0, bytes.size() - 3)},
+        {"junk.zkg", "not a graph file at all"},
+        {"class.zkg", unknownClass},
+    };
+    for (const auto& [name, content] : damaged)
+        std::ofstream(path(name), std::ios::binary) << content;
+    const std::set<std::string> before = files();
+    for (const auto& [name, content] : damaged) {
+        const CommandResult r = zkefx({"render", "--graph", name, "-i", "in.png", "-o", "c.png"});
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+        EXPECT_EQ(files(), before) << name;
+    }
+    EXPECT_EQ(zkefx({"render", "--graph", "chain.zkg", "--effect", "maze", "-o", "c.png"}).exitCode,
+              2);
 }
 
 }  // namespace
