@@ -22,6 +22,9 @@ extern "C" {
 namespace zk::cli {
 namespace {
 
+// More row-slice threads than this per filter only costs memory.
+constexpr int kMaxThreads = 256;
+
 std::string effectNames() {
     std::string names;
     for (const EffectEntry& entry : effectCatalog())
@@ -52,6 +55,7 @@ std::vector<EffectStage> buildStages(const CLI::App& render,
             current = static_cast<int>(effectIndex++);
             continue;
         }
+        if (stages.empty()) break;  // a render from a graph file has no stages
         std::vector<StageStep>& steps =
             stages[current < 0 ? 0 : static_cast<size_t>(current)].steps;
         if (name == "--set") {
@@ -152,7 +156,7 @@ int run(int argc, char** argv) {
         ->add_option("--threads", job.chain.threads,
                      "Threads each filter runs its rows on (0: all hardware threads)")
         ->default_val(1)
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(0, kMaxThreads));
 
     DemoJob demo;
     std::string demoSize;
@@ -169,7 +173,7 @@ int run(int argc, char** argv) {
         ->add_option("--threads", demo.chain.threads,
                      "Threads each filter runs its rows on (0: all hardware threads)")
         ->default_val(1)
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(0, kMaxThreads));
 
     bool withSettings = false;
     CLI::App* list = app.add_subcommand("list", "List the effects");
@@ -199,7 +203,7 @@ int run(int argc, char** argv) {
         ->add_option("--threads", bench.threads,
                      "Threads each filter runs its rows on (0: all hardware threads)")
         ->default_val(bench.threads)
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(0, kMaxThreads));
     benchCommand->add_flag("--json", bench.json, "One JSON object per line");
 
     SettingsJob settings;
