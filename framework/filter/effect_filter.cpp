@@ -31,7 +31,19 @@ EffectFilter::EffectFilter(const EffectEntry& entry, IUnknown* outer, HRESULT* p
     }
 }
 
-EffectFilter::~EffectFilter() = default;
+EffectFilter::~EffectFilter() {
+    effect().setSliceExecutor(nullptr);  // the pool goes before the effect
+}
+
+void EffectFilter::setThreadCount(int threads) {
+    slicePool_ = threads == 1 ? nullptr : makeThreadPoolExecutor(threads);
+    effect().setSliceExecutor(slicePool_.get());
+}
+
+void EffectFilter::SetFrameGeometry(int32_t width, int32_t height) {
+    EffectFilterBase::SetFrameGeometry(width, height);
+    if (connectedHook_) connectedHook_();
+}
 
 IUnknown* EffectFilter::CreateInstance(const EffectEntry& entry, IUnknown* outer, HRESULT* phr) {
     HRESULT hr = S_OK;

@@ -3,6 +3,8 @@
 // media samples, its automation interfaces, and the pin and graph facts those
 // interfaces report. Each filter of the pack is this class with its own entry.
 
+#include <functional>
+
 #include "effects/catalog.h"
 #include "framework/automation/filter_automation.h"
 #include "framework/filter/effect_filter_base.h"
@@ -24,6 +26,15 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
     static ComPtr<IBaseFilter> Create(const EffectEntry& entry, HRESULT* phr = nullptr);
 
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // Runs the effect's row slices on a pool of `threads` threads of its own (0: all
+    // hardware threads, 1: the streaming thread alone). Before streaming starts.
+    void setThreadCount(int threads);
+    // Called each time the input connection completes, after the frame geometry
+    // and its clamps, before streaming can start: where a host that connects and
+    // runs the graph in one step makes its puts against the real frame.
+    void setInputConnectedHook(std::function<void()> hook) { connectedHook_ = std::move(hook); }
+    void SetFrameGeometry(int32_t width, int32_t height) override;
 
     const EffectEntry& entry() const { return entry_; }
     FilterAutomation& automation() { return *automation_; }
@@ -48,6 +59,8 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
     // automation side is gone, while the effect still exists.
     std::unique_ptr<FilterPersistence> persistence_;
     std::unique_ptr<FilterAutomation> automation_;
+    std::unique_ptr<SliceExecutor> slicePool_;
+    std::function<void()> connectedHook_;
 };
 
 }  // namespace zk

@@ -32,8 +32,8 @@ std::optional<int32_t> parseDecimal(std::string_view text) {
     return value;
 }
 
-// A decimal integer, or a 0x hexadecimal bit pattern of at most 32 bits (colours
-// are given that way).
+}  // namespace
+
 std::optional<int32_t> parseInteger(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         uint32_t value = 0;
@@ -45,62 +45,39 @@ std::optional<int32_t> parseInteger(std::string_view text) {
     return parseDecimal(text);
 }
 
-std::optional<int32_t> parseValue(const SettingDef& def, std::string_view text) {
-    if (def.type == SettingType::Bool) {
-        const std::string word = lower(text);
-        if (word == "1" || word == "true") return 1;
-        if (word == "0" || word == "false") return 0;
-        return std::nullopt;
-    }
-    return parseInteger(text);
+std::optional<bool> parseBoolean(std::string_view text) {
+    const std::string word = lower(text);
+    if (word == "1" || word == "true") return true;
+    if (word == "0" || word == "false") return false;
+    return std::nullopt;
 }
 
-int requireField(const FilterDescriptor& descriptor, std::string_view property) {
-    const int field = descriptor.findProperty(property);
-    if (field < 0)
-        throw UsageError("effect " + std::string(descriptor.cliName) + " has no setting " +
-                         std::string(property));
-    return field;
-}
-
-}  // namespace
-
-SettingPut parseSetting(const FilterDescriptor& descriptor, const std::string& text) {
+PropertyStep parseSetting(const std::string& text) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0)
         throw UsageError("--set " + text + ": expected PROPERTY=VALUE");
-    const std::string_view property = std::string_view(text).substr(0, eq);
-    const std::string_view value = std::string_view(text).substr(eq + 1);
-    const int field = requireField(descriptor, property);
-    const SettingDef& def = descriptor.settings[field];
-    const std::optional<int32_t> parsed = parseValue(def, value);
-    if (!parsed)
-        throw UsageError("bad value '" + std::string(value) + "' for " + std::string(def.property) +
-                         (def.type == SettingType::Bool ? " (expected 0, 1, true or false)"
-                                                        : " (expected a 32-bit integer)"));
-    return {field, *parsed};
+    return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
 // Each edge put clamps against the stored opposite edge. Putting Right before
 // Left (and Bottom before Top) yields the rectangle from any stored area: the
 // first put leaves a valid pair whose left edge lies below the new right edge.
-std::vector<SettingPut> parseArea(const FilterDescriptor& descriptor, const std::string& text) {
-    int32_t edges[4] = {};
+std::vector<PropertyStep> parseArea(const std::string& text) {
+    std::string edges[4];
     std::string_view rest = text;
     for (int i = 0; i < 4; ++i) {
         const size_t comma = rest.find(',');
         const std::string_view part = rest.substr(0, comma);
-        const std::optional<int32_t> value = parseDecimal(part);
-        if (!value || (i < 3) == (comma == std::string_view::npos))
+        if (!parseDecimal(part) || (i < 3) == (comma == std::string_view::npos))
             throw UsageError("--area " + text + ": expected LEFT,TOP,RIGHT,BOTTOM in pixels");
-        edges[i] = *value;
+        edges[i] = std::string(part);
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
     }
-    return {{requireField(descriptor, "Right"), edges[2]},
-            {requireField(descriptor, "Bottom"), edges[3]},
-            {requireField(descriptor, "Left"), edges[0]},
-            {requireField(descriptor, "Top"), edges[1]},
-            {requireField(descriptor, "EffectAreaEnabled"), 1}};
+    return {{"Right", edges[2]},
+            {"Bottom", edges[3]},
+            {"Left", edges[0]},
+            {"Top", edges[1]},
+            {"EffectAreaEnabled", "1"}};
 }
 
 std::pair<int32_t, int32_t> parseSize(const std::string& text) {

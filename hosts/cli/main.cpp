@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <tuple>
 
 #include "effects/catalog.h"
 #include "hosts/cli/arguments.h"
+#include "hosts/cli/bench.h"
 #include "hosts/cli/errors.h"
+#include "hosts/cli/filter_info.h"
 #include "hosts/cli/render.h"
+#include "hosts/cli/settings_command.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -17,6 +21,9 @@ extern "C" {
 
 namespace zk::cli {
 namespace {
+
+// More row-slice threads than this per filter only costs memory.
+constexpr int kMaxThreads = 256;
 
 std::string effectNames() {
     std::string names;
@@ -30,15 +37,17 @@ const EffectEntry& requireEffect(const std::string& name) {
     throw UsageError("unknown effect " + name + " (effects: " + effectNames() + ")");
 }
 
-// Walks the render options in command-line order: every --set and --area belongs
-// to the --effect before it (those before the first --effect to the first).
+// Walks the render options in command-line order: every --set, --area, --map and
+// --settings belongs to the --effect before it (those before the first --effect to the first).
 std::vector<EffectStage> buildStages(const CLI::App& render,
                                      const std::vector<std::string>& effects,
                                      const std::vector<std::string>& sets,
-                                     const std::vector<std::string>& areas) {
+                                     const std::vector<std::string>& areas,
+                                     const std::vector<std::string>& maps,
+                                     const std::vector<std::string>& imports) {
     std::vector<EffectStage> stages;
-    for (const std::string& name : effects) stages.push_back({&requireEffect(name), {}});
-    size_t effectIndex = 0, setIndex = 0, areaIndex = 0;
+    for (const std::string& name : effects) stages.push_back({&requireEffect(name), {}, {}});
+    size_t effectIndex = 0, setIndex = 0, areaIndex = 0, mapIndex = 0, importIndex = 0;
     int current = -1;
     for (const CLI::Option* option : render.parse_order()) {
         const std::string name = option->get_name();
@@ -46,13 +55,17 @@ std::vector<EffectStage> buildStages(const CLI::App& render,
             current = static_cast<int>(effectIndex++);
             continue;
         }
-        EffectStage& stage = stages[current < 0 ? 0 : static_cast<size_t>(current)];
-        const FilterDescriptor& descriptor = stage.entry->descriptor;
+        if (stages.empty()) break;  // a render from a graph file has no stages
+        std::vector<StageStep>& steps =
+            stages[current < 0 ? 0 : static_cast<size_t>(current)].steps;
         if (name == "--set") {
-            stage.puts.push_back(parseSetting(descriptor, sets[setIndex++]));
+            steps.push_back(parseSetting(sets[setIndex++]));
         } else if (name == "--area") {
-            for (const SettingPut& put : parseArea(descriptor, areas[areaIndex++]))
-                stage.puts.push_back(put);
+            for (const PropertyStep& put : parseArea(areas[areaIndex++])) steps.push_back(put);
+        } else if (name == "--map") {
+            steps.push_back(MapStep{maps[mapIndex++]});
+        } else if (name == "--settings") {
+            steps.push_back(ImportStep{imports[importIndex++]});
         }
     }
     return stages;
@@ -93,13 +106,12 @@ int run(int argc, char** argv) {
 
     const auto takeAll = CLI::MultiOptionPolicy::TakeAll;
     RenderJob job;
-    std::vector<std::string> effects, sets, areas;
+    std::vector<std::string> effects, sets, areas, maps, imports;
     std::string size;
     int64_t frames = 0;
     CLI::App* render =
         app.add_subcommand("render", "Render a file or the built-in clip through effects");
     render->add_option("--effect", effects, "Effect to apply (repeat to chain effects)")
-        ->required()
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(takeAll);
@@ -111,6 +123,24 @@ int run(int argc, char** argv) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(takeAll);
+    render
+        ->add_option("--map", maps,
+                     "IMAGE: height map for the bumpmap effect before it (UseBuffer switched on)")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
+    render
+        ->add_option("--settings", imports,
+                     "FILE.ini: settings imported into the effect before it (ImportSettings)")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
+    render->add_flag("--commit", job.commit,
+                     "Store each filter's settings as the user's (else a render stores nothing)");
+    render->add_option("--graph", job.graph,
+                       "Graph file (from --save-graph) whose filters replace --effect");
+    render->add_option("--save-graph", job.saveGraph,
+                       "Save the chain of filters with their settings to this graph file");
     render->add_option("-i,--input", job.input, "Image or video to read (default: built-in clip)");
     render
         ->add_option("-o,--output", job.output,
@@ -120,8 +150,13 @@ int run(int argc, char** argv) {
         "--frames", frames, "Frames: clip length, image repeats, or at most this many of a video");
     CLI::Option* sizeOption = render->add_option(
         "--size", size, "WIDTHxHEIGHT of the frames (default: input's, clip 640x480)");
-    render->add_option("--seed", job.seed, "Starting state of the effects' random generators")
+    render->add_option("--seed", job.chain.seed, "Starting state of the effects' random generators")
         ->default_val(kDefaultGeneratorSeed);
+    render
+        ->add_option("--threads", job.chain.threads,
+                     "Threads each filter runs its rows on (0: all hardware threads)")
+        ->default_val(1)
+        ->check(CLI::Range(0, kMaxThreads));
 
     DemoJob demo;
     std::string demoSize;
@@ -132,12 +167,63 @@ int run(int argc, char** argv) {
     CLI::Option* demoFramesOption = demoCommand->add_option("--frames", demoFrames, "Clip length");
     CLI::Option* demoSizeOption =
         demoCommand->add_option("--size", demoSize, "WIDTHxHEIGHT of the clip");
-    demoCommand->add_option("--seed", demo.seed, "Starting state of the random generators")
+    demoCommand->add_option("--seed", demo.chain.seed, "Starting state of the random generators")
         ->default_val(kDefaultGeneratorSeed);
+    demoCommand
+        ->add_option("--threads", demo.chain.threads,
+                     "Threads each filter runs its rows on (0: all hardware threads)")
+        ->default_val(1)
+        ->check(CLI::Range(0, kMaxThreads));
 
     bool withSettings = false;
     CLI::App* list = app.add_subcommand("list", "List the effects");
     list->add_flag("--settings", withSettings, "Also list each effect's settings");
+
+    std::string infoName;
+    CLI::App* info = app.add_subcommand(
+        "info",
+        "Describe a filter: its interface and every property with DISPID, type, default "
+        "and valid values");
+    info->add_option("NAME", infoName, "Effect name, as in zkefx list")->required();
+
+    BenchJob bench;
+    std::string benchSize;
+    CLI::App* benchCommand = app.add_subcommand(
+        "bench",
+        "Time each filter per frame through a graph (source, filter, sink). The copy-through "
+        "it is compared with is the same graph with the filter's Enabled off, timed the same way");
+    benchCommand->add_option("--effect", bench.effect, "Effect to time, or all")
+        ->default_val(bench.effect);
+    CLI::Option* benchSizeOption = benchCommand->add_option(
+        "--size", benchSize, "WIDTHxHEIGHT of the frames (default 1280x720)");
+    benchCommand->add_option("--frames", bench.frames, "Frames timed per filter")
+        ->default_val(bench.frames)
+        ->check(CLI::PositiveNumber);
+    benchCommand
+        ->add_option("--threads", bench.threads,
+                     "Threads each filter runs its rows on (0: all hardware threads)")
+        ->default_val(bench.threads)
+        ->check(CLI::Range(0, kMaxThreads));
+    benchCommand->add_flag("--json", bench.json, "One JSON object per line");
+
+    SettingsJob settings;
+    std::string settingsEffect;
+    std::vector<std::string> settingsSets;
+    CLI::App* settingsCommand = app.add_subcommand(
+        "settings",
+        "The current user's stored settings of a filter: show, export FILE, import FILE, "
+        "commit, reset");
+    settingsCommand->add_option("ACTION", settings.action, "show, export, import, commit or reset")
+        ->required()
+        ->check(CLI::IsMember(
+            std::vector<std::string>(std::begin(kSettingsActions), std::end(kSettingsActions))));
+    settingsCommand->add_option("FILE", settings.file, "The INI file of export and import");
+    settingsCommand->add_option("--effect", settingsEffect, "Effect whose settings to use")
+        ->required();
+    settingsCommand->add_option("--set", settingsSets, "PROPERTY=VALUE put before commit or export")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(takeAll);
 
     try {
         app.parse(argc, argv);
@@ -155,10 +241,35 @@ int run(int argc, char** argv) {
         listEffects(withSettings);
         return 0;
     }
+    if (*info) {
+        printFilterInfo(requireEffect(infoName));
+        return 0;
+    }
+    if (*settingsCommand) {
+        settings.entry = &requireEffect(settingsEffect);
+        for (const std::string& text : settingsSets) settings.puts.push_back(parseSetting(text));
+        runSettings(settings);
+        return 0;
+    }
+    if (*benchCommand) {
+        if (bench.effect != "all") requireEffect(bench.effect);
+        if (*benchSizeOption) std::tie(bench.width, bench.height) = parseSize(benchSize);
+        runBench(bench);
+        return 0;
+    }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     if (*render) {
-        job.stages = buildStages(*render, effects, sets, areas);
+        if (job.graph) {
+            if (!effects.empty()) throw UsageError("--graph takes the place of --effect");
+            if (!sets.empty() || !areas.empty() || !maps.empty() || !imports.empty())
+                throw UsageError(
+                    "--set, --area, --map and --settings belong to an --effect; a graph file "
+                    "brings its filters' settings");
+        } else if (effects.empty()) {
+            throw UsageError("render needs --effect NAME or --graph FILE");
+        }
+        job.stages = buildStages(*render, effects, sets, areas, maps, imports);
         if (*framesOption) job.frames = requirePositive("--frames", frames);
         if (*sizeOption) job.size = parseSize(size);
         runRender(job);

@@ -43,7 +43,13 @@ class MediaFile : public FrameSource {
         if (const int e = avcodec_parameters_to_context(decoder_.get(), st->codecpar); e < 0)
             fail("cannot decode", e);
         decoder_->pkt_timebase = st->time_base;
+#if defined(__SANITIZE_THREAD__)
+        // FFmpeg's decoder threads synchronise in code the thread sanitizer does not
+        // see; the sanitizer build decodes on one thread so its reports are ours.
+        decoder_->thread_count = 1;
+#else
         decoder_->thread_count = 0;
+#endif
         if (const int e = avcodec_open2(decoder_.get(), decoder, nullptr); e < 0)
             fail("cannot decode", e);
         still_ = isImageDemuxer(format_->iformat);
@@ -67,7 +73,9 @@ class MediaFile : public FrameSource {
         pending_ = true;
     }
 
-    const ClipInfo& info() const override { return info_; }
+    const ClipInfo& info() const override {
+        return info_;
+    }
 
     const AVFrame* next() override {
         if (limit_ && delivered_ >= *limit_) return nullptr;

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "framework/frame.h"
+#include "framework/persist/graph_file.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
 #include "hosts/cli/frame_sink.h"
@@ -30,8 +32,10 @@ std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
 
 // FFmpeg's frames are top-down; the effects see them bottom-up through views
 // with a negative stride, so the picture's bottom line is buffer row 0. The
-// processor has been started for the source's frame size.
-void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sink) {
+// processor has been started for the source's frame size. `beforeCommit` runs
+// once every frame is through, before the output gets its final name.
+void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sink,
+                  const std::function<void()>& beforeCommit = {}) {
     const ClipInfo& info = source.info();
     FramePtr out = allocBgrFrame(info.width, info.height);
     Progress progress(isatty(STDERR_FILENO) != 0, info.frameCount);
@@ -44,6 +48,7 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sin
     }
     processor.stop();
     progress.finish();
+    if (beforeCommit) beforeCommit();
     sink.commit();
 }
 
@@ -51,11 +56,27 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sin
 
 void runRender(const RenderJob& job) {
     const OutputTarget target = classifyOutput(job.output);
+    std::vector<EffectStage> stages = job.stages;
+    if (job.graph) {
+        // Each filter loads its record; none stores anything when it goes away.
+        LoadedGraph loaded = loadGraphFile(*job.graph, false);
+        if (!loaded) throw Failure(loaded.error);
+        stages.clear();
+        for (ComPtr<IBaseFilter>& filter : loaded.filters)
+            stages.push_back({&static_cast<EffectFilter*>(filter.get())->entry(), {}, filter});
+    }
+    // The filters first: a mistake in their settings is reported before any file is opened.
+    GraphChain chain(stages, job.chain);
     std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
-    EffectChain chain(job.stages, job.seed);
     chain.start(source->info().width, source->info().height);
     std::unique_ptr<FrameSink> sink = openSink(target, source->info());
-    renderFrames(*source, chain, *sink);
+    renderFrames(*source, chain, *sink, [&] {
+        if (job.saveGraph) {
+            std::string error;
+            if (FAILED(saveGraphFile(*job.saveGraph, chain.filters(), error))) throw Failure(error);
+        }
+        if (job.commit) chain.commitSettings();
+    });
 }
 
 void runDemo(const DemoJob& job) {
@@ -66,7 +87,7 @@ void runDemo(const DemoJob& job) {
         const std::string base =
             (std::filesystem::path(job.folder) / std::string(entry.descriptor.cliName)).string();
         std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);
-        EffectChain chain({{&entry, {}}}, job.seed);
+        GraphChain chain({{&entry, {}, {}}}, job.chain);
         chain.start(source->info().width, source->info().height);
         std::unique_ptr<FrameSink> sink =
             teeSinks(openSink(classifyOutput(base + ".mp4"), source->info()),

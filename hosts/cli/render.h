@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/cli/effect_chain.h"
+#include "hosts/cli/effect_stage.h"
+#include "hosts/cli/graph_chain.h"
 
 namespace zk::cli {
 
@@ -18,7 +19,10 @@ struct RenderJob {
     std::string output;
     std::optional<int64_t> frames;
     std::optional<std::pair<int32_t, int32_t>> size;
-    uint32_t seed = kDefaultGeneratorSeed;
+    ChainOptions chain;
+    bool commit = false;               // store the filters' settings as the user's after the render
+    std::optional<std::string> graph;  // a graph file whose chain replaces `stages`
+    std::optional<std::string> saveGraph;  // where the chain is saved after the render
 };
 
 // Set from a signal handler: the render stops at the next frame and cleans up.
@@ -31,7 +35,7 @@ struct DemoJob {
     std::string folder = "out/demo";
     std::optional<int64_t> frames;
     std::optional<std::pair<int32_t, int32_t>> size;
-    uint32_t seed = kDefaultGeneratorSeed;
+    ChainOptions chain;
 };
 
 // The built-in clip through every effect of the catalog with its default

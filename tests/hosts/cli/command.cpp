@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -25,7 +26,7 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workDir) {
+                         const std::string& workDir, const std::vector<std::string>& environment) {
     const std::string outPath = workDir + "/.stdout";
     const std::string errPath = workDir + "/.stderr";
     posix_spawn_file_actions_t actions;
@@ -42,8 +43,22 @@ CommandResult runCommand(const std::string& program, const std::vector<std::stri
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
+    // This process's environment with the given NAME=VALUE entries in place of
+    // any of the same name.
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (char** e = environ; *e; ++e) {
+        const std::string_view current(*e);
+        bool replaced = false;
+        for (const std::string& entry : environment)
+            replaced = replaced || current.substr(0, current.find('=') + 1) ==
+                                       std::string_view(entry).substr(0, entry.find('=') + 1);
+        if (!replaced) envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + program);
     int status = 0;

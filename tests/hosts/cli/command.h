@@ -12,8 +12,10 @@ struct CommandResult {
     std::string err;
 };
 
-// Runs `program` with `args` in the folder `workDir`.
+// Runs `program` with `args` in the folder `workDir`, with this process's
+// environment changed by the NAME=VALUE entries of `environment`.
 CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workDir);
+                         const std::string& workDir,
+                         const std::vector<std::string>& environment = {});
 
 }  // namespace zk::test

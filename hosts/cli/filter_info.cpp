@@ -1,0 +1,40 @@
+#include "hosts/cli/filter_info.h"
+
+#include <cstdio>
+
+#include "framework/automation/filter_description.h"
+#include "hosts/cli/automation_calls.h"
+#include "hosts/cli/errors.h"
+
+namespace zk::cli {
+
+void printFilterInfo(const EffectEntry& entry) {
+    FilterDescription d;
+    const HRESULT hr = describeFilter(entry.descriptor, d);
+    if (FAILED(hr))
+        throw Failure("cannot describe " + std::string(entry.descriptor.cliName) + ": " +
+                      hresultHex(hr));
+    std::printf("%s\n", d.displayName.c_str());
+    std::printf("Interface:  %s %s\n", d.interfaceName.c_str(), d.interfaceId.c_str());
+    if (!d.interfaceHelp.empty()) std::printf("            %s\n", d.interfaceHelp.c_str());
+    std::printf("\n%6s  %-24s %-14s %-8s %s\n", "DISPID", "Property", "Type", "Default", "Values");
+    for (const PropertyDescription& p : d.properties) {
+        std::string value = std::to_string(p.defaultValue);
+        if (p.type == "VARIANT_BOOL") {
+            value = p.defaultValue ? "true" : "false";
+        } else if (p.values == "any value") {
+            // Properties that take any value are colours: their bits read best in hex.
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(p.defaultValue));
+            value = hex;
+        }
+        std::printf("%6d  %-20s %-14s %-11s %s\n", static_cast<int>(p.dispid), p.name.c_str(),
+                    p.type.c_str(), value.c_str(), p.values.c_str());
+    }
+    if (!d.methods.empty()) {
+        std::printf("\nMethods:\n");
+        for (const std::string& m : d.methods) std::printf("  %s\n", m.c_str());
+    }
+}
+
+}  // namespace zk::cli
