@@ -81,7 +81,9 @@ std::unique_ptr<SliceExecutor> makeThreadPoolExecutor(int threads) {
 #if defined(ZK_SLICES_WITH_STD_THREADS)
     return std::make_unique<SpawningExecutor>(threads);
 #else
-    return std::make_unique<TbbExecutor>(threads);
+    // oneTBB runs no more workers than the machine (or the process's CPU mask)
+    // has, and warns when asked for more.
+    return std::make_unique<TbbExecutor>(std::min(threads, hardwareThreads()));
 #endif
 }
 

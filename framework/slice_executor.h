@@ -42,7 +42,8 @@ class SliceExecutor {
 // Runs every slice on the calling thread.
 SliceExecutor& serialExecutor();
 
-// A pool of `threads` threads (0: all hardware threads of the machine).
+// A pool of `threads` threads (0: all hardware threads of the machine), at most
+// as many as the machine runs at once.
 std::unique_ptr<SliceExecutor> makeThreadPoolExecutor(int threads);
 
 // Hardware threads of this machine.
