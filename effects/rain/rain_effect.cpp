@@ -55,8 +55,8 @@ void RainEffect::simulate(const FrameSettings& s) {
         weather_.dropStrength = drawDropStrength(generator_);
         for (int32_t i = 0; i < s.density; ++i) stampDrop(grids, generator_, weather_.dropStrength);
     }
-    for (int32_t i = 0; i < s.waveSpeed; ++i) kernels_.waveStep(grids);
-    kernels_.displacementMap(grids, state_.squares(), state_.map());
+    for (int32_t i = 0; i < s.waveSpeed; ++i) kernels_.waveStep(grids, slices());
+    kernels_.displacementMap(grids, state_.squares(), state_.map(), slices());
 }
 
 void RainEffect::wholeFrame(ConstFrameView in, FrameView out) {
@@ -73,7 +73,7 @@ void RainEffect::wholeFrame(ConstFrameView in, FrameView out) {
         for (int32_t y = 0; y < in.height; ++y)
             std::memcpy(out.pixel(in.width - 1, y), in.pixel(in.width - 1, y), 3);
     constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
-    kernels_.render(in, out, state_.map(), {0, kAll, 0, kAll});
+    kernels_.render(in, out, state_.map(), {0, kAll, 0, kAll}, slices());
 }
 
 void RainEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
@@ -86,7 +86,12 @@ void RainEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     simulate(s);
     // The test is inclusive and made on each block's first pixel only.
     const int64_t H = in.height;
-    kernels_.render(in, out, state_.map(), {a.left, a.right, H - a.bottom, H - a.top});
+    kernels_.render(in, out, state_.map(), {a.left, a.right, H - a.bottom, H - a.top},
+                    slices());
+}
+
+size_t RainEffect::heldBytes() const {
+    return state_.heldBytes();
 }
 
 std::unique_ptr<Effect> makeRainEffect() {
