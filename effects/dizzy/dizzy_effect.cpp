@@ -1,6 +1,5 @@
 #include "effects/dizzy/dizzy_effect.h"
 
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -68,10 +67,7 @@ void DizzyEffect::wholeFrame(ConstFrameView in, FrameView out) {
     }
     const DizzyTransform tf = frameTransform(s, in.width, in.height);
     const AreaRect frame{0, 0, in.width, in.height};
-    kernels_.blend(in, images(), frame, tf);
-    const size_t rowBytes = static_cast<size_t>(in.width) * 3;
-    for (int32_t y = 0; y < in.height; ++y)
-        std::memcpy(out.row(y), next_ + static_cast<size_t>(y) * rowBytes, rowBytes);
+    kernels_.blend(in, images(), frame, tf, out, slices());
     // The result rows hold pixels only; the rows' fill bytes come from the input.
     copyFillBytes(in, out);
     exchangeImages();
@@ -87,15 +83,14 @@ void DizzyEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     const int32_t w = area ? area->width : 0;
     const int32_t h = area ? area->height : 0;
     const DizzyTransform tf = frameTransform(s, w, h);
-    if (area) {
-        kernels_.blend(in, images(), *area, tf);
-        const size_t stride = images().stride;
-        const size_t rowBytes = static_cast<size_t>(w) * 3;
-        for (int32_t y = area->y0; y < area->y0 + h; ++y)
-            std::memcpy(out.pixel(area->x0, y),
-                        next_ + static_cast<size_t>(y) * stride + size_t(area->x0) * 3, rowBytes);
-    }
+    if (area) kernels_.blend(in, images(), *area, tf, out, slices());
     exchangeImages();
+}
+
+size_t DizzyEffect::heldBytes() const {
+    return block_ ? 6 * static_cast<size_t>(width_) * static_cast<size_t>(height_) +
+                        kDizzyImagePadding
+                  : 0;
 }
 
 std::unique_ptr<Effect> makeDizzyEffect() {

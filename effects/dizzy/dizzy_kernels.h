@@ -7,6 +7,7 @@
 
 #include "framework/effect_area.h"
 #include "framework/frame.h"
+#include "framework/slice_executor.h"
 
 namespace zk {
 
@@ -38,16 +39,21 @@ struct DizzyImages {
 };
 
 // Samples the previous result through `transform` and blends it with the input into
-// the next result, for the rectangle `rect` (frame positions, inside the frame).
+// the next result, for the rectangle `rect` (frame positions, inside the frame),
+// and writes the rectangle's new result pixels to the same positions of `out`
+// (nothing else of `out`). Rows may run in slices on `slices`.
 using DizzyBlendKernel = void (*)(ConstFrameView in, DizzyImages images, AreaRect rect,
-                                  DizzyTransform transform);
+                                  DizzyTransform transform, FrameView out, SliceExecutor& slices);
 
 struct DizzyKernels {
     DizzyBlendKernel blend;
 };
 
 const DizzyKernels& dizzyReferenceKernels();
-// The fastest kernels this machine supports.
+// Row-sliced kernels in plain C++ (any machine).
+const DizzyKernels& dizzyPortableKernels();
+// The fastest kernels this machine supports: row slices with the widest
+// instructions it has.
 const DizzyKernels& dizzyKernels();
 
 }  // namespace zk
