@@ -26,6 +26,9 @@ ZK_AVX2 inline __m256i clamp(__m256i v, __m256i lo, __m256i hi) {
     return _mm256_min_epi32(_mm256_max_epi32(v, lo), hi);
 }
 
+// How far ahead in the row the input is prefetched.
+constexpr int32_t kPrefetchPixels = 128;
+
 ZK_AVX2 inline __m256i times3(__m256i v) {
     return _mm256_add_epi32(v, _mm256_add_epi32(v, v));
 }
@@ -37,32 +40,26 @@ ZK_AVX2 inline __m256i halfSum(__m256i a, __m256i b) {
 }
 
 // Sixteen output pixels of one row: pixel 2k samples column col0[k], pixel 2k + 1
-// column col1[k] (both as byte offsets), all in the row at `rowOffset`. Each sample
-// is read as four bytes; exactly 48 bytes are stored.
-ZK_AVX2 inline void gatherRow(const uint8_t* base, __m256i rowOffset, __m256i col0, __m256i col1,
-                              uint8_t* dst) {
+// column col1[k] (both as byte offsets), all in the row at `rowOffset`. The offsets
+// are formed in vectors; the pixels are moved by single four-byte loads and stores,
+// which beat the gather instruction here. Each store spills one byte into the next
+// pixel, which is written after it: a block follows every group.
+ZK_AVX2 inline void copyRow(const uint8_t* base, __m256i rowOffset, __m256i col0, __m256i col1,
+                            uint8_t* dst) {
     const __m256i a = _mm256_add_epi32(rowOffset, col0);
     const __m256i b = _mm256_add_epi32(rowOffset, col1);
-    const __m256i lo = _mm256_unpacklo_epi32(a, b);  // a0 b0 a1 b1 | a4 b4 a5 b5
-    const __m256i hi = _mm256_unpackhi_epi32(a, b);  // a2 b2 a3 b3 | a6 b6 a7 b7
-    const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20);
-    const __m256i second = _mm256_permute2x128_si256(lo, hi, 0x31);
-    const int* at = reinterpret_cast<const int*>(base);
-    // Three bytes of each 32-bit lane, packed to the first 12 bytes of each half,
-    // then the halves joined into the first 24 bytes.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
-                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-    for (const __m256i offsets : {first, second}) {
-        const __m256i pixels = _mm256_permutevar8x32_epi32(
-            _mm256_shuffle_epi8(_mm256_i32gather_epi32(at, offsets, 1), pack), join);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(pixels));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(pixels, 1));
-        dst += 24;
-    }
+    alignas(32) int32_t offsets[16];
+    // a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7, put in pixel order.
+    const __m256i lo = _mm256_unpacklo_epi32(a, b);
+    const __m256i hi = _mm256_unpackhi_epi32(a, b);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + 8),
+                       _mm256_permute2x128_si256(lo, hi, 0x31));
+    for (int k = 0; k < 16; ++k) storeWide(dst + 3 * k, load4(base + offsets[k]));
 }
 
-// Eight blocks at a time while all eight lie within the span; the rest one by one.
+// Eight blocks at a time while all eight and one more lie within the span; the
+// rest one by one.
 ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
                            const RenderSpan& span) {
     int32_t x = span.xFirst;
@@ -82,11 +79,35 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
         const __m256i limit = _mm256_set1_epi32(static_cast<int32_t>(span.wideReadLimit));
         const __m256i blockColumns = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
         const __m128i evens = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+        // dx of the cell after the group (byte 14 of the load at x + 2), and the dy
+        // bytes of the row below.
+        const __m128i lastDx = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0);
+        const __m128i odd = _mm_set1_epi16(int16_t(0xFF00));
         const __m128i odds = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-        for (; x + 14 <= span.xLast; x += 16) {
+        // Samples lie around the block's own rows; gathers do not wake the hardware
+        // prefetcher the way plain loads do, so the two rows are asked for ahead.
+        const uint8_t* ahead0 = in.row(y) + 3 * size_t(kPrefetchPixels);
+        const uint8_t* ahead1 = in.row(pair ? y + 1 : y) + 3 * size_t(kPrefetchPixels);
+        const ptrdiff_t aheadEnd = 3 * ptrdiff_t(in.width - kPrefetchPixels);
+        for (; x + 16 <= span.xLast; x += 16) {
+            if (3 * ptrdiff_t(x) < aheadEnd) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead0 + 3 * size_t(x)), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead1 + 3 * size_t(x)), _MM_HINT_T0);
+            }
             // Cells x / 2 .. x / 2 + 7 and, for dxR, one cell further.
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
             const __m128i cR = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x + 2));
+            const __m128i cB = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x))
+                                    : _mm_setzero_si128();
+            // Still water: when no displacement of the group is set, both rows are
+            // the input's own pixels.
+            const __m128i moved = _mm_or_si128(
+                c, _mm_or_si128(_mm_and_si128(cR, lastDx), _mm_and_si128(cB, odd)));
+            if (_mm_testz_si128(moved, moved)) {
+                std::memcpy(out0 + 3 * size_t(x), in.row(y) + 3 * size_t(x), 48);
+                if (pair) std::memcpy(out1 + 3 * size_t(x), in.row(y + 1) + 3 * size_t(x), 48);
+                continue;
+            }
             const __m256i dx = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(c, evens));
             const __m256i dy = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(c, odds));
             const __m256i dxR = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(cR, evens));
@@ -100,7 +121,6 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
             const __m256i row0 = _mm256_mullo_epi32(sy0, stride);
             __m256i row1 = row0;
             if (pair) {
-                const __m128i cB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
                 const __m256i dyB = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(cB, odds));
                 const __m256i sy1 =
                     clamp(_mm256_add_epi32(_mm256_set1_epi32(y + 1), halfSum(dy, dyB)), zero, lastRow);
@@ -115,8 +135,8 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
                 renderBlocks(in, out, map, y, x, x + 14);
                 continue;
             }
-            gatherRow(in.base, row0, col0, col1, out0 + 3 * size_t(x));
-            if (pair) gatherRow(in.base, row1, col0, col1, out1 + 3 * size_t(x));
+            copyRow(in.base, row0, col0, col1, out0 + 3 * size_t(x));
+            if (pair) copyRow(in.base, row1, col0, col1, out1 + 3 * size_t(x));
         }
     }
     renderBlocks(in, out, map, y, x, span.xLast);

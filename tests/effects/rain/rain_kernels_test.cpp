@@ -74,10 +74,12 @@ TEST_F(RainKernelVariants, MatchTheReference) {
         for (int step = 0; step < 3; ++step) ref.waveStep(a.grids, serial);
         ref.displacementMap(a.grids, squares, {columns, rows, a.map.data()}, serial);
 
-        // Rendering of any map (all displacements -128 .. 127) into frames of
+        // Rendering of any map (displacements -128 .. 127) into frames of
         // 2 × (cells - 1) or one pixel less, within random bounds.
+        // Every other round the water is mostly still: runs of zero cells between a
+        // few moved ones.
         std::vector<int8_t> anyMap(a.map.size());
-        for (int8_t& m : anyMap) m = int8_t(rng());
+        for (int8_t& m : anyMap) m = round % 2 || rng() % 16 == 0 ? int8_t(rng()) : int8_t{0};
         const int32_t W = 2 * (columns - 1) - int32_t(rng() % 2);
         const int32_t H = 2 * (rows - 1) - int32_t(rng() % 2);
         TestFrame in(W, H), expected(W, H);
