@@ -1,12 +1,11 @@
 // Rain kernels that run rows in slices: the same bytes as the reference. Within a
 // wave step every row's new heights depend only on the grids of the step before,
-// so rows split freely; the one ordering inside a step (smoothing needs the
-// scratch rows around it) is kept by smoothing the rows at the edges of each
-// chunk of rows in a second pass.
+// and every map and block row only on the finished grids and map, so rows split
+// freely.
 
 #include <algorithm>
 #include <limits>
-#include <utility>
+#include <vector>
 
 #include "effects/rain/rain_kernels.h"
 #include "effects/rain/rain_rows.h"
@@ -17,44 +16,63 @@ namespace {
 using rain::RowKernels;
 
 // Chunks of interior rows for a wave step: one per thread would leave late threads
-// idle, many small ones would smooth too many rows in the second pass.
+// idle, many small ones would propagate too many rows twice.
 int32_t waveChunks(int32_t interiorRows, int threads) {
     if (threads <= 1) return 1;
     return std::clamp<int32_t>(threads * 2, 1, interiorRows);
 }
 
+// Three scratch rows of `columns` cells for the calling thread, their first and
+// last cells zero (the scratch grid's border). Allocated on a thread's first step
+// and kept.
+int32_t* scratchRing(int32_t columns) {
+    thread_local std::vector<int32_t> ring;
+    if (ring.size() != 3 * static_cast<size_t>(columns)) ring.assign(3 * size_t(columns), 0);
+    return ring.data();
+}
+
+// Each chunk of rows computes its scratch rows, and the one above and below it, in
+// a ring of three rows that stays in the cache, and smooths from the ring into the
+// free third grid. Every chunk reads only the current and previous grids and writes
+// only its own rows, so chunks run in parallel in one pass; the rows at the chunks'
+// edges are propagated twice. The grids then rotate: the smoothed heights are the
+// new current grid, the old current grid the previous one.
 template <const RowKernels& (*rows)()>
 void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
     const RowKernels& k = rows();
     const int32_t interior = g.rows - 2;
+    const size_t s = static_cast<size_t>(g.columns);
     if (interior >= 1) {
         const int32_t chunks = waveChunks(interior, slices.threadCount());
-        const auto chunkBegin = [&](int32_t c) {
-            return 1 + static_cast<int32_t>(int64_t{interior} * c / chunks);
-        };
-        // Pass 1: each chunk propagates its rows and smooths the inner ones one row
-        // behind, while the scratch rows they need are still in the cache. Row gy of
-        // the previous grid is written only after row gy has been propagated.
         slices.run(chunks, [&](int32_t first, int32_t end) {
+            int32_t* const ring = scratchRing(g.columns);
+            const auto scratchRow = [&](int32_t gy) { return ring + size_t(gy % 3) * s; };
+            const auto propagate = [&](int32_t gy) {
+                int32_t* out = scratchRow(gy);
+                if (gy == 0 || gy == g.rows - 1) {  // the scratch grid's zero border rows
+                    std::fill(out, out + s, 0);
+                    return;
+                }
+                const int32_t* mid = g.current + size_t(gy) * s;
+                k.propagate(mid - s, mid, mid + s, g.previous + size_t(gy) * s, out, g.columns);
+            };
             for (int32_t c = first; c < end; ++c) {
-                const int32_t b = chunkBegin(c), e = chunkBegin(c + 1);
+                const int32_t b = 1 + static_cast<int32_t>(int64_t{interior} * c / chunks);
+                const int32_t e = 1 + static_cast<int32_t>(int64_t{interior} * (c + 1) / chunks);
+                propagate(b - 1);
+                propagate(b);
                 for (int32_t gy = b; gy < e; ++gy) {
-                    k.propagate(g, gy);
-                    if (gy >= b + 2) k.smooth(g, gy - 1);
+                    propagate(gy + 1);
+                    k.smooth(scratchRow(gy - 1), scratchRow(gy), scratchRow(gy + 1),
+                             g.scratch + size_t(gy) * s, g.columns);
                 }
             }
         });
-        // Pass 2: the first and last row of each chunk, whose scratch neighbours
-        // belong to other chunks and are now complete.
-        slices.run(chunks, [&](int32_t first, int32_t end) {
-            for (int32_t c = first; c < end; ++c) {
-                const int32_t b = chunkBegin(c), e = chunkBegin(c + 1);
-                k.smooth(g, b);
-                if (e - 1 > b) k.smooth(g, e - 1);
-            }
-        });
     }
-    std::swap(g.current, g.previous);
+    int32_t* const spare = g.previous;
+    g.previous = g.current;
+    g.current = g.scratch;
+    g.scratch = spare;
 }
 
 template <const RowKernels& (*rows)()>

@@ -40,8 +40,11 @@ struct BlockBounds {
     int64_t xMin, xMax, yMin, yMax;
 };
 
-// One wave step: the new heights into the previous grid, then current and previous
-// exchange roles. Rows may run in slices on `slices`.
+// One wave step: afterwards `current` holds the new heights and `previous` the
+// heights that were current. Which third of the block holds which grid is the
+// kernel's choice (the reference smooths into the previous grid and swaps the two;
+// a kernel may instead smooth into the scratch grid and rotate all three). Borders
+// stay zero. Rows may run in slices on `slices`.
 using RainWaveStepKernel = void (*)(RainGrids& grids, SliceExecutor& slices);
 // The displacement map from the current grid through the signed-square table.
 using RainMapKernel = void (*)(const RainGrids& grids, const int32_t squares[256], RainMap map,

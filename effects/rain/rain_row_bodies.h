@@ -11,14 +11,12 @@
 
 namespace zk::rain {
 
-[[gnu::always_inline]] inline void propagateRowBody(const RainGrids& g, int32_t gy) {
-    const size_t s = static_cast<size_t>(g.columns);
-    const int32_t* __restrict__ up = g.current + (gy - 1) * s;
-    const int32_t* __restrict__ mid = g.current + gy * s;
-    const int32_t* __restrict__ down = g.current + (gy + 1) * s;
-    const int32_t* __restrict__ before = g.previous + gy * s;
-    int32_t* __restrict__ out = g.scratch + gy * s;
-    const int32_t last = g.columns - 2;  // a local bound: the stores cannot change it
+[[gnu::always_inline]] inline void propagateRowBody(const int32_t* __restrict__ up,
+                                                    const int32_t* __restrict__ mid,
+                                                    const int32_t* __restrict__ down,
+                                                    const int32_t* __restrict__ before,
+                                                    int32_t* __restrict__ out, int32_t columns) {
+    const int32_t last = columns - 2;
     for (int32_t gx = 1; gx <= last; ++gx) {
         const uint32_t ring = uint32_t(up[gx - 1]) + uint32_t(up[gx]) + uint32_t(up[gx + 1]) +
                               uint32_t(mid[gx - 1]) + uint32_t(mid[gx + 1]) +
@@ -30,13 +28,11 @@ namespace zk::rain {
     }
 }
 
-[[gnu::always_inline]] inline void smoothRowBody(const RainGrids& g, int32_t gy) {
-    const size_t s = static_cast<size_t>(g.columns);
-    const int32_t* __restrict__ up = g.scratch + (gy - 1) * s;
-    const int32_t* __restrict__ mid = g.scratch + gy * s;
-    const int32_t* __restrict__ down = g.scratch + (gy + 1) * s;
-    int32_t* __restrict__ out = g.previous + gy * s;
-    const int32_t last = g.columns - 2;
+[[gnu::always_inline]] inline void smoothRowBody(const int32_t* __restrict__ up,
+                                                 const int32_t* __restrict__ mid,
+                                                 const int32_t* __restrict__ down,
+                                                 int32_t* __restrict__ out, int32_t columns) {
+    const int32_t last = columns - 2;
     for (int32_t gx = 1; gx <= last; ++gx) {
         const uint32_t sum = 60u * uint32_t(mid[gx]) + uint32_t(up[gx]) + uint32_t(mid[gx - 1]) +
                              uint32_t(mid[gx + 1]) + uint32_t(down[gx]);

@@ -10,11 +10,13 @@ const RowKernels* avx2Rows();
 
 namespace {
 
-void propagateRow(const RainGrids& g, int32_t gy) {
-    propagateRowBody(g, gy);
+void propagateRow(const int32_t* up, const int32_t* mid, const int32_t* down,
+                  const int32_t* before, int32_t* out, int32_t columns) {
+    propagateRowBody(up, mid, down, before, out, columns);
 }
-void smoothRow(const RainGrids& g, int32_t gy) {
-    smoothRowBody(g, gy);
+void smoothRow(const int32_t* up, const int32_t* mid, const int32_t* down, int32_t* out,
+               int32_t columns) {
+    smoothRowBody(up, mid, down, out, columns);
 }
 void mapRow(const RainGrids& g, RainMap map, int32_t gy) {
     mapRowBody(g, map, gy);

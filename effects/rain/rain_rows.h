@@ -20,10 +20,15 @@ struct RenderSpan {
 };
 
 struct RowKernels {
-    // Step 1 of a wave step for interior row gy: the scratch heights.
-    void (*propagate)(const RainGrids& grids, int32_t gy);
-    // Step 2 for interior row gy: the smoothed heights into the previous grid.
-    void (*smooth)(const RainGrids& grids, int32_t gy);
+    // Step 1 of a wave step for one interior row: the scratch heights of columns
+    // 1 .. columns − 2 from the current rows above, at and below it and the
+    // previous grid's row at it.
+    void (*propagate)(const int32_t* up, const int32_t* mid, const int32_t* down,
+                      const int32_t* before, int32_t* out, int32_t columns);
+    // Step 2 for one interior row: the smoothed heights of columns 1 .. columns − 2
+    // from the scratch rows above, at and below it.
+    void (*smooth)(const int32_t* up, const int32_t* mid, const int32_t* down, int32_t* out,
+                   int32_t columns);
     // Map row gy (0 .. rows - 2) for the signed-square table (isSignedSquareTable).
     void (*mapRow)(const RainGrids& grids, RainMap map, int32_t gy);
     // The blocks of block row y (even) from span.xFirst to span.xLast.

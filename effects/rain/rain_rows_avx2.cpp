@@ -12,11 +12,13 @@ namespace {
 
 #define ZK_AVX2 __attribute__((target("avx2")))
 
-ZK_AVX2 void propagateRowAvx2(const RainGrids& g, int32_t gy) {
-    propagateRowBody(g, gy);
+ZK_AVX2 void propagateRowAvx2(const int32_t* up, const int32_t* mid, const int32_t* down,
+                              const int32_t* before, int32_t* out, int32_t columns) {
+    propagateRowBody(up, mid, down, before, out, columns);
 }
-ZK_AVX2 void smoothRowAvx2(const RainGrids& g, int32_t gy) {
-    smoothRowBody(g, gy);
+ZK_AVX2 void smoothRowAvx2(const int32_t* up, const int32_t* mid, const int32_t* down, int32_t* out,
+                           int32_t columns) {
+    smoothRowBody(up, mid, down, out, columns);
 }
 ZK_AVX2 void mapRowAvx2(const RainGrids& g, RainMap map, int32_t gy) {
     mapRowBody(g, map, gy);

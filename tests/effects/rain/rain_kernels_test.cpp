@@ -21,6 +21,19 @@ struct OwnedGrids {
         : cells(size_t(columns) * rows), heights(3 * cells), map(2 * cells) {
         grids = {columns, rows, heights.data(), heights.data() + cells, heights.data() + 2 * cells};
     }
+    std::vector<int32_t> grid(const int32_t* first) const {
+        return std::vector<int32_t>(first, first + cells);
+    }
+    // Every grid's first and last row and column are zero.
+    bool bordersZero() const {
+        for (int g = 0; g < 3; ++g)
+            for (int32_t gy = 0; gy < grids.rows; ++gy)
+                for (int32_t gx = 0; gx < grids.columns; ++gx)
+                    if ((gx == 0 || gy == 0 || gx == grids.columns - 1 || gy == grids.rows - 1) &&
+                        heights[g * cells + grids.index(gx, gy)] != 0)
+                        return false;
+        return true;
+    }
     size_t cells;
     std::vector<int32_t> heights;
     std::vector<int8_t> map;
@@ -98,8 +111,11 @@ TEST_F(RainKernelVariants, MatchTheReference) {
             OwnedGrids b(columns, rows);
             b.heights = start;
             for (int step = 0; step < 3; ++step) v.kernels.waveStep(b.grids, v.slices);
-            ASSERT_EQ(a.heights, b.heights);
-            ASSERT_EQ(a.grids.current - a.heights.data(), b.grids.current - b.heights.data());
+            // Kernels may place the grids in other thirds of the block: the heights
+            // of the current and the previous grid are what counts.
+            ASSERT_EQ(a.grid(a.grids.current), b.grid(b.grids.current));
+            ASSERT_EQ(a.grid(a.grids.previous), b.grid(b.grids.previous));
+            ASSERT_TRUE(b.bordersZero());
             v.kernels.displacementMap(b.grids, squares, {columns, rows, b.map.data()}, v.slices);
             ASSERT_EQ(a.map, b.map);
             TestFrame out(W, H);
