@@ -1,9 +1,34 @@
 #include "effects/dizzy/dizzy_effect.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
 namespace zk {
+
+namespace {
+
+// Copies the input frame to the output in row slices, fill bytes included, except
+// the pixels of `skip` when given.
+void copyAround(ConstFrameView in, FrameView out, const AreaRect* skip, SliceExecutor& slices) {
+    const size_t rowBytes = in.rowBytes();
+    slices.run(in.height, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const uint8_t* src = in.row(y);
+            uint8_t* dst = out.row(y);
+            if (skip && y >= skip->y0 && y < skip->y0 + skip->height) {
+                const size_t left = static_cast<size_t>(skip->x0) * 3;
+                const size_t right = left + static_cast<size_t>(skip->width) * 3;
+                std::memcpy(dst, src, left);
+                std::memcpy(dst + right, src + right, rowBytes - right);
+            } else {
+                std::memcpy(dst, src, rowBytes);
+            }
+        }
+    });
+}
+
+}  // namespace
 
 DizzyEffect::DizzyEffect(const DizzyKernels& kernels)
     : Effect(dizzyDescriptor()), kernels_(kernels) {}
@@ -75,11 +100,15 @@ void DizzyEffect::wholeFrame(ConstFrameView in, FrameView out) {
 
 void DizzyEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     const FrameSettings s = frameSettings();
-    copyFrame(in, out);
-    if (!imagesFit(in)) return;
+    if (!imagesFit(in)) {
+        copyFrame(in, out);
+        return;
+    }
     // An empty area, or one that stored values leave reaching outside the frame, is
     // only copied; the phase still advances and the images still exchange roles.
     const auto area = areaInFrame(s.area, in.width, in.height);
+    // The output is the input around the area; the blend writes the area itself.
+    copyAround(in, out, area ? &*area : nullptr, slices());
     const int32_t w = area ? area->width : 0;
     const int32_t h = area ? area->height : 0;
     const DizzyTransform tf = frameTransform(s, w, h);

@@ -5,6 +5,18 @@
 
 namespace zk {
 
+namespace {
+
+// copyFrame with the rows split over the slices.
+void copyFrameInSlices(ConstFrameView in, FrameView out, SliceExecutor& slices) {
+    const size_t rowBytes = in.rowBytes();
+    slices.run(in.height, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) std::memcpy(out.row(y), in.row(y), rowBytes);
+    });
+}
+
+}  // namespace
+
 RainEffect::RainEffect(const RainKernels& kernels) : Effect(rainDescriptor()), kernels_(kernels) {}
 
 bool RainEffect::acceptsInputSize(int32_t width, int32_t height) const {
@@ -78,7 +90,7 @@ void RainEffect::wholeFrame(ConstFrameView in, FrameView out) {
 
 void RainEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     const FrameSettings s = frameSettings();
-    copyFrame(in, out);
+    copyFrameInSlices(in, out, slices());
     const EffectArea& a = s.area;
     // A very small area freezes the simulation: nothing advances for this frame.
     if (int64_t{a.right} - a.left < 4 || int64_t{a.bottom} - a.top < 4) return;
