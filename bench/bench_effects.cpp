@@ -30,12 +30,13 @@ struct HeavySetting {
     int32_t value;
 };
 constexpr HeavySetting kHeavySettings[] = {
-    {"maze", "Divisions", 64},     {"aging", "MaximumScratches", 100},
-    {"aging", "DustDensity", 100}, {"aging", "PitsDensity", 100},
-    {"aging", "AlwaysAddDust", 1}, {"aging", "AlwaysAddPits", 1},
-    {"rain", "WaveSpeed", 10},     {"lens", "Refraction", 100},
-    {"glasstile", "TileWidth", 2}, {"glasstile", "TileHeight", 2},
-    {"bumpmap", "Depth", 65},
+    {"maze", "Divisions", 64},      {"aging", "MaximumScratches", 100},
+    {"aging", "DustDensity", 100},  {"aging", "PitsDensity", 100},
+    {"aging", "AlwaysAddDust", 1},  {"aging", "AlwaysAddPits", 1},
+    {"rain", "WaveSpeed", 10},      {"rain", "RandomRain", 0},
+    {"rain", "Density", 100},       {"dizzy", "RotationSpeed", 1000},
+    {"lens", "Refraction", 100},    {"glasstile", "TileWidth", 2},
+    {"glasstile", "TileHeight", 2}, {"bumpmap", "Depth", 65},
 };
 
 struct Frames {

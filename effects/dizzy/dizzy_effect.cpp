@@ -58,11 +58,11 @@ void DizzyEffect::buildImages(int32_t width, int32_t height) {
     // address counts as a failed allocation.
     const int64_t pixels = int64_t{width} * height;
     if (pixels > (std::numeric_limits<ptrdiff_t>::max() - 64) / 6) return;
-    const size_t half = static_cast<size_t>(pixels) * 3;
-    block_ = allocateImages(2 * half + kDizzyImagePadding);
+    const size_t span = dizzyImageSpan(static_cast<size_t>(pixels) * 3);
+    block_ = allocateImages(2 * span);
     if (!block_) return;
     previous_ = block_.get();
-    next_ = block_.get() + half;
+    next_ = block_.get() + span;
 }
 
 bool DizzyEffect::imagesFit(ConstFrameView in) {
@@ -117,9 +117,8 @@ void DizzyEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
 }
 
 size_t DizzyEffect::heldBytes() const {
-    return block_ ? 6 * static_cast<size_t>(width_) * static_cast<size_t>(height_) +
-                        kDizzyImagePadding
-                  : 0;
+    const size_t imageBytes = 3 * static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    return block_ ? 2 * dizzyImageSpan(imageBytes) : 0;
 }
 
 std::unique_ptr<Effect> makeDizzyEffect() {

@@ -26,12 +26,20 @@ struct DizzyTransform {
 // (every pixel samples the rectangle's first pixel).
 DizzyTransform dizzyTransform(int32_t w, int32_t h, double t, double z);
 
-// Readable bytes after the second result image, so that a kernel may read any
-// pixel of either image as four bytes.
+// Readable bytes after each result image, so that a kernel may read any pixel of
+// the previous result as four bytes. Nothing writes them: with rows in slices, a
+// read past the previous result's last pixel must not meet a write of the next
+// result's first one.
 inline constexpr size_t kDizzyImagePadding = 4;
 
+// Bytes from the start of one result image to the start of the other in their
+// block: the image and its padding.
+constexpr size_t dizzyImageSpan(size_t imageBytes) {
+    return imageBytes + kDizzyImagePadding;
+}
+
 // The two result images: rows of exactly width × 3 bytes. Each image is followed
-// by at least kDizzyImagePadding readable bytes (the other image or the padding).
+// by kDizzyImagePadding readable bytes of its own.
 struct DizzyImages {
     const uint8_t* previous = nullptr;
     uint8_t* next = nullptr;

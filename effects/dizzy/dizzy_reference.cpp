@@ -59,10 +59,10 @@ void blendReference(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyT
     }
     // The rectangle's rows of the new result go to the output frame.
     for (int32_t y = rect.y0; y < rect.y0 + rect.height; ++y)
-        std::memcpy(out.pixel(rect.x0, y),
-                    images.next + static_cast<size_t>(y) * images.stride +
-                        static_cast<size_t>(rect.x0) * 3,
-                    static_cast<size_t>(w) * 3);
+        std::memcpy(
+            out.pixel(rect.x0, y),
+            images.next + static_cast<size_t>(y) * images.stride + static_cast<size_t>(rect.x0) * 3,
+            static_cast<size_t>(w) * 3);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ ZK_AVX2 inline __m256i loadPixels(const uint8_t* p) {
 ZK_AVX2 inline void storePixels(uint8_t* p, __m256i v) {
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                           1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i packed =
-        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pack), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pack),
+                                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(packed, 1));
 }
@@ -65,7 +65,8 @@ ZK_AVX2 void blendRowAvx2(const BlendJob& j, uint32_t y) {
         // Lane k holds the source position of pixel x + k (wrapping, like the steps).
         __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), _mm256_mullo_epi32(lanes, du));
         __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), _mm256_mullo_epi32(lanes, dv));
-        for (; x + 10 <= j.w; x += 8, uu = _mm256_add_epi32(uu, du8), vv = _mm256_add_epi32(vv, dv8)) {
+        for (; x + 10 <= j.w;
+             x += 8, uu = _mm256_add_epi32(uu, du8), vv = _mm256_add_epi32(vv, dv8)) {
             const __m256i su = _mm256_srai_epi32(uu, 16);
             const __m256i sv = _mm256_srai_epi32(vv, 16);
             __m256i offsets;
@@ -75,9 +76,9 @@ ZK_AVX2 void blendRowAvx2(const BlendJob& j, uint32_t y) {
             } else {
                 // Positions inside the rectangle (unsigned compares) need no division;
                 // a group with any other one goes pixel by pixel.
-                const __m256i inside = _mm256_and_si256(
-                    _mm256_cmpeq_epi32(_mm256_min_epu32(su, lastColumn), su),
-                    _mm256_cmpeq_epi32(_mm256_min_epu32(sv, lastRow), sv));
+                const __m256i inside =
+                    _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(su, lastColumn), su),
+                                     _mm256_cmpeq_epi32(_mm256_min_epu32(sv, lastRow), sv));
                 if (_mm256_movemask_epi8(inside) != -1) {
                     blendPixels(j, y, x, x + 8, u + x * j.du, v + x * j.dv);
                     continue;
@@ -87,15 +88,15 @@ ZK_AVX2 void blendRowAvx2(const BlendJob& j, uint32_t y) {
             // Rotated rows read the previous result in short runs that the hardware
             // prefetcher finds late: ask for the samples of a group further on.
             const uint32_t ahead = x + kPrefetchPixels;
-            _mm_prefetch(reinterpret_cast<const char*>(
-                             sampleAt(j, u + ahead * j.du, v + ahead * j.dv)),
-                         _MM_HINT_T0);
+            _mm_prefetch(
+                reinterpret_cast<const char*>(sampleAt(j, u + ahead * j.du, v + ahead * j.dv)),
+                _MM_HINT_T0);
             const __m256i sample = _mm256_i32gather_epi32(previous, offsets, 1);
             const __m256i input = loadPixels(src + 3 * size_t(x));
-            const __m256i blended = _mm256_srli_epi32(
-                _mm256_add_epi32(_mm256_and_si256(input, mask),
-                                 times3(_mm256_and_si256(sample, mask))),
-                2);
+            const __m256i blended =
+                _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(input, mask),
+                                                   times3(_mm256_and_si256(sample, mask))),
+                                  2);
             storePixels(next + 3 * size_t(x), blended);
             storePixels(out + 3 * size_t(x), blended);
         }

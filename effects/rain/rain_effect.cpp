@@ -98,8 +98,7 @@ void RainEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     simulate(s);
     // The test is inclusive and made on each block's first pixel only.
     const int64_t H = in.height;
-    kernels_.render(in, out, state_.map(), {a.left, a.right, H - a.bottom, H - a.top},
-                    slices());
+    kernels_.render(in, out, state_.map(), {a.left, a.right, H - a.bottom, H - a.top}, slices());
 }
 
 size_t RainEffect::heldBytes() const {

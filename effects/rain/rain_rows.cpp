@@ -1,5 +1,6 @@
-#include "effects/rain/rain_row_bodies.h"
 #include "effects/rain/rain_rows.h"
+
+#include "effects/rain/rain_row_bodies.h"
 
 namespace zk::rain {
 
@@ -10,8 +11,8 @@ const RowKernels* avx2Rows();
 
 namespace {
 
-void propagateRow(const int32_t* up, const int32_t* mid, const int32_t* down,
-                  const int32_t* before, int32_t* out, int32_t columns) {
+void propagateRow(const int32_t* up, const int32_t* mid, const int32_t* down, const int32_t* before,
+                  int32_t* out, int32_t columns) {
     propagateRowBody(up, mid, down, before, out, columns);
 }
 void smoothRow(const int32_t* up, const int32_t* mid, const int32_t* down, int32_t* out,

@@ -54,7 +54,8 @@ ZK_AVX2 inline void copyRow(const uint8_t* base, __m256i rowOffset, __m256i col0
     // a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7, put in pixel order.
     const __m256i lo = _mm256_unpacklo_epi32(a, b);
     const __m256i hi = _mm256_unpackhi_epi32(a, b);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
+                       _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + 8),
                        _mm256_permute2x128_si256(lo, hi, 0x31));
     for (int k = 0; k < 16; ++k) storeWide(dst + 3 * k, load4(base + offsets[k]));
@@ -80,12 +81,14 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
         const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(in.stride));
         const __m256i limit = _mm256_set1_epi32(static_cast<int32_t>(span.wideReadLimit));
         const __m256i blockColumns = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
-        const __m128i evens = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i evens =
+            _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
         // dx of the cell after the group (byte 14 of the load at x + 2), and the dy
         // bytes of the row below.
         const __m128i lastDx = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0);
         const __m128i odd = _mm_set1_epi16(int16_t(0xFF00));
-        const __m128i odds = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i odds =
+            _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
         // Samples lie around the block's own rows; gathers do not wake the hardware
         // prefetcher the way plain loads do, so the two rows are asked for ahead.
         const uint8_t* ahead0 = in.row(y) + 3 * size_t(kPrefetchPixels);
@@ -103,8 +106,8 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
                                     : _mm_setzero_si128();
             // Still water: when no displacement of the group is set, both rows are
             // the input's own pixels.
-            const __m128i moved = _mm_or_si128(
-                c, _mm_or_si128(_mm_and_si128(cR, lastDx), _mm_and_si128(cB, odd)));
+            const __m128i moved =
+                _mm_or_si128(c, _mm_or_si128(_mm_and_si128(cR, lastDx), _mm_and_si128(cB, odd)));
             if (_mm_testz_si128(moved, moved)) {
                 std::memcpy(out0 + 3 * size_t(x), in.row(y) + 3 * size_t(x), 48);
                 if (pair) std::memcpy(out1 + 3 * size_t(x), in.row(y + 1) + 3 * size_t(x), 48);
@@ -115,8 +118,8 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
             const __m256i dxR = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(cR, evens));
             const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x), blockColumns);
             const __m256i sx0 = clamp(_mm256_add_epi32(xs, dx), zero, lastColumn);
-            const __m256i sx1 =
-                clamp(_mm256_add_epi32(_mm256_add_epi32(xs, one), halfSum(dx, dxR)), zero, lastColumn);
+            const __m256i sx1 = clamp(_mm256_add_epi32(_mm256_add_epi32(xs, one), halfSum(dx, dxR)),
+                                      zero, lastColumn);
             const __m256i sy0 = clamp(_mm256_add_epi32(_mm256_set1_epi32(y), dy), zero, lastRow);
             const __m256i col0 = times3(sx0);
             const __m256i col1 = times3(sx1);
@@ -124,8 +127,8 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
             __m256i row1 = row0;
             if (pair) {
                 const __m256i dyB = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(cB, odds));
-                const __m256i sy1 =
-                    clamp(_mm256_add_epi32(_mm256_set1_epi32(y + 1), halfSum(dy, dyB)), zero, lastRow);
+                const __m256i sy1 = clamp(
+                    _mm256_add_epi32(_mm256_set1_epi32(y + 1), halfSum(dy, dyB)), zero, lastRow);
                 row1 = _mm256_mullo_epi32(sy1, stride);
             }
             // A four-byte read past the buffer is possible only at its very last

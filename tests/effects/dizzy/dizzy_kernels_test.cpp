@@ -25,9 +25,9 @@ class DizzyKernelVariants : public ::testing::Test {
   protected:
     std::vector<Variant> variants() {
         std::vector<Variant> v;
-        for (const auto& [name, kernels] : {std::pair<const char*, const DizzyKernels&>{
-                                                "portable", dizzyPortableKernels()},
-                                            {"best", dizzyKernels()}}) {
+        for (const auto& [name, kernels] :
+             {std::pair<const char*, const DizzyKernels&>{"portable", dizzyPortableKernels()},
+              {"best", dizzyKernels()}}) {
             v.push_back({name, kernels, serialExecutor()});
             v.push_back({name, kernels, *two_});
             v.push_back({name, kernels, *eight_});
@@ -44,8 +44,8 @@ TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
         // Rows up to a few hundred pixels, so that they hold many vector groups.
         const int32_t W = 1 + int32_t(rng() % (round % 4 == 0 ? 300 : 50));
         const int32_t H = 1 + int32_t(rng() % 40);
-        const size_t half = size_t(W) * H * 3;
-        std::vector<uint8_t> images(2 * half + kDizzyImagePadding);
+        const size_t half = dizzyImageSpan(size_t(W) * H * 3);
+        std::vector<uint8_t> images(2 * half);
         for (uint8_t& byte : images) byte = uint8_t(rng());
         AreaRect rect{0, 0, W, H};
         if (round % 2) {
@@ -69,9 +69,9 @@ TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
                                       {expected.data(), expected.data() + half, size_t(W) * 3},
                                       rect, tf, expectedOut.view(), serialExecutor());
         for (const Variant& v : variants()) {
-            SCOPED_TRACE(::testing::Message() << "round " << round << " " << W << "x" << H << " "
-                                              << v.name << " on " << v.slices.threadCount()
-                                              << " threads");
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << " " << W << "x" << H << " " << v.name << " on "
+                         << v.slices.threadCount() << " threads");
             std::vector<uint8_t> got = images;
             TestFrame out(W, H);
             out.fill(0x5A);
@@ -90,14 +90,14 @@ TEST_F(DizzyKernelVariants, BlendReadsNothingPastAFrameAllocatedToTheByte) {
     const auto layout = *makeFrameLayout(12, 6, 24).layout;
     std::vector<uint8_t> in(layout.bytes);
     for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 13);
-    const size_t half = 12 * 6 * 3;
-    std::vector<uint8_t> a(2 * half + kDizzyImagePadding, 77), outA(layout.bytes);
+    const size_t half = dizzyImageSpan(12 * 6 * 3);
+    std::vector<uint8_t> a(2 * half, 77), outA(layout.bytes);
     const DizzyTransform tf = dizzyTransform(12, 6, 1.0, 1.01);
     dizzyReferenceKernels().blend(viewPacked(in.data(), layout), {a.data(), a.data() + half, 36},
                                   {0, 0, 12, 6}, tf, viewPacked(outA.data(), layout),
                                   serialExecutor());
     for (const Variant& v : variants()) {
-        std::vector<uint8_t> b(2 * half + kDizzyImagePadding, 77), outB(layout.bytes);
+        std::vector<uint8_t> b(2 * half, 77), outB(layout.bytes);
         v.kernels.blend(viewPacked(in.data(), layout), {b.data(), b.data() + half, 36},
                         {0, 0, 12, 6}, tf, viewPacked(outB.data(), layout), v.slices);
         EXPECT_EQ(a, b) << v.name;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "effects/rain/rain_effect.h"
@@ -51,9 +51,9 @@ class RainKernelVariants : public ::testing::Test {
   protected:
     std::vector<Variant> variants() {
         std::vector<Variant> v;
-        for (const auto& [name, kernels] : {std::pair<const char*, const RainKernels&>{
-                                                "portable", rainPortableKernels()},
-                                            {"best", rainKernels()}}) {
+        for (const auto& [name, kernels] :
+             {std::pair<const char*, const RainKernels&>{"portable", rainPortableKernels()},
+              {"best", rainKernels()}}) {
             v.push_back({name, kernels, serialExecutor()});
             v.push_back({name, kernels, *two_});
             v.push_back({name, kernels, *eight_});
@@ -105,9 +105,9 @@ TEST_F(RainKernelVariants, MatchTheReference) {
         ref.render(in.view(), expected.view(), {columns, rows, anyMap.data()}, bounds, serial);
 
         for (const Variant& v : variants()) {
-            SCOPED_TRACE(::testing::Message() << "round " << round << " " << columns << "x" << rows
-                                              << " " << v.name << " on "
-                                              << v.slices.threadCount() << " threads");
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << " " << columns << "x" << rows << " " << v.name
+                         << " on " << v.slices.threadCount() << " threads");
             OwnedGrids b(columns, rows);
             b.heights = start;
             for (int step = 0; step < 3; ++step) v.kernels.waveStep(b.grids, v.slices);
