@@ -1,5 +1,6 @@
 #include "effects/dizzy/dizzy_effect.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -9,22 +10,30 @@ namespace zk {
 namespace {
 
 // Copies the input frame to the output in row slices, fill bytes included, except
-// the pixels of `skip` when given.
+// the pixels of `skip` when given. Rows outside `skip` go as blocks through
+// copyFrame, which copies contiguous rows at once.
 void copyAround(ConstFrameView in, FrameView out, const AreaRect* skip, SliceExecutor& slices) {
     const size_t rowBytes = in.rowBytes();
+    const int32_t top = skip ? skip->y0 : in.height;
+    const int32_t bottom = skip ? skip->y0 + skip->height : in.height;
     slices.run(in.height, [&](int32_t begin, int32_t end) {
-        for (int32_t y = begin; y < end; ++y) {
-            const uint8_t* src = in.row(y);
-            uint8_t* dst = out.row(y);
-            if (skip && y >= skip->y0 && y < skip->y0 + skip->height) {
-                const size_t left = static_cast<size_t>(skip->x0) * 3;
-                const size_t right = left + static_cast<size_t>(skip->width) * 3;
-                std::memcpy(dst, src, left);
-                std::memcpy(dst + right, src + right, rowBytes - right);
-            } else {
-                std::memcpy(dst, src, rowBytes);
-            }
+        const auto copyRows = [&](int32_t first, int32_t last) {
+            if (first >= last) return;
+            ConstFrameView from = in;
+            FrameView to = out;
+            from.base = in.row(first);
+            to.base = out.row(first);
+            from.height = to.height = last - first;
+            copyFrame(from, to);
+        };
+        copyRows(begin, std::min(end, top));
+        for (int32_t y = std::max(begin, top); y < std::min(end, bottom); ++y) {
+            const size_t left = static_cast<size_t>(skip->x0) * 3;
+            const size_t right = left + static_cast<size_t>(skip->width) * 3;
+            std::memcpy(out.row(y), in.row(y), left);
+            std::memcpy(out.row(y) + right, in.row(y) + right, rowBytes - right);
         }
+        copyRows(std::max(begin, bottom), end);
     });
 }
 

@@ -7,11 +7,16 @@ namespace zk {
 
 namespace {
 
-// copyFrame with the rows split over the slices.
+// copyFrame with the rows split over the slices. Each slice copies its rows as one
+// block where they are contiguous, as copyFrame does for the whole frame.
 void copyFrameInSlices(ConstFrameView in, FrameView out, SliceExecutor& slices) {
-    const size_t rowBytes = in.rowBytes();
     slices.run(in.height, [&](int32_t begin, int32_t end) {
-        for (int32_t y = begin; y < end; ++y) std::memcpy(out.row(y), in.row(y), rowBytes);
+        ConstFrameView from = in;
+        FrameView to = out;
+        from.base = in.row(begin);
+        to.base = out.row(begin);
+        from.height = to.height = end - begin;
+        copyFrame(from, to);
     });
 }
 
