@@ -84,6 +84,34 @@ TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
     }
 }
 
+TEST_F(DizzyKernelVariants, BlendTopDownFramesLikeTheReference) {
+    // Input and output seen through a negative stride, as decoded images are.
+    const int32_t W = 75, H = 23;
+    const size_t half = dizzyImageSpan(size_t(W) * H * 3);
+    std::mt19937 rng(12);
+    std::vector<uint8_t> images(2 * half);
+    for (uint8_t& byte : images) byte = uint8_t(rng());
+    TestFrame in(W, H), expectedOut(W, H);
+    in.fillRandom(6);
+    expectedOut.fill(0x5A);
+    const ptrdiff_t line = stride24(W);
+    const auto topDown = [&](TestFrame& f) { return viewTopDown(f.data(), W, H, line); };
+    const DizzyTransform tf = dizzyTransform(W, H, 3.0, 1.2);
+    std::vector<uint8_t> expected = images;
+    dizzyReferenceKernels().blend(topDown(in), {expected.data(), expected.data() + half, W * 3u},
+                                  {0, 0, W, H}, tf, topDown(expectedOut), serialExecutor());
+    for (const Variant& v : variants()) {
+        std::vector<uint8_t> got = images;
+        TestFrame out(W, H);
+        out.fill(0x5A);
+        v.kernels.blend(topDown(in), {got.data(), got.data() + half, W * 3u}, {0, 0, W, H}, tf,
+                        topDown(out), v.slices);
+        ASSERT_EQ(expected, got) << v.name;
+        ASSERT_TRUE(out.guardsIntact());
+        ASSERT_EQ(test::firstDifference(expectedOut, out), -1) << v.name;
+    }
+}
+
 TEST_F(DizzyKernelVariants, BlendReadsNothingPastAFrameAllocatedToTheByte) {
     // Width 12: the input's last pixel ends the buffer; the address sanitizer sees
     // any read beyond it.

@@ -144,6 +144,31 @@ TEST_F(RainKernelVariants, MapThroughAnyTableMatchesTheReference) {
     }
 }
 
+TEST_F(RainKernelVariants, RenderTopDownFramesLikeTheReference) {
+    // Frames seen through a negative stride, as decoded images are: offsets from
+    // buffer row 0 run downwards in memory.
+    std::mt19937 rng(11);
+    const int32_t W = 97, H = 31, columns = W / 2 + 1, rows = H / 2 + 1;
+    std::vector<int8_t> cells(2 * size_t(columns) * rows);
+    for (int8_t& c : cells) c = rng() % 3 ? int8_t(rng()) : int8_t{0};
+    const RainMap map{columns, rows, cells.data()};
+    TestFrame in(W, H), expected(W, H);
+    in.fillRandom(5);
+    expected.fill(0x5A);
+    const ptrdiff_t line = stride24(W);
+    const auto topDown = [&](TestFrame& f) { return viewTopDown(f.data(), W, H, line); };
+    const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
+    rainReferenceKernels().render(topDown(in), topDown(expected), map, all, serialExecutor());
+    for (const Variant& v : variants()) {
+        TestFrame out(W, H);
+        out.fill(0x5A);
+        v.kernels.render(topDown(in), topDown(out), map, all, v.slices);
+        ASSERT_TRUE(out.guardsIntact());
+        ASSERT_EQ(test::firstDifference(expected, out), -1)
+            << v.name << " on " << v.slices.threadCount() << " threads";
+    }
+}
+
 TEST(RainKernels, RenderReadsNothingPastAFrameAllocatedToTheByte) {
     // Width 16: rows have no fill bytes, so the last pixel of the last row ends the
     // buffer. Displacements of +127 send every sample there; the address
