@@ -1,5 +1,6 @@
 // The Rain rows for AVX2: the wave and map rows are the portable bodies compiled
-// for 256-bit vectors; the render row gathers eight blocks at a time.
+// for 256-bit vectors; the render row works out the sample offsets of eight blocks
+// at a time in vectors and copies still water straight.
 
 #include "effects/rain/rain_row_bodies.h"
 #include "effects/rain/rain_rows.h"
