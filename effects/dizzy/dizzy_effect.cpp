@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "effects/dizzy/dizzy_rows.h"
+
 namespace zk {
 
 namespace {
@@ -16,7 +18,7 @@ void copyAround(ConstFrameView in, FrameView out, const AreaRect* skip, SliceExe
     const size_t rowBytes = in.rowBytes();
     const int32_t top = skip ? skip->y0 : in.height;
     const int32_t bottom = skip ? skip->y0 + skip->height : in.height;
-    slices.run(in.height, [&](int32_t begin, int32_t end) {
+    dizzy::runSlices(slices, in.height, [&](int32_t begin, int32_t end) {
         const auto copyRows = [&](int32_t first, int32_t last) {
             if (first >= last) return;
             ConstFrameView from = in;

@@ -48,7 +48,7 @@ void blendSliced(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTran
         uint32_t(tf.vstart),
     };
     const BlendRowFn blendRow = row();
-    slices.run(rect.height, [&](int32_t begin, int32_t end) {
+    dizzy::runSlices(slices, rect.height, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) blendRow(job, uint32_t(y));
     });
 }

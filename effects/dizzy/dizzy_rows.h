@@ -35,6 +35,14 @@ BlendRowFn portableBlendRow();
 // The widest row this machine runs (the portable one where nothing wider exists).
 BlendRowFn bestBlendRow();
 
+// Runs `body` on the slices without copying it into the executor's std::function:
+// a functor holding one reference is kept in place there, so a run allocates
+// nothing, frame after frame.
+template <class Body>
+void runSlices(SliceExecutor& slices, int32_t count, const Body& body) {
+    slices.run(count, [&body](int32_t begin, int32_t end) { body(begin, end); });
+}
+
 inline uint32_t loadPixel(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
 }

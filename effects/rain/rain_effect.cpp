@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "effects/rain/rain_rows.h"
+
 namespace zk {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 // copyFrame with the rows split over the slices. Each slice copies its rows as one
 // block where they are contiguous, as copyFrame does for the whole frame.
 void copyFrameInSlices(ConstFrameView in, FrameView out, SliceExecutor& slices) {
-    slices.run(in.height, [&](int32_t begin, int32_t end) {
+    rain::runSlices(slices, in.height, [&](int32_t begin, int32_t end) {
         ConstFrameView from = in;
         FrameView to = out;
         from.base = in.row(begin);

@@ -44,7 +44,7 @@ void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
     const size_t s = static_cast<size_t>(g.columns);
     if (interior >= 1) {
         const int32_t chunks = waveChunks(interior, slices.threadCount());
-        slices.run(chunks, [&](int32_t first, int32_t end) {
+        rain::runSlices(slices, chunks, [&](int32_t first, int32_t end) {
             int32_t* const ring = scratchRing(g.columns);
             const auto scratchRow = [&](int32_t gy) { return ring + size_t(gy % 3) * s; };
             const auto propagate = [&](int32_t gy) {
@@ -80,7 +80,7 @@ void displacementMapSliced(const RainGrids& g, const int32_t squares[256], RainM
                            SliceExecutor& slices) {
     const RowKernels& k = rows();
     const bool computed = rain::isSignedSquareTable(squares);
-    slices.run(g.rows - 1, [&](int32_t first, int32_t end) {
+    rain::runSlices(slices, g.rows - 1, [&](int32_t first, int32_t end) {
         for (int32_t gy = first; gy < end; ++gy) {
             if (computed)
                 k.mapRow(g, map, gy);
@@ -118,7 +118,7 @@ void renderSliced(ConstFrameView in, FrameView out, const RainMap& map, BlockBou
     resolveOffsets(in, span);
     const int32_t yFirst = static_cast<int32_t>(y0);
     const int32_t blockRows = static_cast<int32_t>((y1 - y0) / 2 + 1);
-    slices.run(blockRows, [&](int32_t first, int32_t end) {
+    rain::runSlices(slices, blockRows, [&](int32_t first, int32_t end) {
         for (int32_t r = first; r < end; ++r) k.renderRow(in, out, map, yFirst + 2 * r, span);
     });
 }

@@ -49,6 +49,14 @@ inline int8_t slopeByte(const int32_t squares[256], uint32_t j) {
 // Map row gy through any table.
 void mapRowLookup(const RainGrids& grids, const int32_t squares[256], RainMap map, int32_t gy);
 
+// Runs `body` on the slices without copying it into the executor's std::function:
+// a functor holding one reference is kept in place there, so a run allocates
+// nothing, frame after frame.
+template <class Body>
+void runSlices(SliceExecutor& slices, int32_t count, const Body& body) {
+    slices.run(count, [&body](int32_t begin, int32_t end) { body(begin, end); });
+}
+
 // True when the table's low bytes are those of s · |s| for the signed byte s of
 // each index, which the vector rows compute instead of looking them up.
 bool isSignedSquareTable(const int32_t squares[256]);
