@@ -32,16 +32,29 @@ struct HeavySetting {
 };
 // Aging: the densities count only with the random modes off; dust and pits then
 // come in every frame, 1000 of each.
+// clang-format off
 constexpr HeavySetting kHeavySettings[] = {
-    {"maze", "Divisions", 64},     {"aging", "MaximumScratches", 100},
-    {"aging", "RandomDust", 0},    {"aging", "RandomDustDensity", 0},
-    {"aging", "DustDensity", 100}, {"aging", "AlwaysAddDust", 1},
-    {"aging", "RandomPits", 0},    {"aging", "RandomPitsDensity", 0},
-    {"aging", "PitsDensity", 100}, {"aging", "AlwaysAddPits", 1},
-    {"rain", "WaveSpeed", 10},     {"lens", "Refraction", 100},
-    {"glasstile", "TileWidth", 2}, {"glasstile", "TileHeight", 2},
-    {"bumpmap", "Depth", 65},      {"bumpmap", "Elevation", 90},
+    {"aging", "MaximumScratches", 100},
+    {"aging", "RandomDust", 0},
+    {"aging", "RandomDustDensity", 0},
+    {"aging", "DustDensity", 100},
+    {"aging", "AlwaysAddDust", 1},
+    {"aging", "RandomPits", 0},
+    {"aging", "RandomPitsDensity", 0},
+    {"aging", "PitsDensity", 100},
+    {"aging", "AlwaysAddPits", 1},
+    {"rain", "WaveSpeed", 10},
+    {"rain", "RandomRain", 0},
+    {"rain", "Density", 100},
+    {"dizzy", "RotationSpeed", 1000},
+    {"lens", "Refraction", 100},
+    {"glasstile", "TileWidth", 2},
+    {"glasstile", "TileHeight", 2},
+    {"maze", "Divisions", 64},
+    {"bumpmap", "Depth", 65},
+    {"bumpmap", "Elevation", 90},
 };
+// clang-format on
 
 struct Frames {
     zk::FrameLayout layout;

@@ -1,10 +1,45 @@
 #include "effects/dizzy/dizzy_effect.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "effects/dizzy/dizzy_rows.h"
+
 namespace zk {
+
+namespace {
+
+// Copies the input frame to the output in row slices, fill bytes included, except
+// the pixels of `skip` when given. Rows outside `skip` go as blocks through
+// copyFrame, which copies contiguous rows at once.
+void copyAround(ConstFrameView in, FrameView out, const AreaRect* skip, SliceExecutor& slices) {
+    const size_t rowBytes = in.rowBytes();
+    const int32_t top = skip ? skip->y0 : in.height;
+    const int32_t bottom = skip ? skip->y0 + skip->height : in.height;
+    slices.run(in.height, [&](int32_t begin, int32_t end) {
+        const auto copyRows = [&](int32_t first, int32_t last) {
+            if (first >= last) return;
+            ConstFrameView from = in;
+            FrameView to = out;
+            from.base = in.row(first);
+            to.base = out.row(first);
+            from.height = to.height = last - first;
+            copyFrame(from, to);
+        };
+        copyRows(begin, std::min(end, top));
+        for (int32_t y = std::max(begin, top); y < std::min(end, bottom); ++y) {
+            const size_t left = static_cast<size_t>(skip->x0) * 3;
+            const size_t right = left + static_cast<size_t>(skip->width) * 3;
+            std::memcpy(out.row(y), in.row(y), left);
+            std::memcpy(out.row(y) + right, in.row(y) + right, rowBytes - right);
+        }
+        copyRows(std::max(begin, bottom), end);
+    });
+}
+
+}  // namespace
 
 DizzyEffect::DizzyEffect(const DizzyKernels& kernels)
     : Effect(dizzyDescriptor()), kernels_(kernels) {}
@@ -34,11 +69,11 @@ void DizzyEffect::buildImages(int32_t width, int32_t height) {
     // address counts as a failed allocation.
     const int64_t pixels = int64_t{width} * height;
     if (pixels > (std::numeric_limits<ptrdiff_t>::max() - 64) / 6) return;
-    const size_t half = static_cast<size_t>(pixels) * 3;
-    block_ = allocateImages(2 * half + kDizzyImagePadding);
+    const size_t span = dizzyImageSpan(static_cast<size_t>(pixels) * 3);
+    block_ = allocateImages(2 * span);
     if (!block_) return;
     previous_ = block_.get();
-    next_ = block_.get() + half;
+    next_ = block_.get() + span;
 }
 
 bool DizzyEffect::imagesFit(ConstFrameView in) {
@@ -68,10 +103,7 @@ void DizzyEffect::wholeFrame(ConstFrameView in, FrameView out) {
     }
     const DizzyTransform tf = frameTransform(s, in.width, in.height);
     const AreaRect frame{0, 0, in.width, in.height};
-    kernels_.blend(in, images(), frame, tf);
-    const size_t rowBytes = static_cast<size_t>(in.width) * 3;
-    for (int32_t y = 0; y < in.height; ++y)
-        std::memcpy(out.row(y), next_ + static_cast<size_t>(y) * rowBytes, rowBytes);
+    kernels_.blend(in, images(), frame, tf, out, slices());
     // The result rows hold pixels only; the rows' fill bytes come from the input.
     copyFillBytes(in, out);
     exchangeImages();
@@ -79,23 +111,25 @@ void DizzyEffect::wholeFrame(ConstFrameView in, FrameView out) {
 
 void DizzyEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     const FrameSettings s = frameSettings();
-    copyFrame(in, out);
-    if (!imagesFit(in)) return;
+    if (!imagesFit(in)) {
+        copyFrame(in, out);
+        return;
+    }
     // An empty area, or one that stored values leave reaching outside the frame, is
     // only copied; the phase still advances and the images still exchange roles.
     const auto area = areaInFrame(s.area, in.width, in.height);
+    // The output is the input around the area; the blend writes the area itself.
+    copyAround(in, out, area ? &*area : nullptr, slices());
     const int32_t w = area ? area->width : 0;
     const int32_t h = area ? area->height : 0;
     const DizzyTransform tf = frameTransform(s, w, h);
-    if (area) {
-        kernels_.blend(in, images(), *area, tf);
-        const size_t stride = images().stride;
-        const size_t rowBytes = static_cast<size_t>(w) * 3;
-        for (int32_t y = area->y0; y < area->y0 + h; ++y)
-            std::memcpy(out.pixel(area->x0, y),
-                        next_ + static_cast<size_t>(y) * stride + size_t(area->x0) * 3, rowBytes);
-    }
+    if (area) kernels_.blend(in, images(), *area, tf, out, slices());
     exchangeImages();
+}
+
+size_t DizzyEffect::heldBytes() const {
+    const size_t imageBytes = 3 * static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    return block_ ? 2 * dizzyImageSpan(imageBytes) : 0;
 }
 
 std::unique_ptr<Effect> makeDizzyEffect() {

@@ -15,6 +15,8 @@ class DizzyEffect : public Effect {
 
     void startStreaming() override;
     void stopStreaming() override;
+    // The two result images of the running stream.
+    size_t heldBytes() const override;
 
     // The phase that drives sway and jitter: 0 at stream start, advanced once per
     // processed frame.

@@ -7,6 +7,7 @@
 
 #include "framework/effect_area.h"
 #include "framework/frame.h"
+#include "framework/slice_executor.h"
 
 namespace zk {
 
@@ -25,12 +26,20 @@ struct DizzyTransform {
 // (every pixel samples the rectangle's first pixel).
 DizzyTransform dizzyTransform(int32_t w, int32_t h, double t, double z);
 
-// Readable bytes after the second result image, so that a kernel may read any
-// pixel of either image as four bytes.
+// Readable bytes after each result image, so that a kernel may read any pixel of
+// the previous result as four bytes. Nothing writes them: with rows in slices, a
+// read past the previous result's last pixel must not meet a write of the next
+// result's first one.
 inline constexpr size_t kDizzyImagePadding = 4;
 
+// Bytes from the start of one result image to the start of the other in their
+// block: the image and its padding.
+constexpr size_t dizzyImageSpan(size_t imageBytes) {
+    return imageBytes + kDizzyImagePadding;
+}
+
 // The two result images: rows of exactly width × 3 bytes. Each image is followed
-// by at least kDizzyImagePadding readable bytes (the other image or the padding).
+// by kDizzyImagePadding readable bytes of its own.
 struct DizzyImages {
     const uint8_t* previous = nullptr;
     uint8_t* next = nullptr;
@@ -38,16 +47,21 @@ struct DizzyImages {
 };
 
 // Samples the previous result through `transform` and blends it with the input into
-// the next result, for the rectangle `rect` (frame positions, inside the frame).
+// the next result, for the rectangle `rect` (frame positions, inside the frame),
+// and writes the rectangle's new result pixels to the same positions of `out`
+// (nothing else of `out`). Rows may run in slices on `slices`.
 using DizzyBlendKernel = void (*)(ConstFrameView in, DizzyImages images, AreaRect rect,
-                                  DizzyTransform transform);
+                                  DizzyTransform transform, FrameView out, SliceExecutor& slices);
 
 struct DizzyKernels {
     DizzyBlendKernel blend;
 };
 
 const DizzyKernels& dizzyReferenceKernels();
-// The fastest kernels this machine supports.
+// Row-sliced kernels in plain C++ (any machine).
+const DizzyKernels& dizzyPortableKernels();
+// The fastest kernels this machine supports: row slices with the widest
+// instructions it has.
 const DizzyKernels& dizzyKernels();
 
 }  // namespace zk

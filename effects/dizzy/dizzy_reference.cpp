@@ -1,28 +1,22 @@
 // The Dizzy blend as plainly as it can be written: the definition of correct output.
 
 #include <algorithm>
+#include <cstring>
 
-#include "effects/dizzy/dizzy_fast.h"
 #include "effects/dizzy/dizzy_kernels.h"
+#include "framework/wrapping_int.h"
 
 namespace zk {
 namespace {
 
 // Positions and indexes wrap like 32-bit machine integers; >> is arithmetic.
-int32_t wrap(uint32_t v) {
-    return static_cast<int32_t>(v);
-}
-int32_t add(int32_t a, int32_t b) {
-    return wrap(uint32_t(a) + uint32_t(b));
-}
-int32_t sub(int32_t a, int32_t b) {
-    return wrap(uint32_t(a) - uint32_t(b));
-}
-int32_t mul(int32_t a, int32_t b) {
-    return wrap(uint32_t(a) * uint32_t(b));
-}
+using wrapping::add;
+using wrapping::mul;
+using wrapping::sub;
+using wrapping::wrap;
 
-void blendReference(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTransform tf) {
+void blendReference(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTransform tf,
+                    FrameView out, SliceExecutor&) {
     const int32_t w = rect.width;
     const int64_t lastIndex = int64_t{rect.width} * rect.height - 1;
     int32_t rowU = tf.ustart;
@@ -56,21 +50,18 @@ void blendReference(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyT
         rowU = sub(rowU, tf.dv);
         rowV = add(rowV, tf.du);
     }
+    // The rectangle's rows of the new result go to the output frame.
+    for (int32_t y = rect.y0; y < rect.y0 + rect.height; ++y)
+        std::memcpy(
+            out.pixel(rect.x0, y),
+            images.next + static_cast<size_t>(y) * images.stride + static_cast<size_t>(rect.x0) * 3,
+            static_cast<size_t>(w) * 3);
 }
 
 }  // namespace
 
 const DizzyKernels& dizzyReferenceKernels() {
     static const DizzyKernels kernels{&blendReference};
-    return kernels;
-}
-
-const DizzyKernels& dizzyKernels() {
-    static const DizzyKernels kernels = [] {
-        DizzyKernels k = dizzyReferenceKernels();
-        installDizzyFastKernels(k);
-        return k;
-    }();
     return kernels;
 }
 

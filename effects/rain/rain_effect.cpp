@@ -3,7 +3,26 @@
 #include <cstring>
 #include <limits>
 
+#include "effects/rain/rain_rows.h"
+
 namespace zk {
+
+namespace {
+
+// copyFrame with the rows split over the slices. Each slice copies its rows as one
+// block where they are contiguous, as copyFrame does for the whole frame.
+void copyFrameInSlices(ConstFrameView in, FrameView out, SliceExecutor& slices) {
+    slices.run(in.height, [&](int32_t begin, int32_t end) {
+        ConstFrameView from = in;
+        FrameView to = out;
+        from.base = in.row(begin);
+        to.base = out.row(begin);
+        from.height = to.height = end - begin;
+        copyFrame(from, to);
+    });
+}
+
+}  // namespace
 
 RainEffect::RainEffect(const RainKernels& kernels) : Effect(rainDescriptor()), kernels_(kernels) {}
 
@@ -55,8 +74,8 @@ void RainEffect::simulate(const FrameSettings& s) {
         weather_.dropStrength = drawDropStrength(generator_);
         for (int32_t i = 0; i < s.density; ++i) stampDrop(grids, generator_, weather_.dropStrength);
     }
-    for (int32_t i = 0; i < s.waveSpeed; ++i) kernels_.waveStep(grids);
-    kernels_.displacementMap(grids, state_.squares(), state_.map());
+    for (int32_t i = 0; i < s.waveSpeed; ++i) kernels_.waveStep(grids, slices());
+    kernels_.displacementMap(grids, state_.squares(), state_.map(), slices());
 }
 
 void RainEffect::wholeFrame(ConstFrameView in, FrameView out) {
@@ -73,12 +92,12 @@ void RainEffect::wholeFrame(ConstFrameView in, FrameView out) {
         for (int32_t y = 0; y < in.height; ++y)
             std::memcpy(out.pixel(in.width - 1, y), in.pixel(in.width - 1, y), 3);
     constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
-    kernels_.render(in, out, state_.map(), {0, kAll, 0, kAll});
+    kernels_.render(in, out, state_.map(), {0, kAll, 0, kAll}, slices());
 }
 
 void RainEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     const FrameSettings s = frameSettings();
-    copyFrame(in, out);
+    copyFrameInSlices(in, out, slices());
     const EffectArea& a = s.area;
     // A very small area freezes the simulation: nothing advances for this frame.
     if (int64_t{a.right} - a.left < 4 || int64_t{a.bottom} - a.top < 4) return;
@@ -86,7 +105,11 @@ void RainEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     simulate(s);
     // The test is inclusive and made on each block's first pixel only.
     const int64_t H = in.height;
-    kernels_.render(in, out, state_.map(), {a.left, a.right, H - a.bottom, H - a.top});
+    kernels_.render(in, out, state_.map(), {a.left, a.right, H - a.bottom, H - a.top}, slices());
+}
+
+size_t RainEffect::heldBytes() const {
+    return state_.heldBytes();
 }
 
 std::unique_ptr<Effect> makeRainEffect() {

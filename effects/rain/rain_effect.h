@@ -24,6 +24,8 @@ class RainEffect : public Effect {
     void stopStreaming() override;
     bool hasGenerator() const override { return true; }
     void seedGenerator(uint32_t seed) override { generator_.seed(seed); }
+    // Grids, map and table of the running stream.
+    size_t heldBytes() const override;
 
   protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;

@@ -1,152 +1,143 @@
-// Faster Rain kernels: the same bytes as the reference, written as row loops over
-// unsigned 32-bit values (wrapping by definition) that the compiler can vectorise.
-
-#include "effects/rain/rain_fast.h"
+// Rain kernels that run rows in slices: the same bytes as the reference. Within a
+// wave step every row's new heights depend only on the grids of the step before,
+// and every map and block row only on the finished grids and map, so rows split
+// freely.
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "effects/rain/rain_kernels.h"
+#include "effects/rain/rain_rows.h"
 
 namespace zk {
 namespace {
 
-// Step 1 of the wave step for one interior row: the scratch heights.
-void propagateRow(const RainGrids& g, int32_t gy) {
-    const size_t s = static_cast<size_t>(g.columns);
-    const int32_t* __restrict__ up = g.current + (gy - 1) * s;
-    const int32_t* __restrict__ mid = g.current + gy * s;
-    const int32_t* __restrict__ down = g.current + (gy + 1) * s;
-    const int32_t* __restrict__ before = g.previous + gy * s;
-    int32_t* __restrict__ out = g.scratch + gy * s;
-    const int32_t last = g.columns - 2;  // a local bound: the stores cannot change it
-    for (int32_t gx = 1; gx <= last; ++gx) {
-        const uint32_t ring = uint32_t(up[gx - 1]) + uint32_t(up[gx]) + uint32_t(up[gx + 1]) +
-                              uint32_t(mid[gx - 1]) + uint32_t(mid[gx + 1]) +
-                              uint32_t(down[gx - 1]) + uint32_t(down[gx]) + uint32_t(down[gx + 1]);
-        const uint32_t h = uint32_t(mid[gx]);
-        const uint32_t v = h - uint32_t(before[gx]);
-        const uint32_t spread = uint32_t(int32_t(ring - 9u * h) >> 3);
-        out[gx] = int32_t(spread - uint32_t(int32_t(v) >> 16) + h + v);
-    }
+using rain::RowKernels;
+
+// Chunks of interior rows for a wave step: one per thread would leave late threads
+// idle, many small ones would propagate too many rows twice.
+int32_t waveChunks(int32_t interiorRows, int threads) {
+    if (threads <= 1) return 1;
+    return std::clamp<int32_t>(threads * 2, 1, interiorRows);
 }
 
-// Step 2 for one interior row: the smoothed heights into the previous grid.
-void smoothRow(const RainGrids& g, int32_t gy) {
-    const size_t s = static_cast<size_t>(g.columns);
-    const int32_t* __restrict__ up = g.scratch + (gy - 1) * s;
-    const int32_t* __restrict__ mid = g.scratch + gy * s;
-    const int32_t* __restrict__ down = g.scratch + (gy + 1) * s;
-    int32_t* __restrict__ out = g.previous + gy * s;
-    const int32_t last = g.columns - 2;
-    for (int32_t gx = 1; gx <= last; ++gx) {
-        const uint32_t sum = 60u * uint32_t(mid[gx]) + uint32_t(up[gx]) + uint32_t(mid[gx - 1]) +
-                             uint32_t(mid[gx + 1]) + uint32_t(down[gx]);
-        out[gx] = int32_t(sum) >> 6;
-    }
+// Three scratch rows of `columns` cells for the calling thread, their first and
+// last cells zero (the scratch grid's border). Allocated on a thread's first step
+// and kept.
+int32_t* scratchRing(int32_t columns) {
+    thread_local std::vector<int32_t> ring;
+    if (ring.size() != 3 * static_cast<size_t>(columns)) ring.assign(3 * size_t(columns), 0);
+    return ring.data();
 }
 
-// Smoothing lags propagation by one row, while the rows it needs are still in the
-// cache: row gy - 1 of the previous grid is no longer read once row gy has been
-// propagated.
-void waveStepFast(RainGrids& g) {
-    for (int32_t gy = 1; gy <= g.rows - 2; ++gy) {
-        propagateRow(g, gy);
-        if (gy >= 2) smoothRow(g, gy - 1);
+// Each chunk of rows computes its scratch rows, and the one above and below it, in
+// a ring of three rows that stays in the cache, and smooths from the ring into the
+// free third grid. Every chunk reads only the current and previous grids and writes
+// only its own rows, so chunks run in parallel in one pass; the rows at the chunks'
+// edges are propagated twice. The grids then rotate: the smoothed heights are the
+// new current grid, the old current grid the previous one.
+template <const RowKernels& (*rows)()>
+void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
+    const RowKernels& k = rows();
+    const int32_t interior = g.rows - 2;
+    const size_t s = static_cast<size_t>(g.columns);
+    if (interior >= 1) {
+        const int32_t chunks = waveChunks(interior, slices.threadCount());
+        slices.run(chunks, [&](int32_t first, int32_t end) {
+            int32_t* const ring = scratchRing(g.columns);
+            const auto scratchRow = [&](int32_t gy) { return ring + size_t(gy % 3) * s; };
+            const auto propagate = [&](int32_t gy) {
+                int32_t* out = scratchRow(gy);
+                if (gy == 0 || gy == g.rows - 1) {  // the scratch grid's zero border rows
+                    std::fill(out, out + s, 0);
+                    return;
+                }
+                const int32_t* mid = g.current + size_t(gy) * s;
+                k.propagate(mid - s, mid, mid + s, g.previous + size_t(gy) * s, out, g.columns);
+            };
+            for (int32_t c = first; c < end; ++c) {
+                const int32_t b = 1 + static_cast<int32_t>(int64_t{interior} * c / chunks);
+                const int32_t e = 1 + static_cast<int32_t>(int64_t{interior} * (c + 1) / chunks);
+                propagate(b - 1);
+                propagate(b);
+                for (int32_t gy = b; gy < e; ++gy) {
+                    propagate(gy + 1);
+                    k.smooth(scratchRow(gy - 1), scratchRow(gy), scratchRow(gy + 1),
+                             g.scratch + size_t(gy) * s, g.columns);
+                }
+            }
+        });
     }
-    if (g.rows >= 3) smoothRow(g, g.rows - 2);
-    std::swap(g.current, g.previous);
+    int32_t* const spare = g.previous;
+    g.previous = g.current;
+    g.current = g.scratch;
+    g.scratch = spare;
 }
 
-void displacementMapFast(const RainGrids& g, const int32_t squares[256], RainMap map) {
-    int8_t table[256];
-    for (int j = 0; j < 256; ++j) table[j] = static_cast<int8_t>(static_cast<uint8_t>(squares[j]));
-    const size_t s = static_cast<size_t>(g.columns);
-    const int32_t lastRow = g.rows - 2;
-    const int32_t last = g.columns - 2;
-    for (int32_t gy = 0; gy <= lastRow; ++gy) {
-        const int32_t* __restrict__ row = g.current + gy * s;
-        const int32_t* __restrict__ next = row + s;
-        int8_t* __restrict__ cell = map.cells + 2 * gy * s;
-        for (int32_t gx = 0; gx <= last; ++gx) {
-            // Bits 15 to 22 of the slope: the arithmetic shift's sign bits are masked off.
-            cell[2 * gx] = table[((uint32_t(row[gx]) - uint32_t(row[gx + 1])) >> 15) & 255];
-            cell[2 * gx + 1] = table[((uint32_t(row[gx]) - uint32_t(next[gx])) >> 15) & 255];
+template <const RowKernels& (*rows)()>
+void displacementMapSliced(const RainGrids& g, const int32_t squares[256], RainMap map,
+                           SliceExecutor& slices) {
+    const RowKernels& k = rows();
+    const bool computed = rain::isSignedSquareTable(squares);
+    slices.run(g.rows - 1, [&](int32_t first, int32_t end) {
+        for (int32_t gy = first; gy < end; ++gy) {
+            if (computed)
+                k.mapRow(g, map, gy);
+            else
+                rain::mapRowLookup(g, squares, map, gy);
         }
-    }
+    });
 }
 
-inline uint32_t load4(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+// Sample offsets from in.base are 32-bit where every byte of the frame lies within
+// 2^31 of it; the limit is the highest offset at which four bytes can be read.
+void resolveOffsets(ConstFrameView in, rain::RenderSpan& span) {
+    const int64_t stride = in.stride;
+    const int64_t lastRow = stride > 0 ? (int64_t{in.height} - 1) * stride : 0;
+    const int64_t firstRow = stride < 0 ? (int64_t{in.height} - 1) * stride : 0;
+    const int64_t limit = lastRow + static_cast<int64_t>(in.rowBytes()) - 4;
+    span.offsetsFit = firstRow > std::numeric_limits<int32_t>::min() &&
+                      limit + 4 < std::numeric_limits<int32_t>::max();
+    span.wideReadLimit = span.offsetsFit ? static_cast<ptrdiff_t>(limit) : 0;
 }
 
-// The pixel at column sx of `row` in the low three bytes. Four bytes are read where
-// a fourth one follows inside the row (every column but the last).
-inline uint32_t loadPixel(const uint8_t* row, int32_t sx, int32_t lastColumn) {
-    const uint8_t* p = row + 3 * size_t(sx);
-    if (sx < lastColumn) [[likely]]
-        return load4(p);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-}
-
-// Stores four bytes: the fourth lands on the next pixel, which is written after.
-inline void storeWide(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-inline void storePixel(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-}
-
-void renderFast(ConstFrameView in, FrameView out, const RainMap& map, BlockBounds bounds) {
-    const int32_t W = in.width;
-    const int32_t H = in.height;
+template <const RowKernels& (*rows)()>
+void renderSliced(ConstFrameView in, FrameView out, const RainMap& map, BlockBounds bounds,
+                  SliceExecutor& slices) {
+    const RowKernels& k = rows();
     // Even columns and rows from the first at or after the lower bound to the upper one.
     const auto firstEven = [](int64_t lo) { return lo <= 0 ? int64_t{0} : (lo + 1) & ~int64_t{1}; };
     const int64_t x0 = firstEven(bounds.xMin);
-    const int64_t x1 = std::min<int64_t>(bounds.xMax, W - 2);
+    const int64_t x1 = std::min<int64_t>(bounds.xMax, in.width - 2);
     const int64_t y0 = firstEven(bounds.yMin);
-    const int64_t y1 = std::min<int64_t>(bounds.yMax, H - 1);
-    if (x0 > x1) return;
-    const int32_t xFirst = static_cast<int32_t>(x0);
-    const int32_t xLast = static_cast<int32_t>(x1 & ~int64_t{1});  // the row's last block
-    const size_t mapStride = 2 * static_cast<size_t>(map.columns);
-    const int32_t lastColumn = W - 1;
-    for (int64_t yl = y0; yl <= y1; yl += 2) {
-        const int32_t y = static_cast<int32_t>(yl);
-        const bool pair = y + 1 < H;
-        const int8_t* cells = map.cells + (y / 2) * mapStride;
-        const int8_t* below = pair ? cells + mapStride : cells;
-        uint8_t* out0 = out.row(y);
-        uint8_t* out1 = pair ? out.row(y + 1) : out0;
-        const auto block = [&](int32_t x, auto storeSecond) {
-            const int8_t* c = cells + x;  // cell x / 2: two values per cell
-            const int32_t dx = c[0], dy = c[1], dxR = c[2];
-            const int32_t sx0 = std::clamp(x + dx, 0, lastColumn);
-            const int32_t sx1 = std::clamp(x + 1 + (dx + dxR) / 2, 0, lastColumn);
-            const uint8_t* row0 = in.row(std::clamp(y + dy, 0, H - 1));
-            storeWide(out0 + 3 * size_t(x), loadPixel(row0, sx0, lastColumn));
-            storeSecond(out0 + 3 * size_t(x) + 3, loadPixel(row0, sx1, lastColumn));
-            if (pair) {
-                const int32_t dyB = below[x + 1];
-                const uint8_t* row1 = in.row(std::clamp(y + 1 + (dy + dyB) / 2, 0, H - 1));
-                storeWide(out1 + 3 * size_t(x), loadPixel(row1, sx0, lastColumn));
-                storeSecond(out1 + 3 * size_t(x) + 3, loadPixel(row1, sx1, lastColumn));
-            }
-        };
-        for (int32_t x = xFirst; x < xLast; x += 2) block(x, storeWide);
-        // The last block must not touch the pixel after it.
-        block(xLast, storePixel);
-    }
+    const int64_t y1 = std::min<int64_t>(bounds.yMax, in.height - 1);
+    if (x0 > x1 || y0 > y1) return;
+    rain::RenderSpan span{static_cast<int32_t>(x0), static_cast<int32_t>(x1 & ~int64_t{1}), false,
+                          0};
+    resolveOffsets(in, span);
+    const int32_t yFirst = static_cast<int32_t>(y0);
+    const int32_t blockRows = static_cast<int32_t>((y1 - y0) / 2 + 1);
+    slices.run(blockRows, [&](int32_t first, int32_t end) {
+        for (int32_t r = first; r < end; ++r) k.renderRow(in, out, map, yFirst + 2 * r, span);
+    });
+}
+
+template <const RowKernels& (*rows)()>
+const RainKernels& slicedKernels() {
+    static const RainKernels kernels{&waveStepSliced<rows>, &displacementMapSliced<rows>,
+                                     &renderSliced<rows>};
+    return kernels;
 }
 
 }  // namespace
 
-void installRainFastKernels(RainKernels& k) {
-    k.waveStep = &waveStepFast;
-    k.displacementMap = &displacementMapFast;
-    k.render = &renderFast;
+const RainKernels& rainPortableKernels() {
+    return slicedKernels<&rain::portableRows>();
+}
+
+const RainKernels& rainKernels() {
+    return slicedKernels<&rain::bestRows>();
 }
 
 }  // namespace zk

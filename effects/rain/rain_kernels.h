@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/frame.h"
+#include "framework/slice_executor.h"
 
 namespace zk {
 
@@ -39,14 +40,18 @@ struct BlockBounds {
     int64_t xMin, xMax, yMin, yMax;
 };
 
-// One wave step: the new heights into the previous grid, then current and previous
-// exchange roles.
-using RainWaveStepKernel = void (*)(RainGrids& grids);
+// One wave step: afterwards `current` holds the new heights and `previous` the
+// heights that were current. Which third of the block holds which grid is the
+// kernel's choice (the reference smooths into the previous grid and swaps the two;
+// a kernel may instead smooth into the scratch grid and rotate all three). Borders
+// stay zero. Rows may run in slices on `slices`.
+using RainWaveStepKernel = void (*)(RainGrids& grids, SliceExecutor& slices);
 // The displacement map from the current grid through the signed-square table.
-using RainMapKernel = void (*)(const RainGrids& grids, const int32_t squares[256], RainMap map);
+using RainMapKernel = void (*)(const RainGrids& grids, const int32_t squares[256], RainMap map,
+                               SliceExecutor& slices);
 // Renders the 2 × 2 blocks within `bounds`; `map` matches the frame size.
 using RainRenderKernel = void (*)(ConstFrameView in, FrameView out, const RainMap& map,
-                                  BlockBounds bounds);
+                                  BlockBounds bounds, SliceExecutor& slices);
 
 struct RainKernels {
     RainWaveStepKernel waveStep;
@@ -55,7 +60,10 @@ struct RainKernels {
 };
 
 const RainKernels& rainReferenceKernels();
-// The fastest kernels this machine supports.
+// Row-sliced kernels in plain C++ (any machine).
+const RainKernels& rainPortableKernels();
+// The fastest kernels this machine supports: row slices with the widest
+// instructions it has.
 const RainKernels& rainKernels();
 
 }  // namespace zk

@@ -4,28 +4,20 @@
 #include <cstring>
 #include <utility>
 
-#include "effects/rain/rain_fast.h"
 #include "effects/rain/rain_kernels.h"
+#include "framework/wrapping_int.h"
 
 namespace zk {
 namespace {
 
 // Heights wrap like 32-bit machine integers: sums and products are taken modulo
 // 2^32, and >> is an arithmetic shift (the floor for negative values).
-int32_t wrap(uint32_t v) {
-    return static_cast<int32_t>(v);
-}
-int32_t add(int32_t a, int32_t b) {
-    return wrap(uint32_t(a) + uint32_t(b));
-}
-int32_t sub(int32_t a, int32_t b) {
-    return wrap(uint32_t(a) - uint32_t(b));
-}
-int32_t mul(int32_t k, int32_t a) {
-    return wrap(uint32_t(k) * uint32_t(a));
-}
+using wrapping::add;
+using wrapping::mul;
+using wrapping::sub;
+using wrapping::wrap;
 
-void waveStepReference(RainGrids& g) {
+void waveStepReference(RainGrids& g, SliceExecutor&) {
     const auto cur = [&](int32_t gx, int32_t gy) { return g.current[g.index(gx, gy)]; };
     const auto scr = [&](int32_t gx, int32_t gy) { return g.scratch[g.index(gx, gy)]; };
 
@@ -64,7 +56,8 @@ int8_t slopeDisplacement(const int32_t squares[256], int32_t slope) {
     return static_cast<int8_t>(static_cast<uint8_t>(squares[slope & 255] & 0xFF));
 }
 
-void displacementMapReference(const RainGrids& g, const int32_t squares[256], RainMap map) {
+void displacementMapReference(const RainGrids& g, const int32_t squares[256], RainMap map,
+                              SliceExecutor&) {
     for (int32_t gy = 0; gy <= g.rows - 2; ++gy)
         for (int32_t gx = 0; gx <= g.columns - 2; ++gx) {
             const int32_t h = g.current[g.index(gx, gy)];
@@ -76,7 +69,8 @@ void displacementMapReference(const RainGrids& g, const int32_t squares[256], Ra
         }
 }
 
-void renderReference(ConstFrameView in, FrameView out, const RainMap& map, BlockBounds bounds) {
+void renderReference(ConstFrameView in, FrameView out, const RainMap& map, BlockBounds bounds,
+                     SliceExecutor&) {
     const int32_t W = in.width;
     const int32_t H = in.height;
     const auto mapAt = [&](int32_t gx, int32_t gy) {
@@ -112,15 +106,6 @@ void renderReference(ConstFrameView in, FrameView out, const RainMap& map, Block
 const RainKernels& rainReferenceKernels() {
     static const RainKernels kernels{&waveStepReference, &displacementMapReference,
                                      &renderReference};
-    return kernels;
-}
-
-const RainKernels& rainKernels() {
-    static const RainKernels kernels = [] {
-        RainKernels k = rainReferenceKernels();
-        installRainFastKernels(k);
-        return k;
-    }();
     return kernels;
 }
 

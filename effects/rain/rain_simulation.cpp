@@ -118,6 +118,12 @@ bool RainState::prepare(int32_t width, int32_t height) {
     return true;
 }
 
+size_t RainState::heldBytes() const {
+    if (!heights_) return 0;
+    const size_t cells = static_cast<size_t>(grids_.columns) * static_cast<size_t>(grids_.rows);
+    return 3 * cells * sizeof(int32_t) + 2 * cells + sizeof(squares_);
+}
+
 void RainState::release() {
     heights_.reset();
     map_.reset();

@@ -3,6 +3,7 @@
 // the weather cycle and the per-stream state (grids, map, signed-square table).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -62,6 +63,8 @@ class RainState {
     RainGrids& grids() { return grids_; }
     RainMap map() const { return {grids_.columns, grids_.rows, map_.get()}; }
     const int32_t* squares() const { return squares_.data(); }
+    // Bytes of grids, map and table held now.
+    size_t heldBytes() const;
 
   private:
     std::unique_ptr<int32_t[]> heights_;

@@ -1,8 +1,10 @@
-// The selected blend kernel against the reference, byte for byte, on random images,
-// transforms and rectangles, and through the effect on random settings over frames.
+// The sliced blend kernels against the reference, byte for byte, on random images,
+// transforms and rectangles, and through the effect on random settings over frames,
+// each on 1, 2 and 8 threads.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "effects/dizzy/dizzy_effect.h"
@@ -13,15 +15,38 @@ namespace {
 
 using test::TestFrame;
 
-TEST(DizzyKernels, SelectedBlendMatchesTheReference) {
+struct Variant {
+    const char* name;
+    const DizzyKernels& kernels;
+    SliceExecutor& slices;
+};
+
+class DizzyKernelVariants : public ::testing::Test {
+  protected:
+    std::vector<Variant> variants() {
+        std::vector<Variant> v;
+        for (const auto& [name, kernels] :
+             {std::pair<const char*, const DizzyKernels&>{"portable", dizzyPortableKernels()},
+              {"best", dizzyKernels()}}) {
+            v.push_back({name, kernels, serialExecutor()});
+            v.push_back({name, kernels, *two_});
+            v.push_back({name, kernels, *eight_});
+        }
+        return v;
+    }
+    std::unique_ptr<SliceExecutor> two_ = makeThreadPoolExecutor(2);
+    std::unique_ptr<SliceExecutor> eight_ = makeThreadPoolExecutor(8);
+};
+
+TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
     std::mt19937 rng(99);
     for (int round = 0; round < 300; ++round) {
-        const int32_t W = 1 + int32_t(rng() % 50), H = 1 + int32_t(rng() % 40);
-        SCOPED_TRACE(::testing::Message() << "round " << round << " " << W << "x" << H);
-        const size_t half = size_t(W) * H * 3;
-        std::vector<uint8_t> a(2 * half + kDizzyImagePadding), b;
-        for (uint8_t& byte : a) byte = uint8_t(rng());
-        b = a;
+        // Rows up to a few hundred pixels, so that they hold many vector groups.
+        const int32_t W = 1 + int32_t(rng() % (round % 4 == 0 ? 300 : 50));
+        const int32_t H = 1 + int32_t(rng() % 40);
+        const size_t half = dizzyImageSpan(size_t(W) * H * 3);
+        std::vector<uint8_t> images(2 * half);
+        for (uint8_t& byte : images) byte = uint8_t(rng());
         AreaRect rect{0, 0, W, H};
         if (round % 2) {
             rect.x0 = int32_t(rng() % W);
@@ -36,38 +61,93 @@ TEST(DizzyKernels, SelectedBlendMatchesTheReference) {
         else
             tf = dizzyTransform(rect.width, rect.height, double(rng() % 1000),
                                 1.0 + (rng() % 1000) * 0.001);
-        TestFrame in(W, H);
+        TestFrame in(W, H), expectedOut(W, H);
         in.fillRandom(uint32_t(round));
-        dizzyReferenceKernels().blend(in.view(), {a.data(), a.data() + half, size_t(W) * 3}, rect,
-                                      tf);
-        dizzyKernels().blend(in.view(), {b.data(), b.data() + half, size_t(W) * 3}, rect, tf);
-        ASSERT_EQ(a, b);
+        expectedOut.fill(0x5A);
+        std::vector<uint8_t> expected = images;
+        dizzyReferenceKernels().blend(in.view(),
+                                      {expected.data(), expected.data() + half, size_t(W) * 3},
+                                      rect, tf, expectedOut.view(), serialExecutor());
+        for (const Variant& v : variants()) {
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << " " << W << "x" << H << " " << v.name << " on "
+                         << v.slices.threadCount() << " threads");
+            std::vector<uint8_t> got = images;
+            TestFrame out(W, H);
+            out.fill(0x5A);
+            v.kernels.blend(in.view(), {got.data(), got.data() + half, size_t(W) * 3}, rect, tf,
+                            out.view(), v.slices);
+            ASSERT_EQ(expected, got);
+            ASSERT_TRUE(out.guardsIntact());
+            ASSERT_EQ(test::firstDifference(expectedOut, out), -1);
+        }
     }
 }
 
-TEST(DizzyKernels, BlendReadsNothingPastAFrameAllocatedToTheByte) {
-    // Width 8: the input's last pixel ends the buffer; the address sanitizer sees
-    // any read beyond it.
-    const auto layout = *makeFrameLayout(8, 6, 24).layout;
-    std::vector<uint8_t> in(layout.bytes);
-    for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 13);
-    const size_t half = 8 * 6 * 3;
-    std::vector<uint8_t> a(2 * half + kDizzyImagePadding, 77), b = a;
-    const DizzyTransform tf = dizzyTransform(8, 6, 1.0, 1.01);
-    dizzyReferenceKernels().blend(viewPacked(in.data(), layout), {a.data(), a.data() + half, 24},
-                                  {0, 0, 8, 6}, tf);
-    dizzyKernels().blend(viewPacked(in.data(), layout), {b.data(), b.data() + half, 24},
-                         {0, 0, 8, 6}, tf);
-    EXPECT_EQ(a, b);
+TEST_F(DizzyKernelVariants, BlendTopDownFramesLikeTheReference) {
+    // Input and output seen through a negative stride, as decoded images are.
+    const int32_t W = 75, H = 23;
+    const size_t half = dizzyImageSpan(size_t(W) * H * 3);
+    std::mt19937 rng(12);
+    std::vector<uint8_t> images(2 * half);
+    for (uint8_t& byte : images) byte = uint8_t(rng());
+    TestFrame in(W, H), expectedOut(W, H);
+    in.fillRandom(6);
+    expectedOut.fill(0x5A);
+    const ptrdiff_t line = stride24(W);
+    const auto topDown = [&](TestFrame& f) { return viewTopDown(f.data(), W, H, line); };
+    const DizzyTransform tf = dizzyTransform(W, H, 3.0, 1.2);
+    std::vector<uint8_t> expected = images;
+    dizzyReferenceKernels().blend(topDown(in), {expected.data(), expected.data() + half, W * 3u},
+                                  {0, 0, W, H}, tf, topDown(expectedOut), serialExecutor());
+    for (const Variant& v : variants()) {
+        std::vector<uint8_t> got = images;
+        TestFrame out(W, H);
+        out.fill(0x5A);
+        v.kernels.blend(topDown(in), {got.data(), got.data() + half, W * 3u}, {0, 0, W, H}, tf,
+                        topDown(out), v.slices);
+        ASSERT_EQ(expected, got) << v.name;
+        ASSERT_TRUE(out.guardsIntact());
+        ASSERT_EQ(test::firstDifference(expectedOut, out), -1) << v.name;
+    }
 }
 
-TEST(DizzyKernels, EffectWithSelectedKernelsMatchesTheReferenceOverFrames) {
+TEST_F(DizzyKernelVariants, BlendReadsNothingPastAFrameAllocatedToTheByte) {
+    // Width 12: the input's last pixel ends the buffer; the address sanitizer sees
+    // any read beyond it.
+    const auto layout = *makeFrameLayout(12, 6, 24).layout;
+    std::vector<uint8_t> in(layout.bytes);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 13);
+    const size_t half = dizzyImageSpan(12 * 6 * 3);
+    std::vector<uint8_t> a(2 * half, 77), outA(layout.bytes);
+    const DizzyTransform tf = dizzyTransform(12, 6, 1.0, 1.01);
+    dizzyReferenceKernels().blend(viewPacked(in.data(), layout), {a.data(), a.data() + half, 36},
+                                  {0, 0, 12, 6}, tf, viewPacked(outA.data(), layout),
+                                  serialExecutor());
+    for (const Variant& v : variants()) {
+        std::vector<uint8_t> b(2 * half, 77), outB(layout.bytes);
+        v.kernels.blend(viewPacked(in.data(), layout), {b.data(), b.data() + half, 36},
+                        {0, 0, 12, 6}, tf, viewPacked(outB.data(), layout), v.slices);
+        EXPECT_EQ(a, b) << v.name;
+        EXPECT_EQ(outA, outB) << v.name;
+    }
+}
+
+TEST_F(DizzyKernelVariants, EffectMatchesTheReferenceOverFrames) {
     std::mt19937 rng(3);
     for (int run = 0; run < 12; ++run) {
-        const int32_t W = 1 + int32_t(rng() % 70), H = 1 + int32_t(rng() % 50);
+        const int32_t W = 1 + int32_t(rng() % (run % 2 ? 70 : 200));
+        const int32_t H = 1 + int32_t(rng() % 50);
         SCOPED_TRACE(::testing::Message() << "run " << run << " " << W << "x" << H);
-        DizzyEffect ref(dizzyReferenceKernels()), fast;
-        for (DizzyEffect* d : {&ref, &fast}) {
+        DizzyEffect ref(dizzyReferenceKernels());
+        std::vector<std::unique_ptr<DizzyEffect>> fast;
+        for (const Variant& v : variants()) {
+            fast.push_back(std::make_unique<DizzyEffect>(v.kernels));
+            fast.back()->setSliceExecutor(&v.slices);
+        }
+        std::vector<DizzyEffect*> all{&ref};
+        for (auto& f : fast) all.push_back(f.get());
+        for (DizzyEffect* d : all) {
             d->connectInput(W, H);
             d->startStreaming();
         }
@@ -78,7 +158,7 @@ TEST(DizzyKernels, EffectWithSelectedKernelsMatchesTheReferenceOverFrames) {
                                           int32_t(rng() % W),         int32_t(rng() % H),
                                           int32_t(rng() % (W + 1)),   int32_t(rng() % (H + 1)),
                                           int32_t(rng() % 3)};
-                for (DizzyEffect* d : {&ref, &fast}) {
+                for (DizzyEffect* d : all) {
                     d->put(kDizzyZoomLevel, values[0]);
                     d->put(kDizzyRotationSpeed, values[1]);
                     d->put(kDizzyRight, values[4]);
@@ -90,8 +170,10 @@ TEST(DizzyKernels, EffectWithSelectedKernelsMatchesTheReferenceOverFrames) {
             }
             in.fillRandom(uint32_t(run * 1000 + f));
             ref.transform24(in.view(), a.view());
-            fast.transform24(in.view(), b.view());
-            ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f;
+            for (size_t k = 0; k < fast.size(); ++k) {
+                fast[k]->transform24(in.view(), b.view());
+                ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f << " variant " << k;
+            }
         }
     }
 }

@@ -2,8 +2,10 @@
 // frames and bounds, and through the effect on random settings over many frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "effects/rain/rain_effect.h"
@@ -19,22 +21,60 @@ struct OwnedGrids {
         : cells(size_t(columns) * rows), heights(3 * cells), map(2 * cells) {
         grids = {columns, rows, heights.data(), heights.data() + cells, heights.data() + 2 * cells};
     }
+    std::vector<int32_t> grid(const int32_t* first) const {
+        return std::vector<int32_t>(first, first + cells);
+    }
+    // Every grid's first and last row and column are zero.
+    bool bordersZero() const {
+        for (int g = 0; g < 3; ++g)
+            for (int32_t gy = 0; gy < grids.rows; ++gy)
+                for (int32_t gx = 0; gx < grids.columns; ++gx)
+                    if ((gx == 0 || gy == 0 || gx == grids.columns - 1 || gy == grids.rows - 1) &&
+                        heights[g * cells + grids.index(gx, gy)] != 0)
+                        return false;
+        return true;
+    }
     size_t cells;
     std::vector<int32_t> heights;
     std::vector<int8_t> map;
     RainGrids grids;
 };
 
-TEST(RainKernels, SelectedKernelsMatchTheReference) {
+// Every sliced kernel set on 1, 2 and 8 threads.
+struct Variant {
+    const char* name;
+    const RainKernels& kernels;
+    SliceExecutor& slices;
+};
+
+class RainKernelVariants : public ::testing::Test {
+  protected:
+    std::vector<Variant> variants() {
+        std::vector<Variant> v;
+        for (const auto& [name, kernels] :
+             {std::pair<const char*, const RainKernels&>{"portable", rainPortableKernels()},
+              {"best", rainKernels()}}) {
+            v.push_back({name, kernels, serialExecutor()});
+            v.push_back({name, kernels, *two_});
+            v.push_back({name, kernels, *eight_});
+        }
+        return v;
+    }
+    std::unique_ptr<SliceExecutor> two_ = makeThreadPoolExecutor(2);
+    std::unique_ptr<SliceExecutor> eight_ = makeThreadPoolExecutor(8);
+};
+
+TEST_F(RainKernelVariants, MatchTheReference) {
     const RainKernels& ref = rainReferenceKernels();
-    const RainKernels& fast = rainKernels();
+    SliceExecutor& serial = serialExecutor();
     int32_t squares[256];
     for (int32_t j = 0; j < 256; ++j) squares[j] = j < 128 ? j * j : -((256 - j) * (256 - j));
     std::mt19937 rng(20240601);
     for (int round = 0; round < 200; ++round) {
-        const int32_t columns = 5 + int32_t(rng() % 40), rows = 5 + int32_t(rng() % 40);
-        SCOPED_TRACE(::testing::Message() << "round " << round << " " << columns << "x" << rows);
-        OwnedGrids a(columns, rows), b(columns, rows);
+        // Grids up to a few hundred cells wide, so that rows hold many vector groups.
+        const int32_t columns = 5 + int32_t(rng() % (round % 4 == 0 ? 300 : 40));
+        const int32_t rows = 5 + int32_t(rng() % 40);
+        OwnedGrids a(columns, rows);
         // Heights of every size: full range (wrapping) or drop-sized.
         const bool full = round % 2 == 0;
         for (int32_t& h : a.heights)
@@ -43,35 +83,89 @@ TEST(RainKernels, SelectedKernelsMatchTheReference) {
             for (int32_t gx = 0; gx < columns; ++gx)
                 if (gx == 0 || gy == 0 || gx == columns - 1 || gy == rows - 1)
                     for (int g = 0; g < 3; ++g) a.heights[g * a.cells + a.grids.index(gx, gy)] = 0;
-        b.heights = a.heights;
-        for (int step = 0; step < 3; ++step) {
-            ref.waveStep(a.grids);
-            fast.waveStep(b.grids);
-        }
-        ASSERT_EQ(a.heights, b.heights);
-        ASSERT_EQ(a.grids.current - a.heights.data(), b.grids.current - b.heights.data());
-        ref.displacementMap(a.grids, squares, {columns, rows, a.map.data()});
-        fast.displacementMap(b.grids, squares, {columns, rows, b.map.data()});
-        ASSERT_EQ(a.map, b.map);
+        const std::vector<int32_t> start = a.heights;
+        for (int step = 0; step < 3; ++step) ref.waveStep(a.grids, serial);
+        ref.displacementMap(a.grids, squares, {columns, rows, a.map.data()}, serial);
 
-        // Rendering of any map (all displacements -128 .. 127) into frames of
+        // Rendering of any map (displacements -128 .. 127) into frames of
         // 2 × (cells - 1) or one pixel less, within random bounds.
-        for (int8_t& m : a.map) m = int8_t(rng());
+        // Every other round the water is mostly still: runs of zero cells between a
+        // few moved ones.
+        std::vector<int8_t> anyMap(a.map.size());
+        for (int8_t& m : anyMap) m = round % 2 || rng() % 16 == 0 ? int8_t(rng()) : int8_t{0};
         const int32_t W = 2 * (columns - 1) - int32_t(rng() % 2);
         const int32_t H = 2 * (rows - 1) - int32_t(rng() % 2);
-        TestFrame in(W, H), outA(W, H), outB(W, H);
+        TestFrame in(W, H), expected(W, H);
         in.fillRandom(uint32_t(round));
-        outA.fill(0x5A);
-        outB.fill(0x5A);
+        expected.fill(0x5A);
         BlockBounds bounds{0, INT64_MAX, 0, INT64_MAX};
         if (round % 3 != 0)
             bounds = {int64_t(rng() % (W + 4)) - 2, int64_t(rng() % (W + 4)) - 2,
                       int64_t(rng() % (H + 4)) - 2, int64_t(rng() % (H + 4)) - 2};
-        const RainMap map{columns, rows, a.map.data()};
-        ref.render(in.view(), outA.view(), map, bounds);
-        fast.render(in.view(), outB.view(), map, bounds);
-        ASSERT_TRUE(outB.guardsIntact());
-        ASSERT_EQ(test::firstDifference(outA, outB), -1);
+        ref.render(in.view(), expected.view(), {columns, rows, anyMap.data()}, bounds, serial);
+
+        for (const Variant& v : variants()) {
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << " " << columns << "x" << rows << " " << v.name
+                         << " on " << v.slices.threadCount() << " threads");
+            OwnedGrids b(columns, rows);
+            b.heights = start;
+            for (int step = 0; step < 3; ++step) v.kernels.waveStep(b.grids, v.slices);
+            // Kernels may place the grids in other thirds of the block: the heights
+            // of the current and the previous grid are what counts.
+            ASSERT_EQ(a.grid(a.grids.current), b.grid(b.grids.current));
+            ASSERT_EQ(a.grid(a.grids.previous), b.grid(b.grids.previous));
+            ASSERT_TRUE(b.bordersZero());
+            v.kernels.displacementMap(b.grids, squares, {columns, rows, b.map.data()}, v.slices);
+            ASSERT_EQ(a.map, b.map);
+            TestFrame out(W, H);
+            out.fill(0x5A);
+            v.kernels.render(in.view(), out.view(), {columns, rows, anyMap.data()}, bounds,
+                             v.slices);
+            ASSERT_TRUE(out.guardsIntact());
+            ASSERT_EQ(test::firstDifference(expected, out), -1);
+        }
+    }
+}
+
+TEST_F(RainKernelVariants, MapThroughAnyTableMatchesTheReference) {
+    // A table other than the signed squares is looked up, not computed.
+    int32_t table[256];
+    std::mt19937 rng(5);
+    for (int32_t& t : table) t = int32_t(rng());
+    OwnedGrids a(37, 9), b(37, 9);
+    for (int32_t& h : a.heights) h = int32_t(rng());
+    b.heights = a.heights;
+    rainReferenceKernels().displacementMap(a.grids, table, {37, 9, a.map.data()}, serialExecutor());
+    for (const Variant& v : variants()) {
+        std::fill(b.map.begin(), b.map.end(), int8_t{0});
+        v.kernels.displacementMap(b.grids, table, {37, 9, b.map.data()}, v.slices);
+        ASSERT_EQ(a.map, b.map) << v.name << " on " << v.slices.threadCount() << " threads";
+    }
+}
+
+TEST_F(RainKernelVariants, RenderTopDownFramesLikeTheReference) {
+    // Frames seen through a negative stride, as decoded images are: offsets from
+    // buffer row 0 run downwards in memory.
+    std::mt19937 rng(11);
+    const int32_t W = 97, H = 31, columns = W / 2 + 1, rows = H / 2 + 1;
+    std::vector<int8_t> cells(2 * size_t(columns) * rows);
+    for (int8_t& c : cells) c = rng() % 3 ? int8_t(rng()) : int8_t{0};
+    const RainMap map{columns, rows, cells.data()};
+    TestFrame in(W, H), expected(W, H);
+    in.fillRandom(5);
+    expected.fill(0x5A);
+    const ptrdiff_t line = stride24(W);
+    const auto topDown = [&](TestFrame& f) { return viewTopDown(f.data(), W, H, line); };
+    const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
+    rainReferenceKernels().render(topDown(in), topDown(expected), map, all, serialExecutor());
+    for (const Variant& v : variants()) {
+        TestFrame out(W, H);
+        out.fill(0x5A);
+        v.kernels.render(topDown(in), topDown(out), map, all, v.slices);
+        ASSERT_TRUE(out.guardsIntact());
+        ASSERT_EQ(test::firstDifference(expected, out), -1)
+            << v.name << " on " << v.slices.threadCount() << " threads";
     }
 }
 
@@ -86,30 +180,41 @@ TEST(RainKernels, RenderReadsNothingPastAFrameAllocatedToTheByte) {
     const RainMap map{9, 6, cells.data()};
     const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
     rainReferenceKernels().render(viewPacked(in.data(), layout), viewPacked(a.data(), layout), map,
-                                  all);
-    rainKernels().render(viewPacked(in.data(), layout), viewPacked(b.data(), layout), map, all);
+                                  all, serialExecutor());
+    rainKernels().render(viewPacked(in.data(), layout), viewPacked(b.data(), layout), map, all,
+                         serialExecutor());
     EXPECT_EQ(a, b);
 }
 
-TEST(RainKernels, EffectWithSelectedKernelsMatchesTheReferenceOverFrames) {
+// The state evolves over the frames: several hundred of them, through every phase
+// change a run of random settings reaches, on 1, 2 and 8 threads at once.
+TEST_F(RainKernelVariants, EffectMatchesTheReferenceOverHundredsOfFrames) {
     std::mt19937 rng(7);
-    for (int run = 0; run < 12; ++run) {
-        const int32_t W = 8 + int32_t(rng() % 60), H = 8 + int32_t(rng() % 50);
+    for (int run = 0; run < 8; ++run) {
+        const int32_t W = 8 + int32_t(rng() % (run % 2 ? 60 : 200));
+        const int32_t H = 8 + int32_t(rng() % 50);
         SCOPED_TRACE(::testing::Message() << "run " << run << " " << W << "x" << H);
-        RainEffect ref(rainReferenceKernels()), fast;
-        for (RainEffect* r : {&ref, &fast}) {
+        RainEffect ref(rainReferenceKernels());
+        std::vector<std::unique_ptr<RainEffect>> fast;
+        for (const Variant& v : variants()) {
+            fast.push_back(std::make_unique<RainEffect>(v.kernels));
+            fast.back()->setSliceExecutor(&v.slices);
+        }
+        std::vector<RainEffect*> all{&ref};
+        for (auto& f : fast) all.push_back(f.get());
+        for (RainEffect* r : all) {
             r->seedGenerator(uint32_t(run));
             r->connectInput(W, H);
             r->startStreaming();
         }
         TestFrame in(W, H), a(W, H), b(W, H);
-        for (int f = 0; f < 150; ++f) {
-            if (f % 25 == 0) {  // new random settings, puts as an application makes them
+        for (int f = 0; f < 400; ++f) {
+            if (f % 50 == 0) {  // new random settings, puts as an application makes them
                 const int32_t values[] = {int32_t(rng() % 2),       int32_t(rng() % 12),
                                           int32_t(rng() % 110),     int32_t(rng() % W),
                                           int32_t(rng() % H),       int32_t(rng() % (W + 1)),
                                           int32_t(rng() % (H + 1)), int32_t(rng() % 3)};
-                for (RainEffect* r : {&ref, &fast}) {
+                for (RainEffect* r : all) {
                     r->put(kRainRandomRain, values[0]);
                     r->put(kRainWaveSpeed, values[1]);
                     r->put(kRainDensity, values[2]);
@@ -122,8 +227,10 @@ TEST(RainKernels, EffectWithSelectedKernelsMatchesTheReferenceOverFrames) {
             }
             in.fillRandom(uint32_t(run * 1000 + f));
             ref.transform24(in.view(), a.view());
-            fast.transform24(in.view(), b.view());
-            ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f;
+            for (size_t k = 0; k < fast.size(); ++k) {
+                fast[k]->transform24(in.view(), b.view());
+                ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f << " variant " << k;
+            }
         }
     }
 }

@@ -1,0 +1,159 @@
+// The Rain rows for AVX2: the wave and map rows are the portable bodies compiled
+// for 256-bit vectors; the render row works out the sample offsets of eight blocks
+// at a time in vectors and copies still water straight.
+
+#include "effects/rain/rain_row_bodies.h"
+#include "effects/rain/rain_rows.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace zk::rain {
+namespace {
+
+#define ZK_AVX2 __attribute__((target("avx2")))
+
+ZK_AVX2 void propagateRowAvx2(const int32_t* up, const int32_t* mid, const int32_t* down,
+                              const int32_t* before, int32_t* out, int32_t columns) {
+    propagateRowBody(up, mid, down, before, out, columns);
+}
+ZK_AVX2 void smoothRowAvx2(const int32_t* up, const int32_t* mid, const int32_t* down, int32_t* out,
+                           int32_t columns) {
+    smoothRowBody(up, mid, down, out, columns);
+}
+ZK_AVX2 void mapRowAvx2(const RainGrids& g, RainMap map, int32_t gy) {
+    mapRowBody(g, map, gy);
+}
+
+ZK_AVX2 inline __m256i clamp(__m256i v, __m256i lo, __m256i hi) {
+    return _mm256_min_epi32(_mm256_max_epi32(v, lo), hi);
+}
+
+// How far ahead in the row the input is prefetched.
+constexpr int32_t kPrefetchPixels = 128;
+
+ZK_AVX2 inline __m256i times3(__m256i v) {
+    return _mm256_add_epi32(v, _mm256_add_epi32(v, v));
+}
+
+// (a + b) / 2 truncated toward zero, as C++ divides: add the sign bit, then shift.
+ZK_AVX2 inline __m256i halfSum(__m256i a, __m256i b) {
+    const __m256i t = _mm256_add_epi32(a, b);
+    return _mm256_srai_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 31)), 1);
+}
+
+// Sixteen output pixels of one row: pixel 2k samples column col0[k], pixel 2k + 1
+// column col1[k] (both as byte offsets), all in the row at `rowOffset`. The offsets
+// are formed in vectors; the pixels are moved by single four-byte loads and stores,
+// which beat the gather instruction here. Each store spills one byte into the next
+// pixel, which is written after it: a block follows every group.
+ZK_AVX2 inline void copyRow(const uint8_t* base, __m256i rowOffset, __m256i col0, __m256i col1,
+                            uint8_t* dst) {
+    const __m256i a = _mm256_add_epi32(rowOffset, col0);
+    const __m256i b = _mm256_add_epi32(rowOffset, col1);
+    alignas(32) int32_t offsets[16];
+    // a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7, put in pixel order.
+    const __m256i lo = _mm256_unpacklo_epi32(a, b);
+    const __m256i hi = _mm256_unpackhi_epi32(a, b);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
+                       _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + 8),
+                       _mm256_permute2x128_si256(lo, hi, 0x31));
+    for (int k = 0; k < 16; ++k) storeWide(dst + 3 * k, load4(base + offsets[k]));
+}
+
+// Eight blocks at a time while all eight and one more lie within the span; the
+// rest one by one.
+ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
+                           const RenderSpan& span) {
+    int32_t x = span.xFirst;
+    if (span.offsetsFit) {
+        const int32_t H = in.height;
+        const bool pair = y + 1 < H;
+        const size_t mapStride = 2 * static_cast<size_t>(map.columns);
+        const int8_t* cells = map.cells + (y / 2) * mapStride;
+        const int8_t* below = cells + mapStride;
+        uint8_t* out0 = out.row(y);
+        uint8_t* out1 = pair ? out.row(y + 1) : out0;
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i lastColumn = _mm256_set1_epi32(in.width - 1);
+        const __m256i lastRow = _mm256_set1_epi32(H - 1);
+        const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(in.stride));
+        const __m256i limit = _mm256_set1_epi32(static_cast<int32_t>(span.wideReadLimit));
+        const __m256i blockColumns = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+        const __m128i evens =
+            _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+        // dx of the cell after the group (byte 14 of the load at x + 2), and the dy
+        // bytes of the row below.
+        const __m128i lastDx = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0);
+        const __m128i odd = _mm_set1_epi16(int16_t(0xFF00));
+        const __m128i odds =
+            _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+        // Samples lie around the block's own rows; gathers do not wake the hardware
+        // prefetcher the way plain loads do, so the two rows are asked for ahead.
+        const uint8_t* ahead0 = in.row(y) + 3 * size_t(kPrefetchPixels);
+        const uint8_t* ahead1 = in.row(pair ? y + 1 : y) + 3 * size_t(kPrefetchPixels);
+        const ptrdiff_t aheadEnd = 3 * ptrdiff_t(in.width - kPrefetchPixels);
+        for (; x + 16 <= span.xLast; x += 16) {
+            if (3 * ptrdiff_t(x) < aheadEnd) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead0 + 3 * size_t(x)), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead1 + 3 * size_t(x)), _MM_HINT_T0);
+            }
+            // Cells x / 2 .. x / 2 + 7 and, for dxR, one cell further.
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
+            const __m128i cR = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x + 2));
+            const __m128i cB = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x))
+                                    : _mm_setzero_si128();
+            // Still water: when no displacement of the group is set, both rows are
+            // the input's own pixels.
+            const __m128i moved =
+                _mm_or_si128(c, _mm_or_si128(_mm_and_si128(cR, lastDx), _mm_and_si128(cB, odd)));
+            if (_mm_testz_si128(moved, moved)) {
+                std::memcpy(out0 + 3 * size_t(x), in.row(y) + 3 * size_t(x), 48);
+                if (pair) std::memcpy(out1 + 3 * size_t(x), in.row(y + 1) + 3 * size_t(x), 48);
+                continue;
+            }
+            const __m256i dx = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(c, evens));
+            const __m256i dy = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(c, odds));
+            const __m256i dxR = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(cR, evens));
+            const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x), blockColumns);
+            const __m256i sx0 = clamp(_mm256_add_epi32(xs, dx), zero, lastColumn);
+            const __m256i sx1 = clamp(_mm256_add_epi32(_mm256_add_epi32(xs, one), halfSum(dx, dxR)),
+                                      zero, lastColumn);
+            const __m256i sy0 = clamp(_mm256_add_epi32(_mm256_set1_epi32(y), dy), zero, lastRow);
+            const __m256i col0 = times3(sx0);
+            const __m256i col1 = times3(sx1);
+            const __m256i row0 = _mm256_mullo_epi32(sy0, stride);
+            __m256i row1 = row0;
+            if (pair) {
+                const __m256i dyB = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(cB, odds));
+                const __m256i sy1 = clamp(
+                    _mm256_add_epi32(_mm256_set1_epi32(y + 1), halfSum(dy, dyB)), zero, lastRow);
+                row1 = _mm256_mullo_epi32(sy1, stride);
+            }
+            // A four-byte read past the buffer is possible only at its very last
+            // pixel: such groups go one block at a time.
+            const __m256i farthest =
+                _mm256_add_epi32(_mm256_max_epi32(row0, row1), _mm256_max_epi32(col0, col1));
+            const __m256i tooFar = _mm256_cmpgt_epi32(farthest, limit);
+            if (_mm256_movemask_epi8(tooFar) != 0) {
+                renderBlocks(in, out, map, y, x, x + 14);
+                continue;
+            }
+            copyRow(in.base, row0, col0, col1, out0 + 3 * size_t(x));
+            if (pair) copyRow(in.base, row1, col0, col1, out1 + 3 * size_t(x));
+        }
+    }
+    renderBlocks(in, out, map, y, x, span.xLast);
+}
+
+}  // namespace
+
+const RowKernels* avx2Rows() {
+    static const RowKernels rows{&propagateRowAvx2, &smoothRowAvx2, &mapRowAvx2, &renderRowAvx2};
+    return __builtin_cpu_supports("avx2") ? &rows : nullptr;
+}
+
+}  // namespace zk::rain
+#endif
