@@ -3,6 +3,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
@@ -20,8 +21,7 @@ class SerialExecutor final : public SliceExecutor {
     }
 };
 
-// oneTBB arena limited to the requested number of threads. Ranges are split into
-// about four slices per thread so that uneven rows still balance.
+// oneTBB arena limited to the requested number of threads.
 class TbbExecutor final : public SliceExecutor {
   public:
     explicit TbbExecutor(int threads) : threads_(threads), arena_(threads) {}
@@ -32,17 +32,21 @@ class TbbExecutor final : public SliceExecutor {
             body(0, count);
             return;
         }
-        const int32_t grain = std::max<int32_t>(1, count / (threads_ * 4));
+        // The affinity partitioner replays where each range ran last time, so rows
+        // one step wrote are mostly read again from the same core's cache, while
+        // idle threads still steal work when a core is busy elsewhere.
         arena_.execute([&] {
             tbb::parallel_for(
-                tbb::blocked_range<int32_t>(0, count, grain),
-                [&](const tbb::blocked_range<int32_t>& r) { body(r.begin(), r.end()); });
+                tbb::blocked_range<int32_t>(0, count),
+                [&](const tbb::blocked_range<int32_t>& r) { body(r.begin(), r.end()); },
+                affinity_);
         });
     }
 
   private:
     int threads_;
     tbb::task_arena arena_;
+    tbb::affinity_partitioner affinity_;  // one run at a time: one executor per stream
 };
 
 // Threads started for each run, joined before it returns. Used by the
