@@ -3,42 +3,18 @@
 // and kept.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "effects/catalog.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/test_frames.h"
 
-namespace {
-// Only the thread that runs the frame counts: it runs the executor and slices of
-// its own, while the pool's worker threads may make one-off allocations of the
-// thread library's own when they first join.
-thread_local bool counting = false;
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacement pair is malloc/free underneath; the compiler cannot see that
-// the two belong together once they are inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (counting) allocations.fetch_add(1);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace zk {
 namespace {
 
 long allocationsDuring(Effect& effect, test::TestFrame& in, test::TestFrame& out, int frames) {
-    allocations = 0;
-    counting = true;
+    const long before = test::allocationCount();
     for (int i = 0; i < frames; ++i) effect.transform24(in.view(), out.view());
-    counting = false;
-    return allocations.load();
+    return test::allocationCount() - before;
 }
 
 TEST(NoAllocation, PerFramePathAllocatesNothingAfterTheFirstFrames) {

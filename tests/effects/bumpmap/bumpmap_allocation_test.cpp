@@ -1,5 +1,6 @@
-// After the first frame of a stream, frames allocate nothing: every operator new of
-// the program is counted while later frames run, on one thread and over slices.
+// After the first frame of a stream, frames allocate nothing: the frame thread's
+// operator new calls are counted while later frames run, on one thread and over
+// slices.
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,8 @@
 #include <vector>
 
 #include "effects/bumpmap/bumpmap_effect.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/test_frames.h"
-
-// Every operator new of the program so far (allocation_counter.cpp).
-long allocationCount();
 
 namespace zk {
 namespace {
@@ -48,12 +47,12 @@ TEST(BumpMapAllocation, FramesAfterTheFirstAllocateNothing) {
                     ASSERT_EQ(fx.SetMapBuffer(map.data(), 20, 15), kMapOk);
                     fx.startStreaming();
                     fx.transform24(in.view(), out.view());
-                    const long before = allocationCount();
+                    const long before = test::allocationCount();
                     for (int frame = 0; frame < 3; ++frame) {
                         fx.put(kBumpLightAngle, 40 * frame);  // new lighting terms
                         fx.transform24(in.view(), out.view());
                     }
-                    EXPECT_EQ(allocationCount() - before, 0)
+                    EXPECT_EQ(test::allocationCount() - before, 0)
                         << set.name << " area " << area << " map " << useMap << " slices "
                         << (executor != nullptr);
                 }
