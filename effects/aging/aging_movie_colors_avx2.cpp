@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 
+#include "effects/aging/aging_movie_colors_modes.h"
 #include "effects/aging/aging_settings.h"
 
 #define ZK_AVX2 __attribute__((target("avx2")))
@@ -110,21 +111,6 @@ ZK_AVX2 inline void eightPixels(const uint8_t* src, uint8_t* dst, __m256i r) {
     std::memcpy(dst + 20, &tail, 4);
 }
 
-template <int32_t Mode>
-inline void onePixel(const uint8_t* b, uint8_t* o, uint32_t r) {
-    int32_t k[3];
-    if constexpr (Mode == kColorAll) {
-        k[0] = b[0], k[1] = b[1], k[2] = b[2];
-    } else if constexpr (Mode == kColorLuminance) {
-        k[0] = k[1] = k[2] = (11 * b[0] + 61 * b[1] + 28 * b[2]) / 100;
-    } else {
-        constexpr int c = Mode == kColorCh1 ? 0 : Mode == kColorCh2 ? 1 : 2;
-        k[0] = k[1] = k[2] = b[c];
-    }
-    for (int j = 0; j < 3; ++j)
-        o[j] = static_cast<uint8_t>(k[j] - (k[j] >> 2) + 24 + 16 * ((r >> (12 + 8 * j)) & 1));
-}
-
 ZK_AVX2 inline __m256i lanes(__m256i state, int first) {
     return _mm256_add_epi32(
         _mm256_mullo_epi32(state,
@@ -161,25 +147,15 @@ ZK_AVX2 void movieColorsRows(ConstAgingRegion in, AgingRegion out, AgingGenerato
             generator.state = static_cast<uint32_t>(_mm256_extract_epi32(last, 7));
         }
         for (; x < in.width; ++x)
-            onePixel<Mode>(src + static_cast<ptrdiff_t>(x) * 3, dst + static_cast<ptrdiff_t>(x) * 3,
-                           generator.draw());
+            aging::movieColorsPixel<Mode>(src + static_cast<ptrdiff_t>(x) * 3,
+                                          dst + static_cast<ptrdiff_t>(x) * 3, generator.draw());
     }
 }
 
 void movieColorsAvx2(ConstAgingRegion in, AgingRegion out, int32_t mode,
                      AgingGenerator& generator) {
-    switch (mode) {
-        case kColorCh1:
-            return movieColorsRows<kColorCh1>(in, out, generator);
-        case kColorCh2:
-            return movieColorsRows<kColorCh2>(in, out, generator);
-        case kColorCh3:
-            return movieColorsRows<kColorCh3>(in, out, generator);
-        case kColorLuminance:
-            return movieColorsRows<kColorLuminance>(in, out, generator);
-        default:
-            return movieColorsRows<kColorAll>(in, out, generator);
-    }
+    aging::withMovieColorsMode(
+        mode, [&](auto m) { movieColorsRows<decltype(m)::value>(in, out, generator); });
 }
 
 }  // namespace

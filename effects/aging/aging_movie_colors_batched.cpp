@@ -8,6 +8,7 @@
 #include <array>
 
 #include "effects/aging/aging_kernels.h"
+#include "effects/aging/aging_movie_colors_modes.h"
 #include "effects/aging/aging_settings.h"
 
 namespace zk {
@@ -104,18 +105,8 @@ void movieColorsBatched(ConstAgingRegion in, AgingRegion out, AgingGenerator& ge
 
 void movieColorsBatchedByMode(ConstAgingRegion in, AgingRegion out, int32_t mode,
                               AgingGenerator& generator) {
-    switch (mode) {
-        case kColorCh1:
-            return movieColorsBatched<kColorCh1>(in, out, generator);
-        case kColorCh2:
-            return movieColorsBatched<kColorCh2>(in, out, generator);
-        case kColorCh3:
-            return movieColorsBatched<kColorCh3>(in, out, generator);
-        case kColorLuminance:
-            return movieColorsBatched<kColorLuminance>(in, out, generator);
-        default:
-            return movieColorsBatched<kColorAll>(in, out, generator);
-    }
+    aging::withMovieColorsMode(
+        mode, [&](auto m) { movieColorsBatched<decltype(m)::value>(in, out, generator); });
 }
 
 }  // namespace
