@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "effects/aging/aging_kernels.h"
+#include "effects/aging/aging_scratch_walk.h"
 #include "effects/aging/aging_settings.h"
 
 namespace zk {
@@ -58,59 +59,14 @@ void frameStartReference(ConstFrameView in, FrameView out, AreaRect region, int3
 
 // ---- Scratches -----------------------------------------------------------------
 
-// Brightens one scratch pixel. Blue takes the pixel's red plus 32; green and red
-// climb by 32 from the running value `t`, which carries from pixel to pixel.
-void paintScratchPixel(uint8_t* p, uint32_t& t) {
-    t = (t & 0xFFFFFF00u) | p[2];
-    const uint32_t u = (t & 0xFEFEFFu) + 0x202020u;
-    const uint32_t m = u & 0x1010100u;  // the carries out of the three bytes
-    t = (m - (m >> 8)) | u;             // a carry saturates its byte to 255
-    p[0] = static_cast<uint8_t>(t);
-    p[1] = static_cast<uint8_t>(t >> 8);
-    p[2] = static_cast<uint8_t>(t >> 16);
-}
-
 void scratchesReference(AgingRegion region, ScratchParams params, AgingState& state,
                         SliceExecutor& /*slices*/) {
-    AgingGenerator& g = state.generator;
-    const int32_t w = region.width;
-    const int32_t h = region.height;
-    const int64_t span = int64_t{w} * 256;  // positions 0 .. span - 1 lie in the region
-    const int32_t count = std::clamp(params.maximumScratches, 0, kScratchSlotCount);
     uint32_t running = 0;
-
-    for (int32_t i = 0; i < count; ++i) {
-        ScratchSlot& s = state.scratches[i];
-        if (s.life == 0) {
-            // One birth in sixteen; a new scratch is painted from the next frame on.
-            if ((g.draw() >> 28) != 0) continue;
-            s.life = static_cast<int32_t>(g.draw() >> 27) + 2;
-            s.position = static_cast<int32_t>(g.draw() % static_cast<uint64_t>(span));
-            s.velocity = static_cast<int32_t>(g.draw()) >> 23;
-            s.skip = h == 1 ? 1 : static_cast<int32_t>(g.draw() % static_cast<uint32_t>(h - 1)) + 1;
-            continue;
-        }
-
-        const int64_t position = int64_t{s.position} + s.velocity;
-        if (position < 0 || position >= span) {
-            // Left the region: the slot empties and this frame's pass ends here.
-            s.life = 0;
-            return;
-        }
-        s.position = static_cast<int32_t>(position);
-        const int32_t x = s.position >> 8;
-        int64_t skip = s.skip;
-        s.skip = 0;
-        s.life -= 1;
-        int64_t len = s.life != 0 ? params.runLength : int64_t{g.draw() % static_cast<uint32_t>(h)};
-        const int64_t y0 = g.draw() % static_cast<uint32_t>(h);
-        if (y0 - skip + len > h) {
-            len = h - y0;
-            skip = 0;
-        }
-        for (int64_t y = y0; y < y0 + len - skip; ++y)
-            paintScratchPixel(region.pixel(x, static_cast<int32_t>(y)), running);
-    }
+    aging::walkScratches(region.width, region.height, params, state,
+                         [&](int32_t x, int32_t yBegin, int32_t yEnd) {
+                             for (int32_t y = yBegin; y < yEnd; ++y)
+                                 aging::paintScratchPixel(region.pixel(x, y), running);
+                         });
 }
 
 // ---- Dust and pits -------------------------------------------------------------
