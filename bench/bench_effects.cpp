@@ -14,6 +14,7 @@
 
 #include "effects/catalog.h"
 #include "framework/frame.h"
+#include "framework/frame_slices.h"
 #include "framework/slice_executor.h"
 
 namespace {
@@ -73,16 +74,7 @@ struct Frames {
 // The copy-through of a frame, its rows split in slices over the executor as an
 // effect's would be.
 void copyInSlices(Frames& frames, zk::SliceExecutor& slices) {
-    const zk::ConstFrameView in = frames.inView();
-    const zk::FrameView out = frames.outView();
-    slices.run(in.height, [&](int32_t begin, int32_t end) {
-        zk::ConstFrameView inRows = in;
-        zk::FrameView outRows = out;
-        inRows.base = in.row(begin);
-        outRows.base = out.row(begin);
-        inRows.height = outRows.height = end - begin;
-        zk::copyFrame(inRows, outRows);
-    });
+    zk::copyFrameSliced(frames.inView(), frames.outView(), slices);
 }
 
 // Median time of one copy-through of a frame of this size on this many threads,

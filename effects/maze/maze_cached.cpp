@@ -6,6 +6,7 @@
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_kernels.h"
 #include "effects/maze/maze_wedge.h"
+#include "framework/frame_slices.h"
 
 namespace zk {
 namespace {
@@ -103,7 +104,7 @@ template <Blend blend>
 void mazeEffectAreaCached(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
                           MazeContext& context) {
     if (!offsetsFit(in)) return mazeReferenceKernels().effectArea(in, out, area, params, context);
-    copyFrame(in, out);
+    copyFrameSliced(in, out, context.slices);
     if (area.height < 1 || area.width <= 0) return;
     const MazeCache::Key key{in.width,   in.height,   in.stride, area.x0, area.y0,
                              area.width, area.height, true,      params};
