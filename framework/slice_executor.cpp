@@ -7,6 +7,8 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,24 +51,69 @@ class TbbExecutor final : public SliceExecutor {
     tbb::affinity_partitioner affinity_;  // one run at a time: one executor per stream
 };
 
-// Threads started for each run, joined before it returns. Used by the
-// thread-sanitizer build, which cannot see oneTBB's own synchronisation.
-class SpawningExecutor final : public SliceExecutor {
+// A pool of std::threads kept for the executor's life: slice i of a run goes to
+// worker i, slice 0 to the calling thread. Used by the thread-sanitizer build,
+// which cannot see oneTBB's own synchronisation.
+class StdThreadPool final : public SliceExecutor {
   public:
-    explicit SpawningExecutor(int threads) : threads_(threads) {}
+    explicit StdThreadPool(int threads) : threads_(threads) {
+        for (int i = 1; i < threads_; ++i) workers_.emplace_back([this, i] { work(i); });
+    }
+    ~StdThreadPool() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
     int threadCount() const override { return threads_; }
     void run(int32_t count, SliceBody body) override {
         if (count <= 0) return;
         const int32_t parts = std::min<int32_t>(threads_, count);
-        std::vector<std::thread> workers;
-        for (int32_t p = 1; p < parts; ++p)
-            workers.emplace_back([&, p] { body(count * p / parts, count * (p + 1) / parts); });
+        if (parts == 1) return body(0, count);
+        {
+            std::lock_guard lock(mutex_);
+            body_ = &body;
+            count_ = count;
+            parts_ = parts;
+            pending_ = parts - 1;
+            ++generation_;
+        }
+        wake_.notify_all();
         body(0, count / parts);
-        for (std::thread& t : workers) t.join();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return pending_ == 0; });
+        body_ = nullptr;
     }
 
   private:
+    void work(int index) {
+        uint64_t seen = 0;
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+            if (index >= parts_) continue;
+            const SliceBody body = *body_;
+            const int32_t begin = count_ * index / parts_;
+            const int32_t end = count_ * (index + 1) / parts_;
+            lock.unlock();
+            body(begin, end);
+            lock.lock();
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
     int threads_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const SliceBody* body_ = nullptr;
+    int32_t count_ = 0, parts_ = 0, pending_ = 0;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace
@@ -83,7 +130,7 @@ int hardwareThreads() {
 std::unique_ptr<SliceExecutor> makeThreadPoolExecutor(int threads) {
     if (threads <= 0) threads = hardwareThreads();
 #if defined(ZK_SLICES_WITH_STD_THREADS)
-    return std::make_unique<SpawningExecutor>(threads);
+    return std::make_unique<StdThreadPool>(threads);
 #else
     // oneTBB runs no more workers than the machine (or the process's CPU mask)
     // has, and warns when asked for more.

@@ -18,11 +18,7 @@ long allocationsDuring(Effect& effect, test::TestFrame& in, test::TestFrame& out
 }
 
 TEST(NoAllocation, PerFramePathAllocatesNothingAfterTheFirstFrames) {
-#if defined(__SANITIZE_THREAD__)
-    const int threadCounts[] = {1};  // the sanitizer build's pool starts threads per run
-#else
     const int threadCounts[] = {1, 4};
-#endif
     for (const EffectEntry& entry : effectCatalog()) {
         for (const int threads : threadCounts) {
             for (const bool area : {false, true}) {
