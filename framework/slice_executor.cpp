@@ -40,8 +40,7 @@ class TbbExecutor final : public SliceExecutor {
         arena_.execute([&] {
             tbb::parallel_for(
                 tbb::blocked_range<int32_t>(0, count),
-                [&](const tbb::blocked_range<int32_t>& r) { body(r.begin(), r.end()); },
-                affinity_);
+                [&](const tbb::blocked_range<int32_t>& r) { body(r.begin(), r.end()); }, affinity_);
         });
     }
 

@@ -7,7 +7,6 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/test_frames.h"
 
-
 namespace zk {
 namespace {
 
