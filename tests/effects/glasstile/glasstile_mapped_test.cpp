@@ -8,6 +8,7 @@
 
 #include "effects/glasstile/glasstile_effect.h"
 #include "tests/support/test_frames.h"
+#include "tests/support/top_down_check.h"
 
 namespace zk {
 namespace {
@@ -142,25 +143,7 @@ TEST(GlassTileMapped, TopDownViewsGiveTheSamePicture) {
     tiles.put(kGlassTileTileWidth, 7);
     tiles.put(kGlassTileTileHeight, 5);
     tiles.put(kGlassTileRefraction, 3);
-    TestFrame in(w, h), out(w, h);
-    in.fillRandom(8);
-    const size_t stride = in.layout().stride;
-    std::vector<uint8_t> flippedIn(in.bytes()), flippedOut(in.bytes());
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(&flippedIn[(h - 1 - y) * stride], in.view().row(y), stride);
-    for (const bool areaOn : {false, true}) {
-        tiles.put(kGlassTileEffectAreaEnabled, areaOn);
-        tiles.put(kGlassTileRight, 40);
-        tiles.put(kGlassTileBottom, 29);
-        tiles.put(kGlassTileLeft, 4);
-        tiles.transform24(in.view(), out.view());
-        tiles.transform24(viewTopDown(flippedIn.data(), w, h, ptrdiff_t(stride)),
-                          viewTopDown(flippedOut.data(), w, h, ptrdiff_t(stride)));
-        for (int32_t y = 0; y < h; ++y)
-            ASSERT_EQ(
-                0, std::memcmp(&flippedOut[(h - 1 - y) * stride], out.view().row(y), size_t(w) * 3))
-                << "row " << y << " area " << areaOn;
-    }
+    test::expectTopDownViewsGiveTheSamePicture(tiles, w, h);
 }
 
 }  // namespace

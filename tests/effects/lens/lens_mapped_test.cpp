@@ -8,6 +8,7 @@
 
 #include "effects/lens/lens_effect.h"
 #include "tests/support/test_frames.h"
+#include "tests/support/top_down_check.h"
 
 namespace zk {
 namespace {
@@ -137,25 +138,7 @@ TEST(LensMapped, TopDownViewsGiveTheSamePicture) {
     LensEffect lens;
     lens.connectInput(w, h);
     lens.put(kLensKeepOriginalSurroundings, 0);
-    TestFrame in(w, h), out(w, h);
-    in.fillRandom(8);
-    const size_t stride = in.layout().stride;
-    std::vector<uint8_t> flippedIn(in.bytes()), flippedOut(in.bytes());
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(&flippedIn[(h - 1 - y) * stride], in.view().row(y), stride);
-    for (const bool areaOn : {false, true}) {
-        lens.put(kLensEffectAreaEnabled, areaOn);
-        lens.put(kLensRight, 40);
-        lens.put(kLensBottom, 29);
-        lens.put(kLensLeft, 4);
-        lens.transform24(in.view(), out.view());
-        lens.transform24(viewTopDown(flippedIn.data(), w, h, ptrdiff_t(stride)),
-                         viewTopDown(flippedOut.data(), w, h, ptrdiff_t(stride)));
-        for (int32_t y = 0; y < h; ++y)
-            ASSERT_EQ(
-                0, std::memcmp(&flippedOut[(h - 1 - y) * stride], out.view().row(y), size_t(w) * 3))
-                << "row " << y << " area " << areaOn;
-    }
+    test::expectTopDownViewsGiveTheSamePicture(lens, w, h);
 }
 
 }  // namespace
