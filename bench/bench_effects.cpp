@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "effects/catalog.h"
-#include "framework/frame.h"
-#include "framework/frame_slices.h"
-#include "framework/slice_executor.h"
+#include "core/frame.h"
+#include "core/frame_slices.h"
+#include "core/slice_executor.h"
 
 namespace {
 

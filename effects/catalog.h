@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "framework/effect.h"
+#include "core/effect.h"
 
 namespace zk {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "framework/settings_table.h"
+#include "core/settings_table.h"
 #include "platform/com/type_info.h"
 #include "resources/identifiers.h"
 

@@ -4,7 +4,7 @@
 
 #include "effects/aging/aging_kernels.h"
 #include "effects/aging/aging_settings.h"
-#include "framework/effect.h"
+#include "core/effect.h"
 
 namespace zk {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "effects/aging/aging_kernels.h"
-#include "framework/row_copy.h"
+#include "core/row_copy.h"
 
 namespace zk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "framework/settings_table.h"
+#include "core/settings_table.h"
 
 namespace zk {
 

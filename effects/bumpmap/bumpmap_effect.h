@@ -7,7 +7,7 @@
 #include "effects/bumpmap/bumpmap_kernels.h"
 #include "effects/bumpmap/bumpmap_map_buffer.h"
 #include "effects/bumpmap/bumpmap_settings.h"
-#include "framework/effect.h"
+#include "core/effect.h"
 
 namespace zk {
 

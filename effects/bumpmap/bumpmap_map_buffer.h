@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/frame.h"
+#include "core/frame.h"
 
 namespace zk {
 

@@ -4,7 +4,7 @@
 
 #include "effects/dizzy/dizzy_kernels.h"
 #include "effects/dizzy/dizzy_settings.h"
-#include "framework/effect.h"
+#include "core/effect.h"
 
 namespace zk {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "effects/dizzy/dizzy_kernels.h"
-#include "framework/wrapping_int.h"
+#include "core/wrapping_int.h"
 
 namespace zk {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The Dizzy filter's eight settings, in field order (also the order of every store).
 
-#include "framework/settings_table.h"
+#include "core/settings_table.h"
 
 namespace zk {
 

@@ -4,7 +4,7 @@
 
 #include "effects/glasstile/glasstile_kernels.h"
 #include "effects/glasstile/glasstile_settings.h"
-#include "framework/effect.h"
+#include "core/effect.h"
 
 namespace zk {
 

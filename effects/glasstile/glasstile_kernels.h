@@ -3,9 +3,9 @@
 // then overridden by faster versions that give the same bytes.
 
 #include "effects/glasstile/glasstile_maps.h"
-#include "framework/effect_area.h"
-#include "framework/frame.h"
-#include "framework/slice_executor.h"
+#include "core/effect_area.h"
+#include "core/frame.h"
+#include "core/slice_executor.h"
 
 namespace zk {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "effects/glasstile/glasstile_kernels.h"
-#include "framework/row_copy.h"
+#include "core/row_copy.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

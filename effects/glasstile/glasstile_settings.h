@@ -3,7 +3,7 @@
 // one order: the registry keeps TileWidth before TileHeight, the INI file, the
 // memory record and the stream record keep TileHeight first (see the slots).
 
-#include "framework/settings_table.h"
+#include "core/settings_table.h"
 
 namespace zk {
 

@@ -4,7 +4,7 @@
 
 #include "effects/lens/lens_kernels.h"
 #include "effects/lens/lens_settings.h"
-#include "framework/effect.h"
+#include "core/effect.h"
 
 namespace zk {
 

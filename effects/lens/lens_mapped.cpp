@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "effects/lens/lens_kernels.h"
-#include "framework/row_copy.h"
+#include "core/row_copy.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -4,7 +4,7 @@
 
 #include "effects/lens/lens_geometry.h"
 #include "effects/lens/lens_kernels.h"
-#include "framework/row_copy.h"
+#include "core/row_copy.h"
 
 namespace zk {
 namespace {

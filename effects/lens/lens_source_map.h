@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "framework/slice_executor.h"
+#include "core/slice_executor.h"
 
 namespace zk {
 

@@ -6,7 +6,7 @@
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_kernels.h"
 #include "effects/maze/maze_wedge.h"
-#include "framework/frame_slices.h"
+#include "core/frame_slices.h"
 
 namespace zk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "effects/maze/maze_kernels.h"
 #include "effects/maze/maze_settings.h"
-#include "framework/effect.h"
+#include "core/effect.h"
 
 namespace zk {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/effect_area.h"
-#include "framework/frame.h"
-#include "framework/slice_executor.h"
+#include "core/effect_area.h"
+#include "core/frame.h"
+#include "core/slice_executor.h"
 
 namespace zk {
 

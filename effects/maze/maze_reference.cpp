@@ -2,7 +2,7 @@
 
 #include "effects/maze/maze_kernels.h"
 #include "effects/maze/maze_wedge.h"
-#include "framework/frame.h"
+#include "core/frame.h"
 
 namespace zk {
 namespace {

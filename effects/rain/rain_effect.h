@@ -6,7 +6,7 @@
 #include "effects/rain/rain_kernels.h"
 #include "effects/rain/rain_settings.h"
 #include "effects/rain/rain_simulation.h"
-#include "framework/effect.h"
+#include "core/effect.h"
 
 namespace zk {
 

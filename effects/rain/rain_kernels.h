@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/frame.h"
-#include "framework/slice_executor.h"
+#include "core/frame.h"
+#include "core/slice_executor.h"
 
 namespace zk {
 

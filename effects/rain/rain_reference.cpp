@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "effects/rain/rain_kernels.h"
-#include "framework/wrapping_int.h"
+#include "core/wrapping_int.h"
 
 namespace zk {
 namespace {

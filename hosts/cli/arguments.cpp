@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "framework/frame.h"
+#include "core/frame.h"
 #include "hosts/cli/errors.h"
 
 extern "C" {

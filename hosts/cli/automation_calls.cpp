@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "framework/automation/interfaces.h"
+#include "filters/automation/interfaces.h"
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/errors.h"
 #include "platform/com/type_info.h"

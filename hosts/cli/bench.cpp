@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "effects/catalog.h"
-#include "framework/filter/effect_filter.h"
-#include "framework/filter/graph_runner.h"
+#include "filters/transform/effect_filter.h"
+#include "filters/transform/graph_runner.h"
 #include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/test_clip.h"

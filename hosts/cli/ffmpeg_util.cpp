@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/frame.h"
+#include "core/frame.h"
 #include "hosts/cli/errors.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/automation/filter_description.h"
+#include "filters/automation/filter_description.h"
 #include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
 

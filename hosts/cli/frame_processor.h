@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "framework/frame.h"
+#include "core/frame.h"
 
 namespace zk::cli {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/filter/effect_filter.h"
-#include "framework/filter/graph_runner.h"
+#include "filters/transform/effect_filter.h"
+#include "filters/transform/graph_runner.h"
 #include "hosts/cli/automation_calls.h"
 #include "hosts/cli/effect_stage.h"
 #include "hosts/cli/frame_processor.h"

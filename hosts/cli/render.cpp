@@ -7,8 +7,8 @@
 #include <functional>
 #include <system_error>
 
-#include "framework/frame.h"
-#include "framework/persist/graph_file.h"
+#include "core/frame.h"
+#include "filters/persist/graph_file.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
 #include "hosts/cli/frame_sink.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "framework/filter/effect_filter.h"
-#include "framework/stores/registry_store.h"
+#include "filters/transform/effect_filter.h"
+#include "filters/stores/registry_store.h"
 #include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
 #include "platform/win/registry.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/frame.h"
+#include "core/frame.h"
 
 namespace zk::test {
 

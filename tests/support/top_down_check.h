@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/effect.h"
+#include "core/effect.h"
 #include "tests/support/test_frames.h"
 
 namespace zk::test {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "framework/effect_area.h"
-#include "framework/frame.h"
+#include "core/effect_area.h"
+#include "core/frame.h"
 
 namespace zk::test {
 

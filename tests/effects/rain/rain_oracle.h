@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/effect_area.h"
+#include "core/effect_area.h"
 #include "tests/support/test_frames.h"
 
 namespace zk::test {

@@ -1,0 +1,31 @@
+#include "core/settings_table.h"
+
+#include <cctype>
+
+namespace zk {
+namespace {
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int FilterDescriptor::findProperty(std::string_view property) const {
+    for (int i = 0; i < fieldCount(); ++i)
+        if (equalsIgnoreCase(settings[i].property, property)) return i;
+    return -1;
+}
+
+int FilterDescriptor::findDispid(int32_t dispid) const {
+    for (int i = 0; i < fieldCount(); ++i)
+        if (settings[i].dispid == dispid) return i;
+    return -1;
+}
+
+}  // namespace zk

@@ -1,0 +1,53 @@
+#pragma once
+// The effect's dual interface (IZKEMaze, IZKEAging, ...) over its settings
+// table: one object serves every filter, answering under the filter's own
+// interface identifier. It lives inside the filter object and hands its
+// IUnknown calls to the filter's owner.
+
+#include "filters/automation/dispatch_support.h"
+#include "filters/automation/effect_methods.h"
+#include "filters/automation/interfaces.h"
+#include "core/effect.h"
+
+namespace zk {
+
+class EffectDispatch final : public IZKEffect, private com::IInvokeTarget {
+  public:
+    EffectDispatch(IUnknown* owner, Effect& effect, const IID& iid, TypeLibLoader loader);
+
+    const IID& iid() const { return iid_; }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return owner_->QueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override { return owner_->AddRef(); }
+    ULONG Release() override { return owner_->Release(); }
+
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return support_.getTypeInfoCount(pctinfo); }
+    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
+        return support_.getTypeInfo(iTInfo, ppTInfo);
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        return support_.getIDsOfNames(names, count, ids);
+    }
+    HRESULT Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override {
+        return support_.invoke(*this, member, riid, flags, params, result, excep, argErr);
+    }
+
+    HRESULT GetProperty(DISPID dispid, LONG* pVal) override;
+    HRESULT PutProperty(DISPID dispid, LONG newVal) override;
+    HRESULT SetMapBuffer(BYTE* pBuffer, LONG lWidth, LONG lHeight) override;
+
+  private:
+    HRESULT InvokeMember(const com::FuncDesc& member, std::span<VARIANT> args,
+                         VARIANT* retval) override;
+
+    IUnknown* owner_;
+    Effect& effect_;
+    const IID iid_;
+    const EffectMethods* methods_;
+    DispatchSupport support_;
+};
+
+}  // namespace zk

@@ -1,0 +1,75 @@
+#pragma once
+// The automation side of a filter object: its effect interface, IZKMCommon,
+// IFilterDisplayName and the property-page list, all living inside the filter
+// and handing their IUnknown calls to the filter's owner. The filter answers
+// QueryInterface with query() first, then with its own interfaces.
+
+#include "filters/automation/common_dispatch.h"
+#include "filters/automation/effect_dispatch.h"
+#include "platform/com/property_pages.h"
+#include "resources/identifiers.h"
+
+namespace zk {
+
+class FilterAutomation {
+  public:
+    // `ids` defaults to the module's identifiers of the effect's coclass; a
+    // filter without any is a programming error (std::invalid_argument).
+    FilterAutomation(IUnknown* owner, Effect& effect, FilterHost& host,
+                     const res::FilterClassIds* ids = nullptr,
+                     TypeLibLoader loader = &loadModuleTypeLibrary);
+    FilterAutomation(const FilterAutomation&) = delete;
+    FilterAutomation& operator=(const FilterAutomation&) = delete;
+
+    // IFilterDisplayName, the effect interface (its own identifier and
+    // IID_IDispatch), IZKMCommon and IZKMCommon1, ISpecifyPropertyPages;
+    // E_NOINTERFACE for anything else.
+    HRESULT query(REFIID riid, void** ppv);
+
+    // The settings stores behind LoadSettings ... WriteToMemory.
+    void setStores(SettingsStores* stores) { common_.setStores(stores); }
+
+    const res::FilterClassIds& ids() const { return ids_; }
+    IZKEffect& effectInterface() { return effect_; }
+    IZKMCommon& common() { return common_; }
+
+  private:
+    class DisplayName final : public IFilterDisplayName {
+      public:
+        DisplayName(IUnknown* owner, std::string_view name) : owner_(owner), name_(name) {}
+        HRESULT QueryInterface(REFIID riid, void** ppv) override {
+            return owner_->QueryInterface(riid, ppv);
+        }
+        ULONG AddRef() override { return owner_->AddRef(); }
+        ULONG Release() override { return owner_->Release(); }
+        HRESULT GetDisplayName(BSTR* pName) override;
+
+      private:
+        IUnknown* owner_;
+        std::string_view name_;
+    };
+
+    class Pages final : public ISpecifyPropertyPages {
+      public:
+        Pages(IUnknown* owner, const res::FilterClassIds& ids) : owner_(owner), ids_(ids) {}
+        HRESULT QueryInterface(REFIID riid, void** ppv) override {
+            return owner_->QueryInterface(riid, ppv);
+        }
+        ULONG AddRef() override { return owner_->AddRef(); }
+        ULONG Release() override { return owner_->Release(); }
+        // The filter's property page, then its About page.
+        HRESULT GetPages(CAUUID* pPages) override;
+
+      private:
+        IUnknown* owner_;
+        const res::FilterClassIds& ids_;
+    };
+
+    const res::FilterClassIds& ids_;
+    DisplayName name_;
+    Pages pages_;
+    EffectDispatch effect_;
+    CommonDispatch common_;
+};
+
+}  // namespace zk

@@ -1,0 +1,37 @@
+#pragma once
+// A filter described for people: its names, its interface and every property
+// with DISPID, type, default and valid values, taken from the type library (names,
+// types, help) and the settings table (defaults, put rules).
+
+#include <string>
+#include <vector>
+
+#include "filters/automation/dispatch_support.h"
+#include "core/settings_table.h"
+
+namespace zk {
+
+struct PropertyDescription {
+    std::string name;
+    DISPID dispid = 0;
+    std::string type;  // "VARIANT_BOOL", "I4" or the enumeration's name
+    int32_t defaultValue = 0;
+    std::string values;  // what a put accepts, e.g. "0..64" or "one of COLOR_ALL=1, ..."
+    std::string help;
+};
+
+struct FilterDescription {
+    std::string displayName;
+    std::string interfaceName;
+    std::string interfaceId;  // "{...}"
+    std::string interfaceHelp;
+    std::vector<PropertyDescription> properties;  // DISPID order
+    std::vector<std::string> methods;             // "SetMapBuffer(pBuffer, lWidth, lHeight)"
+};
+
+// Fails with the type library's code when it cannot be loaded or lacks the
+// filter's interface.
+HRESULT describeFilter(const FilterDescriptor& filter, FilterDescription& out,
+                       TypeLibLoader loader = &loadModuleTypeLibrary);
+
+}  // namespace zk

@@ -1,0 +1,159 @@
+#include "filters/transform/effect_filter.h"
+
+#include <exception>
+
+#include "resources/identifiers.h"
+
+namespace zk {
+namespace {
+
+const CLSID& classIdOf(const EffectEntry& entry) {
+    static constexpr CLSID kNone{};
+    const res::FilterClassIds* ids = res::findFilterClass(entry.descriptor.coclassName);
+    return ids ? ids->filter : kNone;
+}
+
+}  // namespace
+
+// The display name doubles as the object name; descriptor texts are literals, so
+// the view's data is terminated.
+EffectFilter::EffectFilter(const EffectEntry& entry, IUnknown* outer, HRESULT* phr)
+    : EffectFilterBase(entry.descriptor.displayName.data(), outer, classIdOf(entry), entry.create(),
+                       phr),
+      entry_(entry) {
+    try {
+        persistence_ = std::make_unique<FilterPersistence>(GetOwner(), effect(), classIdOf(entry));
+        automation_ = std::make_unique<FilterAutomation>(GetOwner(), effect(),
+                                                         static_cast<FilterHost&>(*this));
+        automation_->setStores(persistence_.get());
+    } catch (const std::exception&) {
+        if (phr) *phr = E_FAIL;
+    }
+}
+
+EffectFilter::~EffectFilter() {
+    effect().setSliceExecutor(nullptr);  // the pool goes before the effect
+}
+
+void EffectFilter::setThreadCount(int threads) {
+    slicePool_ = threads == 1 ? nullptr : makeThreadPoolExecutor(threads);
+    effect().setSliceExecutor(slicePool_.get());
+}
+
+void EffectFilter::SetFrameGeometry(int32_t width, int32_t height) {
+    EffectFilterBase::SetFrameGeometry(width, height);
+    if (connectedHook_) connectedHook_();
+}
+
+IUnknown* EffectFilter::CreateInstance(const EffectEntry& entry, IUnknown* outer, HRESULT* phr) {
+    HRESULT hr = S_OK;
+    EffectFilter* filter = nullptr;
+    try {
+        filter = new EffectFilter(entry, outer, &hr);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    } catch (const std::exception&) {
+        hr = E_FAIL;
+    }
+    if (filter && FAILED(hr)) {
+        delete filter;
+        filter = nullptr;
+    }
+    if (phr) *phr = hr;
+    if (!filter) return nullptr;
+    IUnknown* unknown = filter->NonDelegatingUnknown();
+    unknown->AddRef();
+    return unknown;
+}
+
+ComPtr<IBaseFilter> EffectFilter::Create(const EffectEntry& entry, HRESULT* phr) {
+    IUnknown* unknown = CreateInstance(entry, nullptr, phr);
+    if (!unknown) return {};
+    ComPtr<IBaseFilter> filter;
+    const HRESULT hr = unknown->QueryInterface(IID_IBaseFilter, filter.putVoid());
+    unknown->Release();
+    if (phr) *phr = hr;
+    return filter;
+}
+
+HRESULT EffectFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (automation_) {
+        const HRESULT hr = automation_->query(riid, ppv);
+        if (hr != E_NOINTERFACE) return hr;
+    }
+    if (persistence_) {
+        const HRESULT hr = persistence_->query(riid, ppv);
+        if (hr != E_NOINTERFACE) return hr;
+    }
+    return EffectFilterBase::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT EffectFilter::Transform24(IMediaSample* in, IMediaSample* out) {
+    ConstFrameView from;
+    FrameView to;
+    const HRESULT hr = FrameViews(in, out, 24, from, to);
+    if (FAILED(hr)) return hr;
+    try {
+        effect().transform24(from, to);
+    } catch (const std::exception&) {
+        return E_FAIL;
+    }
+    return SampleLength(in, out);
+}
+
+// ---- FilterHost -----------------------------------------------------------
+
+CBasePin* EffectFilter::existingPin(PinSide side) const {
+    return side == PinSide::Input ? static_cast<CBasePin*>(InputPin())
+                                  : static_cast<CBasePin*>(OutputPin());
+}
+
+bool EffectFilter::pinExists(PinSide side) {
+    return existingPin(side) != nullptr;
+}
+
+HRESULT EffectFilter::pinName(PinSide side, std::u16string& name) {
+    CBasePin* pin = existingPin(side);
+    if (!pin) return E_FAIL;
+    PIN_INFO info{};
+    const HRESULT hr = pin->QueryPinInfo(&info);
+    if (FAILED(hr)) return hr;
+    if (info.pFilter) info.pFilter->Release();
+    name = info.achName;
+    return S_OK;
+}
+
+bool EffectFilter::pinConnected(PinSide side) {
+    CBasePin* pin = existingPin(side);
+    return pin && pin->IsConnected();
+}
+
+bool EffectFilter::connectionFormat(PinSide side, VideoFormat& format) {
+    CBasePin* pin = existingPin(side);
+    if (!pin) return false;
+    AM_MEDIA_TYPE type{};
+    if (pin->ConnectionMediaType(&type) != S_OK) return false;
+    const auto vih = videoInfoOf(type);
+    FreeMediaType(type);
+    if (!vih) return false;
+    format = {vih->bmiHeader.biWidth, vih->bmiHeader.biHeight, vih->bmiHeader.biBitCount};
+    return true;
+}
+
+int32_t EffectFilter::filterState() {
+    IFilterGraph* graph = Graph();
+    if (!graph) return 0;
+    ComPtr<IGraphBuilder> builder;
+    ComPtr<IMediaControl> control;
+    if (FAILED(graph->QueryInterface(IID_IGraphBuilder, builder.putVoid())) || !builder ||
+        FAILED(builder->QueryInterface(IID_IMediaControl, control.putVoid())) || !control)
+        return E_NOINTERFACE;
+    LONG state = 0;
+    // A graph that cannot tell its state counts as stopped.
+    if (FAILED(control->GetState(1000, &state))) return 0;
+    return state;
+}
+
+}  // namespace zk

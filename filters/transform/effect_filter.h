@@ -1,0 +1,66 @@
+#pragma once
+// The filter object of one effect of the catalog: the effect's 24-bit hook over
+// media samples, its automation interfaces, and the pin and graph facts those
+// interfaces report. Each filter of the pack is this class with its own entry.
+
+#include <functional>
+
+#include "effects/catalog.h"
+#include "filters/automation/filter_automation.h"
+#include "filters/transform/effect_filter_base.h"
+#include "filters/persist/filter_persistence.h"
+
+namespace zk {
+
+class EffectFilter : public EffectFilterBase, private FilterHost {
+  public:
+    // The filter of `entry`, aggregated by `outer` when given. A failure is
+    // reported through `phr` (the object must then be destroyed).
+    EffectFilter(const EffectEntry& entry, IUnknown* outer, HRESULT* phr);
+    ~EffectFilter() override;
+
+    // A new filter with one reference on its non-delegating unknown (the
+    // filter's IUnknown when not aggregated); null with the reason in `phr`.
+    static IUnknown* CreateInstance(const EffectEntry& entry, IUnknown* outer, HRESULT* phr);
+    // An unaggregated filter as IBaseFilter, or null.
+    static ComPtr<IBaseFilter> Create(const EffectEntry& entry, HRESULT* phr = nullptr);
+
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // Runs the effect's row slices on a pool of `threads` threads of its own (0: all
+    // hardware threads, 1: the streaming thread alone). Before streaming starts.
+    void setThreadCount(int threads);
+    // Called each time the input connection completes, after the frame geometry
+    // and its clamps, before streaming can start: where a host that connects and
+    // runs the graph in one step makes its puts against the real frame.
+    void setInputConnectedHook(std::function<void()> hook) { connectedHook_ = std::move(hook); }
+    void SetFrameGeometry(int32_t width, int32_t height) override;
+
+    const EffectEntry& entry() const { return entry_; }
+    FilterAutomation& automation() { return *automation_; }
+    // Registry load at creation, commit at destruction (see setCommitOnDestroy),
+    // the common interface's store members and IPersistStream.
+    FilterPersistence& persistence() { return *persistence_; }
+
+  protected:
+    HRESULT Transform24(IMediaSample* in, IMediaSample* out) override;
+
+  private:
+    // FilterHost: what the automation interfaces read of the pins and the graph.
+    bool pinExists(PinSide side) override;
+    HRESULT pinName(PinSide side, std::u16string& name) override;
+    bool pinConnected(PinSide side) override;
+    bool connectionFormat(PinSide side, VideoFormat& format) override;
+    int32_t filterState() override;
+    CBasePin* existingPin(PinSide side) const;
+
+    const EffectEntry& entry_;
+    // Declared first so that it is destroyed last: its commit runs after the
+    // automation side is gone, while the effect still exists.
+    std::unique_ptr<FilterPersistence> persistence_;
+    std::unique_ptr<FilterAutomation> automation_;
+    std::unique_ptr<SliceExecutor> slicePool_;
+    std::function<void()> connectedHook_;
+};
+
+}  // namespace zk

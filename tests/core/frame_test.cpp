@@ -1,0 +1,71 @@
+#include "core/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "tests/support/test_frames.h"
+
+namespace zk {
+namespace {
+
+TEST(FrameStride, RoundsRowsUpToWholeWords) {
+    struct Case {
+        int64_t width;
+        int64_t s24;
+        int64_t s8;
+    };
+    for (const Case c : {Case{1, 4, 4}, Case{2, 8, 4}, Case{3, 12, 4}, Case{4, 12, 4},
+                         Case{5, 16, 8}, Case{320, 960, 320}, Case{321, 964, 324}}) {
+        EXPECT_EQ(stride24(c.width), c.s24) << c.width;
+        EXPECT_EQ(stride8(c.width), c.s8) << c.width;
+    }
+}
+
+TEST(FrameLayout, RefusesSizesTheProcessCannotHold) {
+    EXPECT_FALSE(makeFrameLayout(0, 10, 24).layout);
+    EXPECT_FALSE(makeFrameLayout(10, -1, 24).layout);
+    const auto huge = makeFrameLayout(std::numeric_limits<int32_t>::max(),
+                                      std::numeric_limits<int32_t>::max(), 24);
+    ASSERT_FALSE(huge.layout);
+    EXPECT_NE(huge.error.find("larger than"), std::string::npos);
+    const auto ok = makeFrameLayout(321, 241, 24);
+    ASSERT_TRUE(ok.layout);
+    EXPECT_EQ(ok.layout->stride, 964u);
+    EXPECT_EQ(ok.layout->bytes, 964u * 241u);
+}
+
+TEST(FrameView, TopDownBufferIsSeenBottomUpWithoutCopy) {
+    // Three rows in memory, top line first.
+    uint8_t memory[3][8] = {{1}, {2}, {3}};
+    const ConstFrameView view = viewTopDown(&memory[0][0], 2, 3, 8);
+    EXPECT_EQ(view.row(0)[0], 3);  // buffer row 0 is the picture's bottom line
+    EXPECT_EQ(view.row(2)[0], 1);
+    EXPECT_EQ(view.stride, -8);
+}
+
+TEST(CopyFrame, CopiesEveryByteIncludingFill) {
+    for (const int bits : {8, 24}) {
+        test::TestFrame in(5, 3, bits), out(5, 3, bits);
+        in.fillRandom(7);
+        out.fill(0);
+        copyFrame(in.view(), out.view());
+        EXPECT_EQ(test::firstDifference(in, out), -1) << bits;
+        EXPECT_TRUE(out.guardsIntact());
+    }
+}
+
+TEST(CopyFrame, CopiesBetweenViewsOfOppositeRowOrder) {
+    test::TestFrame in(3, 4);
+    in.fillRandom(3);
+    std::vector<uint8_t> topDown(12 * 4);
+    const FrameView flipped = viewTopDown(topDown.data(), 3, 4, 12);
+    copyFrame(in.view(), flipped);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(0, std::memcmp(in.view().row(y), topDown.data() + (3 - y) * 12, 12));
+}
+
+}  // namespace
+}  // namespace zk
