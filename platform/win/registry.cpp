@@ -113,8 +113,12 @@ std::string hiveFile(RegistryRoot root) {
         std::lock_guard lock(gOverrideMutex);
         if (!gOverrides[rootIndex(root)].empty()) return gOverrides[rootIndex(root)];
     }
-    if (root == RegistryRoot::LocalMachine)
-        return std::string(ZKEFX_MACHINE_CONFIG_DIR) + "/registry/machine.reg";
+    if (root == RegistryRoot::LocalMachine) {
+        // The environment may move the machine configuration (tests, a user
+        // without write access to the built-in directory).
+        const char* dir = std::getenv("ZKEFX_MACHINE_CONFIG_DIR");
+        return std::string(dir && *dir ? dir : ZKEFX_MACHINE_CONFIG_DIR) + "/registry/machine.reg";
+    }
     const std::string dir = userConfigDirectory();
     return dir.empty() ? std::string() : dir + "/zkefx/registry/user.reg";
 }

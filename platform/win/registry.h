@@ -5,7 +5,8 @@
 // Per-user hive:   $XDG_CONFIG_HOME/zkefx/registry/user.reg
 //                  (XDG_CONFIG_HOME unset, empty or relative: ~/.config)
 // Per-machine hive: <machine config dir>/registry/machine.reg, the directory
-//                  fixed when the project is configured (ZKEFX_MACHINE_CONFIG_DIR).
+//                  fixed when the project is configured (ZKEFX_MACHINE_CONFIG_DIR),
+//                  or the environment variable ZKEFX_MACHINE_CONFIG_DIR when set.
 // Either file can be redirected within the process with setHiveFile().
 //
 // A handle reads a snapshot of its key when it is opened, and its writes become

@@ -193,5 +193,16 @@ TEST(RegistryLocation, UserHiveFollowsXdgConfigHomeThenHome) {
     savedHome ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
 }
 
+TEST(RegistryLocation, MachineHiveFollowsTheEnvironment) {
+    const char* saved = std::getenv("ZKEFX_MACHINE_CONFIG_DIR");
+    const std::string kept = saved ? saved : "";
+    ::setenv("ZKEFX_MACHINE_CONFIG_DIR", "/tmp/zk-machine", 1);
+    EXPECT_EQ(hiveFile(RegistryRoot::LocalMachine), "/tmp/zk-machine/registry/machine.reg");
+    ::setenv("ZKEFX_MACHINE_CONFIG_DIR", "", 1);  // empty: the built-in directory
+    EXPECT_NE(hiveFile(RegistryRoot::LocalMachine), "/registry/machine.reg");
+    saved ? ::setenv("ZKEFX_MACHINE_CONFIG_DIR", kept.c_str(), 1)
+          : ::unsetenv("ZKEFX_MACHINE_CONFIG_DIR");
+}
+
 }  // namespace
 }  // namespace zk::win
