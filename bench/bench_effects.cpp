@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "core/frame.h"
 #include "core/frame_slices.h"
 #include "core/slice_executor.h"
+#include "module/class_table.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ void copyThrough(benchmark::State& state, Size size, int threads) {
 }
 
 struct EffectCase {
-    const zk::EffectEntry* entry;
+    const zk::FilterClass* entry;
     Size size;
     bool heavy;
     bool area;
@@ -162,7 +162,7 @@ const bool registered = [] {
                 copyThrough, size, threads)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-    for (const zk::EffectEntry& entry : zk::effectCatalog())
+    for (const zk::FilterClass& entry : zk::filterTable())
         for (const bool area : {false, true})
             for (const bool heavy : {false, true})
                 for (const Size size : kSizes)

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "resources/identifiers.h"
 
 namespace zk::res {
@@ -159,24 +158,12 @@ TypeDesc enumeration(std::string name, std::vector<EnumValue> values) {
     return t;
 }
 
-// Members an effect interface has beyond its settings, keyed by interface name.
-struct ExtraMethod {
-    std::string_view interfaceName;
-    MEMBERID memid;
-    const char* name;
-    const char* help;
-};
-
-constexpr ExtraMethod kExtraMethods[] = {
-    {"IZKEBumpMap", 15, "SetMapBuffer", "method   SetMapBuffer"},
-};
-
-FuncDesc extraMethod(const ExtraMethod& m) {
+FuncDesc bufferMethod(const BufferMethod& m) {
     FuncDesc f;
     f.memid = m.memid;
-    f.name = m.name;
+    f.name = std::string(m.name);
     f.kind = INVOKE_FUNC;
-    f.helpString = m.help;
+    f.helpString = std::string(m.help);
     f.params = {in("pBuffer", kBytePointer), in("lWidth", VT_I4), in("lHeight", VT_I4)};
     return f;
 }
@@ -200,11 +187,12 @@ ParamDesc settingParam(const SettingDef& s, std::string name, USHORT flags) {
 
 // The effect interface from the settings table: a get and a put per setting, in
 // DISPID order, then the interface's extra methods.
-TypeDesc effectInterface(const FilterDescriptor& filter, const FilterClassIds& ids) {
+TypeDesc effectInterface(const TypeLibFilter& entry) {
+    const FilterDescriptor& filter = *entry.descriptor;
     TypeDesc t;
     t.kind = TKIND_DISPATCH;
     t.name = std::string(filter.interfaceName);
-    t.guid = ids.automation;
+    t.guid = entry.ids->automation;
     t.helpString = t.name + " interface";
     t.flags = TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
     t.baseName = "IDispatch";
@@ -226,8 +214,7 @@ TypeDesc effectInterface(const FilterDescriptor& filter, const FilterClassIds& i
         t.funcs.push_back(std::move(get));
         t.funcs.push_back(std::move(put));
     }
-    for (const ExtraMethod& m : kExtraMethods)
-        if (m.interfaceName == filter.interfaceName) t.funcs.push_back(extraMethod(m));
+    for (const BufferMethod& m : entry.methods) t.funcs.push_back(bufferMethod(m));
     return t;
 }
 
@@ -268,30 +255,9 @@ std::shared_ptr<const TypeLibDesc> buildTypeLibrary(std::span<const TypeLibFilte
         commonInterface("IZKMCommon1", IID_IZKMCommon1, "IDispatch", kCommon1Members));
     lib->types.push_back(
         commonInterface("IZKMCommon", IID_IZKMCommon, "IZKMCommon1", kCommonMembers));
-    for (const TypeLibFilter& f : filters)
-        lib->types.push_back(effectInterface(*f.descriptor, *f.ids));
+    for (const TypeLibFilter& f : filters) lib->types.push_back(effectInterface(f));
     for (const TypeLibFilter& f : filters) lib->types.push_back(coclass(*f.descriptor, *f.ids));
     return lib;
-}
-
-std::shared_ptr<const TypeLibDesc> moduleTypeLibrary() {
-    static const std::shared_ptr<const TypeLibDesc> lib = [] {
-        std::vector<TypeLibFilter> filters;
-        for (const EffectEntry& e : effectCatalog())
-            if (const FilterClassIds* ids = findFilterClass(e.descriptor.coclassName))
-                filters.push_back({&e.descriptor, ids});
-        return buildTypeLibrary(filters);
-    }();
-    return lib;
-}
-
-std::string moduleTypeLibraryPath() {
-    static const std::string path = [] {
-        std::string p = com::moduleFileName(reinterpret_cast<const void*>(&moduleTypeLibrary));
-        if (!p.empty()) com::registerTypeLibResource(p, &moduleTypeLibrary);
-        return p;
-    }();
-    return path;
 }
 
 }  // namespace zk::res

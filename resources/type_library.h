@@ -12,22 +12,24 @@
 
 namespace zk::res {
 
-// A filter of the library: its settings table and its identifiers.
+// A method of an effect interface beyond its properties. Every such method
+// takes a byte buffer and its size: (pBuffer, lWidth, lHeight).
+struct BufferMethod {
+    MEMBERID memid;
+    std::string_view name;  // "SetMapBuffer"
+    std::string_view help;
+};
+
+// A filter of the library: its settings table, its identifiers and the extra
+// methods of its interface.
 struct TypeLibFilter {
     const FilterDescriptor* descriptor;
     const FilterClassIds* ids;
+    std::span<const BufferMethod> methods = {};
 };
 
-// The library for these filters.
+// The library for these filters (the module's is built from its class table).
 std::shared_ptr<const com::TypeLibDesc> buildTypeLibrary(std::span<const TypeLibFilter> filters);
-
-// The library of the module: every filter of the effect catalog. Built once.
-std::shared_ptr<const com::TypeLibDesc> moduleTypeLibrary();
-
-// The module's file path, with the library registered as the resource stored
-// in it, so that LoadTypeLib of this path finds it. Empty when the module's path
-// cannot be found.
-std::string moduleTypeLibraryPath();
 
 // Help text of an effect interface property's accessors ("property Enabled").
 std::string propertyHelpString(std::string_view property);

@@ -1,22 +1,6 @@
 #include "filters/automation/dispatch_support.h"
 
-#include "resources/type_library.h"
-
 namespace zk {
-
-namespace {
-// The system's code for a module that cannot be found.
-constexpr uint32_t kModuleNotFound = 126;
-}  // namespace
-
-HRESULT loadModuleTypeLibrary(ITypeLib** lib) {
-    if (!lib) return E_POINTER;
-    *lib = nullptr;
-    const std::string path = res::moduleTypeLibraryPath();
-    if (path.empty()) return hresultFromWin32(kModuleNotFound);
-    const std::u16string wide = com::utf16FromUtf8(path);
-    return LoadTypeLib(wide.c_str(), lib);
-}
 
 DispatchSupport::~DispatchSupport() {
     if (ITypeInfo* info = cache_.exchange(nullptr)) info->Release();

@@ -9,10 +9,9 @@
 
 namespace zk {
 
+// Loads the type library that describes a filter's interfaces (the module's,
+// from the module's class table).
 using TypeLibLoader = HRESULT (*)(ITypeLib** lib);
-
-// The type library stored in this module's file.
-HRESULT loadModuleTypeLibrary(ITypeLib** lib);
 
 class DispatchSupport {
   public:

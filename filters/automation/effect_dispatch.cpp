@@ -3,12 +3,8 @@
 namespace zk {
 
 EffectDispatch::EffectDispatch(IUnknown* owner, Effect& effect, const IID& iid,
-                               TypeLibLoader loader)
-    : owner_(owner),
-      effect_(effect),
-      iid_(iid),
-      methods_(findEffectMethods(effect.descriptor())),
-      support_(iid, loader) {}
+                               TypeLibLoader loader, EffectMethods methods)
+    : owner_(owner), effect_(effect), iid_(iid), methods_(methods), support_(iid, loader) {}
 
 HRESULT EffectDispatch::GetProperty(DISPID dispid, LONG* pVal) {
     const int field = effect_.descriptor().findDispid(dispid);
@@ -30,9 +26,9 @@ HRESULT EffectDispatch::PutProperty(DISPID dispid, LONG newVal) {
 }
 
 HRESULT EffectDispatch::SetMapBuffer(BYTE* pBuffer, LONG lWidth, LONG lHeight) {
-    if (!methods_ || !methods_->setMapBuffer) return E_NOTIMPL;
+    if (!methods_.setMapBuffer) return E_NOTIMPL;
     try {
-        return methods_->setMapBuffer(effect_, pBuffer, lWidth, lHeight);
+        return methods_.setMapBuffer(effect_, pBuffer, lWidth, lHeight);
     } catch (...) {
         return E_FAIL;
     }

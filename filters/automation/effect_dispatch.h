@@ -4,16 +4,17 @@
 // interface identifier. It lives inside the filter object and hands its
 // IUnknown calls to the filter's owner.
 
-#include "filters/automation/dispatch_support.h"
-#include "filters/automation/effect_methods.h"
-#include "filters/automation/interfaces.h"
 #include "core/effect.h"
+#include "filters/automation/dispatch_support.h"
+#include "filters/automation/filter_class.h"
+#include "filters/automation/interfaces.h"
 
 namespace zk {
 
 class EffectDispatch final : public IZKEffect, private com::IInvokeTarget {
   public:
-    EffectDispatch(IUnknown* owner, Effect& effect, const IID& iid, TypeLibLoader loader);
+    EffectDispatch(IUnknown* owner, Effect& effect, const IID& iid, TypeLibLoader loader,
+                   EffectMethods methods = {});
 
     const IID& iid() const { return iid_; }
 
@@ -46,7 +47,7 @@ class EffectDispatch final : public IZKEffect, private com::IInvokeTarget {
     IUnknown* owner_;
     Effect& effect_;
     const IID iid_;
-    const EffectMethods* methods_;
+    const EffectMethods methods_;
     DispatchSupport support_;
 };
 

@@ -1,27 +1,21 @@
 #include "filters/automation/filter_automation.h"
 
-#include <stdexcept>
-
 #include "platform/com/task_memory.h"
 
 namespace zk {
-namespace {
-
-const res::FilterClassIds& idsOf(const Effect& effect, const res::FilterClassIds* given) {
-    if (given) return *given;
-    if (const res::FilterClassIds* ids = res::findFilterClass(effect.descriptor().coclassName))
-        return *ids;
-    throw std::invalid_argument("no identifiers for this filter");
-}
-
-}  // namespace
 
 FilterAutomation::FilterAutomation(IUnknown* owner, Effect& effect, FilterHost& host,
-                                   const res::FilterClassIds* ids, TypeLibLoader loader)
-    : ids_(idsOf(effect, ids)),
+                                   const FilterClass& filterClass)
+    : FilterAutomation(owner, effect, host, filterClass.ids, filterClass.typeLibrary,
+                       filterClass.methods) {}
+
+FilterAutomation::FilterAutomation(IUnknown* owner, Effect& effect, FilterHost& host,
+                                   const res::FilterClassIds& ids, TypeLibLoader loader,
+                                   EffectMethods methods)
+    : ids_(ids),
       name_(owner, effect.descriptor().displayName),
       pages_(owner, ids_),
-      effect_(owner, effect, ids_.automation, loader),
+      effect_(owner, effect, ids_.automation, loader, methods),
       common_(owner, name_, host, loader) {}
 
 HRESULT FilterAutomation::query(REFIID riid, void** ppv) {

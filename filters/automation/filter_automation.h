@@ -6,6 +6,7 @@
 
 #include "filters/automation/common_dispatch.h"
 #include "filters/automation/effect_dispatch.h"
+#include "filters/automation/filter_class.h"
 #include "platform/com/property_pages.h"
 #include "resources/identifiers.h"
 
@@ -13,11 +14,13 @@ namespace zk {
 
 class FilterAutomation {
   public:
-    // `ids` defaults to the module's identifiers of the effect's coclass; a
-    // filter without any is a programming error (std::invalid_argument).
+    // The interfaces of a filter of `filterClass`.
     FilterAutomation(IUnknown* owner, Effect& effect, FilterHost& host,
-                     const res::FilterClassIds* ids = nullptr,
-                     TypeLibLoader loader = &loadModuleTypeLibrary);
+                     const FilterClass& filterClass);
+    // The same with the identifiers, the type library and the extra methods given.
+    FilterAutomation(IUnknown* owner, Effect& effect, FilterHost& host,
+                     const res::FilterClassIds& ids, TypeLibLoader loader,
+                     EffectMethods methods = {});
     FilterAutomation(const FilterAutomation&) = delete;
     FilterAutomation& operator=(const FilterAutomation&) = delete;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "filters/automation/dispatch_support.h"
 #include "core/settings_table.h"
+#include "filters/automation/dispatch_support.h"
 
 namespace zk {
 
@@ -32,6 +32,6 @@ struct FilterDescription {
 // Fails with the type library's code when it cannot be loaded or lacks the
 // filter's interface.
 HRESULT describeFilter(const FilterDescriptor& filter, FilterDescription& out,
-                       TypeLibLoader loader = &loadModuleTypeLibrary);
+                       TypeLibLoader loader);
 
 }  // namespace zk

@@ -6,13 +6,11 @@
 #include <fstream>
 #include <memory>
 
-#include "effects/catalog.h"
-#include "filters/transform/effect_filter.h"
 #include "filters/persist/memory_stream.h"
 #include "filters/persist/persist_stream.h"
+#include "filters/transform/effect_filter.h"
 #include "platform/com/stream.h"
 #include "platform/win/file_replace.h"
-#include "resources/identifiers.h"
 
 namespace zk {
 namespace {
@@ -56,15 +54,6 @@ CLSID getClassId(const uint8_t* in) {
     return id;
 }
 
-// The catalog effect whose filter class is `id`, or null.
-const EffectEntry* effectOfClass(const CLSID& id) {
-    for (const EffectEntry& entry : effectCatalog()) {
-        const res::FilterClassIds* ids = res::findFilterClass(entry.descriptor.coclassName);
-        if (ids && ids->filter == id) return &entry;
-    }
-    return nullptr;
-}
-
 HRESULT fromErrno(int error, HRESULT otherwise) {
     if (error == ENOENT) return hresultFromWin32(2);  // ERROR_FILE_NOT_FOUND
     if (error == EACCES || error == EPERM) return E_ACCESSDENIED;
@@ -74,11 +63,12 @@ HRESULT fromErrno(int error, HRESULT otherwise) {
 struct Entry {
     CLSID classId;
     std::vector<uint8_t> record;
-    const EffectEntry* effect = nullptr;
+    const FilterClass* filterClass = nullptr;
 };
 
 // Reads and checks the whole file; fills `entries` or answers the refusal.
-HRESULT readEntries(const std::string& path, std::vector<Entry>& entries, std::string& error) {
+HRESULT readEntries(const std::string& path, const FilterClassResolver& resolve,
+                    std::vector<Entry>& entries, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int e = errno;
@@ -126,8 +116,8 @@ HRESULT readEntries(const std::string& path, std::vector<Entry>& entries, std::s
         entry.record.resize(length);
         if (!readExactly(entry.record.data(), length))
             return refuse("the graph file is truncated inside the record of " + ordinal(i, count));
-        entry.effect = effectOfClass(entry.classId);
-        if (!entry.effect) {
+        entry.filterClass = resolve ? resolve(entry.classId) : nullptr;
+        if (!entry.filterClass) {
             error = path + ": " + ordinal(i, count) + " is of the unknown filter class " +
                     com::guidToString(entry.classId);
             return REGDB_E_CLASSNOTREG;
@@ -199,19 +189,20 @@ HRESULT saveGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilte
     }
 }
 
-LoadedGraph loadGraphFile(const std::string& path, bool commitOnDestroy) {
+LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& resolve,
+                          bool commitOnDestroy) {
     LoadedGraph graph;
     try {
         std::vector<Entry> entries;
-        graph.result = readEntries(path, entries, graph.error);
+        graph.result = readEntries(path, resolve, entries, graph.error);
         if (FAILED(graph.result)) return graph;
 
         for (size_t i = 0; i < entries.size(); ++i) {
             const Entry& entry = entries[i];
             const std::string which = ordinal(i, entries.size()) + " (" +
-                                      std::string(entry.effect->descriptor.displayName) + ")";
+                                      std::string(entry.filterClass->descriptor.displayName) + ")";
             HRESULT hr = S_OK;
-            ComPtr<IBaseFilter> filter = EffectFilter::Create(*entry.effect, &hr);
+            ComPtr<IBaseFilter> filter = EffectFilter::Create(*entry.filterClass, &hr);
             if (!filter) {
                 graph.result = FAILED(hr) ? hr : E_FAIL;
                 graph.error = path + ": " + which + " cannot be made (" + hex(graph.result) + ")";

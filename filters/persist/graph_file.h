@@ -31,10 +31,12 @@
 // shorter than the filter's settings or longer than what the filter reads). The
 // layout and the classes of the whole file are checked before any filter is made.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "filters/automation/filter_class.h"
 #include "platform/com/unknown.h"
 #include "platform/dshow/interfaces.h"
 
@@ -59,13 +61,19 @@ struct LoadedGraph {
     explicit operator bool() const { return SUCCEEDED(result); }
 };
 
-// Rebuilds the chain of a graph file: each filter is made from the catalog by its
-// class identifier (so it first loads the user's registry settings, as every new
-// filter does) and then loads its record through IPersistStream::Load.
+// The filter class of a class identifier, or null when it is not one of the
+// pack's (the module's class table answers it).
+using FilterClassResolver = std::function<const FilterClass*(const CLSID& classId)>;
+
+// Rebuilds the chain of a graph file: each filter's class is found by its class
+// identifier through `resolve`, the filter is made (so it first loads the user's
+// registry settings, as every new filter does) and then loads its record through
+// IPersistStream::Load.
 // `commitOnDestroy` is given to each filter made (a host that keeps renders from
 // changing the user's stored settings passes false). When the file is refused no
 // filter is returned, and the filters made for it are discarded without
 // committing anything.
-LoadedGraph loadGraphFile(const std::string& path, bool commitOnDestroy = true);
+LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& resolve,
+                          bool commitOnDestroy = true);
 
 }  // namespace zk

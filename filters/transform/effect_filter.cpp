@@ -2,29 +2,19 @@
 
 #include <exception>
 
-#include "resources/identifiers.h"
-
 namespace zk {
-namespace {
-
-const CLSID& classIdOf(const EffectEntry& entry) {
-    static constexpr CLSID kNone{};
-    const res::FilterClassIds* ids = res::findFilterClass(entry.descriptor.coclassName);
-    return ids ? ids->filter : kNone;
-}
-
-}  // namespace
 
 // The display name doubles as the object name; descriptor texts are literals, so
 // the view's data is terminated.
-EffectFilter::EffectFilter(const EffectEntry& entry, IUnknown* outer, HRESULT* phr)
-    : EffectFilterBase(entry.descriptor.displayName.data(), outer, classIdOf(entry), entry.create(),
-                       phr),
-      entry_(entry) {
+EffectFilter::EffectFilter(const FilterClass& filterClass, IUnknown* outer, HRESULT* phr)
+    : EffectFilterBase(filterClass.descriptor.displayName.data(), outer, filterClass.ids.filter,
+                       filterClass.create(), phr),
+      class_(filterClass) {
     try {
-        persistence_ = std::make_unique<FilterPersistence>(GetOwner(), effect(), classIdOf(entry));
-        automation_ = std::make_unique<FilterAutomation>(GetOwner(), effect(),
-                                                         static_cast<FilterHost&>(*this));
+        persistence_ =
+            std::make_unique<FilterPersistence>(GetOwner(), effect(), filterClass.ids.filter);
+        automation_ = std::make_unique<FilterAutomation>(
+            GetOwner(), effect(), static_cast<FilterHost&>(*this), filterClass);
         automation_->setStores(persistence_.get());
     } catch (const std::exception&) {
         if (phr) *phr = E_FAIL;
@@ -45,11 +35,12 @@ void EffectFilter::SetFrameGeometry(int32_t width, int32_t height) {
     if (connectedHook_) connectedHook_();
 }
 
-IUnknown* EffectFilter::CreateInstance(const EffectEntry& entry, IUnknown* outer, HRESULT* phr) {
+IUnknown* EffectFilter::CreateInstance(const FilterClass& filterClass, IUnknown* outer,
+                                       HRESULT* phr) {
     HRESULT hr = S_OK;
     EffectFilter* filter = nullptr;
     try {
-        filter = new EffectFilter(entry, outer, &hr);
+        filter = new EffectFilter(filterClass, outer, &hr);
     } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
     } catch (const std::exception&) {
@@ -66,8 +57,8 @@ IUnknown* EffectFilter::CreateInstance(const EffectEntry& entry, IUnknown* outer
     return unknown;
 }
 
-ComPtr<IBaseFilter> EffectFilter::Create(const EffectEntry& entry, HRESULT* phr) {
-    IUnknown* unknown = CreateInstance(entry, nullptr, phr);
+ComPtr<IBaseFilter> EffectFilter::Create(const FilterClass& filterClass, HRESULT* phr) {
+    IUnknown* unknown = CreateInstance(filterClass, nullptr, phr);
     if (!unknown) return {};
     ComPtr<IBaseFilter> filter;
     const HRESULT hr = unknown->QueryInterface(IID_IBaseFilter, filter.putVoid());

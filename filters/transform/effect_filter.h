@@ -1,29 +1,30 @@
 #pragma once
-// The filter object of one effect of the catalog: the effect's 24-bit hook over
-// media samples, its automation interfaces, and the pin and graph facts those
-// interfaces report. Each filter of the pack is this class with its own entry.
+// The filter object of one filter class: the effect's 24-bit hook over media
+// samples, its automation interfaces, and the pin and graph facts those
+// interfaces report. Each filter of the pack is this class with its own entry
+// of the module's class table.
 
 #include <functional>
 
-#include "effects/catalog.h"
 #include "filters/automation/filter_automation.h"
-#include "filters/transform/effect_filter_base.h"
+#include "filters/automation/filter_class.h"
 #include "filters/persist/filter_persistence.h"
+#include "filters/transform/effect_filter_base.h"
 
 namespace zk {
 
 class EffectFilter : public EffectFilterBase, private FilterHost {
   public:
-    // The filter of `entry`, aggregated by `outer` when given. A failure is
+    // The filter of `filterClass`, aggregated by `outer` when given. A failure is
     // reported through `phr` (the object must then be destroyed).
-    EffectFilter(const EffectEntry& entry, IUnknown* outer, HRESULT* phr);
+    EffectFilter(const FilterClass& filterClass, IUnknown* outer, HRESULT* phr);
     ~EffectFilter() override;
 
     // A new filter with one reference on its non-delegating unknown (the
     // filter's IUnknown when not aggregated); null with the reason in `phr`.
-    static IUnknown* CreateInstance(const EffectEntry& entry, IUnknown* outer, HRESULT* phr);
+    static IUnknown* CreateInstance(const FilterClass& filterClass, IUnknown* outer, HRESULT* phr);
     // An unaggregated filter as IBaseFilter, or null.
-    static ComPtr<IBaseFilter> Create(const EffectEntry& entry, HRESULT* phr = nullptr);
+    static ComPtr<IBaseFilter> Create(const FilterClass& filterClass, HRESULT* phr = nullptr);
 
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
@@ -36,7 +37,7 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
     void setInputConnectedHook(std::function<void()> hook) { connectedHook_ = std::move(hook); }
     void SetFrameGeometry(int32_t width, int32_t height) override;
 
-    const EffectEntry& entry() const { return entry_; }
+    const FilterClass& filterClass() const { return class_; }
     FilterAutomation& automation() { return *automation_; }
     // Registry load at creation, commit at destruction (see setCommitOnDestroy),
     // the common interface's store members and IPersistStream.
@@ -54,7 +55,7 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
     int32_t filterState() override;
     CBasePin* existingPin(PinSide side) const;
 
-    const EffectEntry& entry_;
+    const FilterClass& class_;
     // Declared first so that it is destroyed last: its commit runs after the
     // automation side is gone, while the effect still exists.
     std::unique_ptr<FilterPersistence> persistence_;

@@ -32,9 +32,9 @@ HRESULT GraphRunner::setFrameSize(int32_t width, int32_t height) {
     return S_OK;
 }
 
-HRESULT GraphRunner::addEffect(const EffectEntry& entry, ComPtr<IBaseFilter>* filter) {
+HRESULT GraphRunner::addEffect(const FilterClass& filterClass, ComPtr<IBaseFilter>* filter) {
     HRESULT hr = S_OK;
-    ComPtr<IBaseFilter> created = EffectFilter::Create(entry, &hr);
+    ComPtr<IBaseFilter> created = EffectFilter::Create(filterClass, &hr);
     if (!created) return FAILED(hr) ? hr : E_FAIL;
     hr = addFilter(created.get());
     if (SUCCEEDED(hr) && filter) *filter = created;

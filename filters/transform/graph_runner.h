@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "core/frame.h"
+#include "filters/automation/filter_class.h"
 #include "platform/dshow/filter_graph.h"
 #include "platform/dshow/frame_sink.h"
 #include "platform/dshow/frame_source.h"
@@ -33,9 +33,9 @@ class GraphRunner {
 
     // Frames of width × height, 24 bits; before start().
     HRESULT setFrameSize(int32_t width, int32_t height);
-    // Appends a new filter of a catalog effect and answers it (for its automation
+    // Appends a new filter of a filter class and answers it (for its automation
     // interfaces); before start().
-    HRESULT addEffect(const EffectEntry& entry, ComPtr<IBaseFilter>* filter = nullptr);
+    HRESULT addEffect(const FilterClass& filterClass, ComPtr<IBaseFilter>* filter = nullptr);
     // Appends any transform filter with one input and one output pin.
     HRESULT addFilter(IBaseFilter* filter);
     void setOutput(FrameCallback callback) { output_ = std::move(callback); }

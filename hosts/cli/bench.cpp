@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "filters/transform/effect_filter.h"
 #include "filters/transform/graph_runner.h"
 #include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/test_clip.h"
+#include "module/class_table.h"
 
 namespace zk::cli {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Median milliseconds per frame of `frame` through the entry's filter.
-double medianFrameMs(const BenchJob& job, const EffectEntry& entry, const AVFrame& frame,
+double medianFrameMs(const BenchJob& job, const FilterClass& entry, const AVFrame& frame,
                      bool enabled) {
     const std::string name(entry.descriptor.cliName);
     GraphRunner runner;
@@ -92,10 +92,10 @@ void printLine(const BenchJob& job, std::string_view effect, int threads, double
 }  // namespace
 
 void runBench(const BenchJob& job) {
-    std::vector<const EffectEntry*> entries;
+    std::vector<const FilterClass*> entries;
     if (job.effect == "all") {
-        for (const EffectEntry& entry : effectCatalog()) entries.push_back(&entry);
-    } else if (const EffectEntry* entry = findEffect(job.effect)) {
+        for (const FilterClass& entry : filterTable()) entries.push_back(&entry);
+    } else if (const FilterClass* entry = findFilter(job.effect)) {
         entries.push_back(entry);
     } else {
         throw UsageError("unknown effect " + job.effect);
@@ -105,7 +105,7 @@ void runBench(const BenchJob& job) {
     const AVFrame* frame = clip->next();
     if (!frame) throw Failure("the built-in clip gave no frame");
     const int threads = job.threads == 0 ? hardwareThreads() : job.threads;
-    for (const EffectEntry* entry : entries) {
+    for (const FilterClass* entry : entries) {
         const double copyMs = medianFrameMs(job, *entry, *frame, false);
         const double ms = medianFrameMs(job, *entry, *frame, true);
         printLine(job, entry->descriptor.cliName, threads, ms, copyMs);

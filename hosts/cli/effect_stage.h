@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "effects/catalog.h"
+#include "module/class_table.h"
 #include "platform/dshow/interfaces.h"
 
 namespace zk::cli {
@@ -31,7 +31,7 @@ struct ImportStep {
 using StageStep = std::variant<PropertyStep, MapStep, ImportStep>;
 
 struct EffectStage {
-    const EffectEntry* entry = nullptr;
+    const FilterClass* entry = nullptr;
     std::vector<StageStep> steps;
     // A filter object made already (from a graph file); null: a new filter of `entry`.
     ComPtr<IBaseFilter> filter;

@@ -8,9 +8,9 @@
 
 namespace zk::cli {
 
-void printFilterInfo(const EffectEntry& entry) {
+void printFilterInfo(const FilterClass& entry) {
     FilterDescription d;
-    const HRESULT hr = describeFilter(entry.descriptor, d);
+    const HRESULT hr = describeFilter(entry.descriptor, d, entry.typeLibrary);
     if (FAILED(hr))
         throw Failure("cannot describe " + std::string(entry.descriptor.cliName) + ": " +
                       hresultHex(hr));

@@ -7,13 +7,13 @@
 #include <map>
 #include <tuple>
 
-#include "effects/catalog.h"
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/bench.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/filter_info.h"
 #include "hosts/cli/render.h"
 #include "hosts/cli/settings_command.h"
+#include "module/class_table.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -27,13 +27,13 @@ constexpr int kMaxThreads = 256;
 
 std::string effectNames() {
     std::string names;
-    for (const EffectEntry& entry : effectCatalog())
+    for (const FilterClass& entry : filterTable())
         names += (names.empty() ? "" : ", ") + std::string(entry.descriptor.cliName);
     return names;
 }
 
-const EffectEntry& requireEffect(const std::string& name) {
-    if (const EffectEntry* entry = findEffect(name)) return *entry;
+const FilterClass& requireEffect(const std::string& name) {
+    if (const FilterClass* entry = findFilter(name)) return *entry;
     throw UsageError("unknown effect " + name + " (effects: " + effectNames() + ")");
 }
 
@@ -74,7 +74,7 @@ std::vector<EffectStage> buildStages(const CLI::App& render,
 void listEffects(bool withSettings) {
     static const std::map<SettingType, const char*> kTypeNames = {
         {SettingType::Bool, "boolean"}, {SettingType::Int, "integer"}, {SettingType::Enum, "enum"}};
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         const FilterDescriptor& d = entry.descriptor;
         std::printf("%-12s %s\n", std::string(d.cliName).c_str(),
                     std::string(d.displayName).c_str());

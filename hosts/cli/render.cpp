@@ -59,11 +59,13 @@ void runRender(const RenderJob& job) {
     std::vector<EffectStage> stages = job.stages;
     if (job.graph) {
         // Each filter loads its record; none stores anything when it goes away.
-        LoadedGraph loaded = loadGraphFile(*job.graph, false);
+        LoadedGraph loaded = loadGraphFile(
+            *job.graph, [](const CLSID& id) { return findFilter(id); }, false);
         if (!loaded) throw Failure(loaded.error);
         stages.clear();
         for (ComPtr<IBaseFilter>& filter : loaded.filters)
-            stages.push_back({&static_cast<EffectFilter*>(filter.get())->entry(), {}, filter});
+            stages.push_back(
+                {&static_cast<EffectFilter*>(filter.get())->filterClass(), {}, filter});
     }
     // The filters first: a mistake in their settings is reported before any file is opened.
     GraphChain chain(stages, job.chain);
@@ -83,7 +85,7 @@ void runDemo(const DemoJob& job) {
     std::error_code ec;
     std::filesystem::create_directories(job.folder, ec);
     if (ec) throw Failure("cannot create " + job.folder + ": " + ec.message());
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         const std::string base =
             (std::filesystem::path(job.folder) / std::string(entry.descriptor.cliName)).string();
         std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);

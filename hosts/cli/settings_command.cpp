@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "filters/transform/effect_filter.h"
 #include "filters/stores/registry_store.h"
+#include "filters/transform/effect_filter.h"
 #include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
 #include "platform/win/registry.h"
@@ -18,7 +18,7 @@ struct QuietFilter {
     ComPtr<IDispatch> dispatch;
     ComPtr<IDispatch> common;
 
-    explicit QuietFilter(const EffectEntry& entry) {
+    explicit QuietFilter(const FilterClass& entry) {
         const std::string name(entry.descriptor.cliName);
         HRESULT hr = S_OK;
         object = EffectFilter::Create(entry, &hr);
@@ -43,7 +43,7 @@ VARIANT stringArgument(const com::Bstr& text) {
     return v;
 }
 
-void show(const EffectEntry& entry, QuietFilter& filter) {
+void show(const FilterClass& entry, QuietFilter& filter) {
     const FilterDescriptor& d = entry.descriptor;
     const std::string keyPath = registryKeyPath(d);
     win::RegistryKey key;
@@ -77,7 +77,7 @@ void show(const EffectEntry& entry, QuietFilter& filter) {
 }  // namespace
 
 void runSettings(const SettingsJob& job) {
-    const EffectEntry& entry = *job.entry;
+    const FilterClass& entry = *job.entry;
     const std::string name(entry.descriptor.cliName);
     const bool takesFile = job.action == "export" || job.action == "import";
     if (takesFile && !job.file) throw UsageError("settings " + job.action + " needs a FILE");

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "hosts/cli/effect_stage.h"
+#include "module/class_table.h"
 
 namespace zk::cli {
 
 struct SettingsJob {
     std::string action;  // show, export, import, commit or reset
-    const EffectEntry* entry = nullptr;
+    const FilterClass* entry = nullptr;
     std::optional<std::string> file;  // the INI file of export and import
     std::vector<PropertyStep> puts;   // commit and export: puts before the store call
 };

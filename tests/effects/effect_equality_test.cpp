@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "effects/catalog.h"
+#include "module/class_table.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -66,7 +66,7 @@ struct Instance {
 
 TEST(EffectEquality, FastKernelsEqualTheReference) {
     std::mt19937 rng(7261);
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         if (!entry.createReference) continue;
         const FilterDescriptor& d = entry.descriptor;
         for (int round = 0; round < 24; ++round) {

@@ -3,7 +3,7 @@
 // and kept.
 #include <gtest/gtest.h>
 
-#include "effects/catalog.h"
+#include "module/class_table.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/test_frames.h"
 
@@ -18,7 +18,7 @@ long allocationsDuring(Effect& effect, test::TestFrame& in, test::TestFrame& out
 
 TEST(NoAllocation, PerFramePathAllocatesNothingAfterTheFirstFrames) {
     const int threadCounts[] = {1, 4};
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         for (const int threads : threadCounts) {
             for (const bool area : {false, true}) {
                 auto effect = entry.create();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "effects/aging/aging_effect.h"
-#include "effects/catalog.h"
+#include "module/class_table.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -57,8 +57,8 @@ TEST(AgingSettings, TableHasEveryStoreName) {
     EXPECT_EQ(d.interfaceName, "IZKEAging");
     EXPECT_EQ(d.coclassName, "ZKEAging");
     EXPECT_EQ(d.registryKey, "Aging");
-    ASSERT_NE(findEffect("aging"), nullptr);
-    EXPECT_EQ(&findEffect("aging")->descriptor, &d);
+    ASSERT_NE(findFilter("aging"), nullptr);
+    EXPECT_EQ(&findFilter("aging")->descriptor, &d);
     for (int i = 0; i < 25; ++i) {
         const SettingDef& s = d.settings[i];
         const Row& r = rows[i];

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "effects/catalog.h"
+#include "module/class_table.h"
 
 namespace zk::test {
 
@@ -119,7 +119,7 @@ class RuleTestEffect final : public Effect {
 
 std::shared_ptr<const com::TypeLibDesc> testLibrary() {
     static const auto lib = [] {
-        const FilterDescriptor* maze = &findEffect("maze")->descriptor;
+        const FilterDescriptor* maze = &findFilter("maze")->descriptor;
         const std::array<res::TypeLibFilter, 2> filters{
             {{maze, res::findFilterClass("ZKEMaze")}, {&kRuleDescriptor, &kRuleIds}}};
         return res::buildTypeLibrary(filters);

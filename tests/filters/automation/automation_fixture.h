@@ -6,6 +6,7 @@
 #include <string>
 
 #include "filters/automation/filter_automation.h"
+#include "module/class_table.h"
 #include "resources/type_library.h"
 
 namespace zk::test {
@@ -37,7 +38,9 @@ class TestFilter final : public CUnknown, public FakePins {
                TypeLibLoader loader = &loadModuleTypeLibrary)
         : CUnknown("test filter", outer),
           effect_(std::move(effect)),
-          automation_(GetOwner(), *effect_, *this, ids, loader) {}
+          automation_(GetOwner(), *effect_, *this,
+                      ids ? *ids : *res::findFilterClass(effect_->descriptor().coclassName),
+                      loader) {}
 
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "effects/catalog.h"
+#include "module/class_table.h"
 #include "platform/com/task_memory.h"
 #include "tests/filters/automation/automation_fixture.h"
 
@@ -12,7 +12,7 @@ using com::Variant;
 
 class CommonInterface : public ::testing::Test {
   protected:
-    CommonInterface() : made(makeFilter(findEffect("maze")->create())) {
+    CommonInterface() : made(makeFilter(findFilter("maze")->create())) {
         common = query<IZKMCommon>(made.unknown.get(), IID_IZKMCommon);
     }
     FakePins& pins() { return *made.filter; }
@@ -137,7 +137,7 @@ TEST_F(CommonInterface, FilterStateIsTheGraphsState) {
 TEST_F(CommonInterface, AudioAndAspectQueriesAreNotImplemented) {
     LONG value = 0;
     BSTR text = nullptr;
-    HRESULT (IZKMCommon::*numeric[])
+    HRESULT(IZKMCommon::*numeric[])
     (LONG, LONG*) = {
         &IZKMCommon::get_InChannels,        &IZKMCommon::get_OutChannels,
         &IZKMCommon::get_InBitsPerSample,   &IZKMCommon::get_OutBitsPerSample,

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "effects/maze/maze_settings.h"
+#include "module/class_table.h"
 #include "tests/filters/automation/automation_fixture.h"
 
 namespace zk::test {
@@ -14,7 +14,7 @@ namespace {
 using com::Variant;
 
 std::unique_ptr<Effect> makeMaze() {
-    return findEffect("maze")->create();
+    return findFilter("maze")->create();
 }
 
 TEST(EffectInterface, QueryInterfaceIdentities) {
@@ -79,8 +79,8 @@ TEST(EffectInterface, TypeInformationIndexAndInterfaceChecks) {
 }
 
 TEST(EffectInterface, EveryPropertyIsReachableByNameAndDispid) {
-    for (const FilterDescriptor* desc : {&findEffect("maze")->descriptor, &ruleTestDescriptor()}) {
-        const bool maze = desc == &findEffect("maze")->descriptor;
+    for (const FilterDescriptor* desc : {&findFilter("maze")->descriptor, &ruleTestDescriptor()}) {
+        const bool maze = desc == &findFilter("maze")->descriptor;
         Made made = maze ? makeFilter(makeMaze())
                          : makeFilter(makeRuleTestEffect(), &ruleTestIds(), &loadTestTypeLibrary);
         auto d = query<IDispatch>(made.unknown.get(), IID_IDispatch);
@@ -312,7 +312,7 @@ namespace zk::test {
 namespace {
 
 TEST(EffectInterface, FirstCallsFromSeveralThreadsShareOneTypeInfo) {
-    Made made = makeFilter(findEffect("maze")->create());
+    Made made = makeFilter(findFilter("maze")->create());
     auto d = query<IDispatch>(made.unknown.get(), IID_IDispatch);
     std::atomic<int> ready{0};
     ITypeInfo* seen[4] = {};

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/catalog.h"
+#include "module/class_table.h"
 #include "tests/filters/automation/automation_fixture.h"
 
 namespace zk::test {
@@ -16,7 +16,7 @@ const PropertyDescription* find(const FilterDescription& d, const std::string& n
 
 TEST(FilterDescription, CombinesTheTypeLibraryAndTheTable) {
     FilterDescription maze;
-    ASSERT_EQ(describeFilter(findEffect("maze")->descriptor, maze), S_OK);
+    ASSERT_EQ(describeFilter(findFilter("maze")->descriptor, maze, &loadModuleTypeLibrary), S_OK);
     EXPECT_EQ(maze.displayName, "NELM Video EFX Maze Filter");
     EXPECT_EQ(maze.interfaceName, "IZKEMaze");
     EXPECT_EQ(maze.interfaceId, com::guidToString(res::findFilterClass("ZKEMaze")->automation));
@@ -48,7 +48,8 @@ TEST(FilterDescription, CombinesTheTypeLibraryAndTheTable) {
 
 TEST(FilterDescription, FailsWithoutTheInterface) {
     FilterDescription d;
-    EXPECT_EQ(describeFilter(ruleTestDescriptor(), d), TYPE_E_ELEMENTNOTFOUND)
+    EXPECT_EQ(describeFilter(ruleTestDescriptor(), d, &loadModuleTypeLibrary),
+              TYPE_E_ELEMENTNOTFOUND)
         << "the module's library has no test filter";
 }
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "effects/catalog.h"
+#include "module/class_table.h"
 #include "tests/filters/automation/automation_fixture.h"
 
 namespace zk::test {
@@ -30,7 +30,7 @@ TEST(TypeLibrary, TheModuleLibraryLoadsFromTheModuleFile) {
     EXPECT_EQ(desc->majorVersion, 1);
     EXPECT_EQ(desc->minorVersion, 0);
     // One interface and one class for every filter of the catalog.
-    for (const EffectEntry& e : effectCatalog()) {
+    for (const FilterClass& e : filterTable()) {
         const res::FilterClassIds* ids = res::findFilterClass(e.descriptor.coclassName);
         ASSERT_NE(ids, nullptr) << e.descriptor.coclassName;
         ComPtr<ITypeInfo> info;
@@ -54,7 +54,7 @@ TEST(TypeLibrary, EffectInterfacesFollowTheSettingsTables) {
     const TypeLibDesc* desc = nullptr;
     lib->GetLibDesc(&desc);
     for (const FilterDescriptor* filter :
-         {&findEffect("maze")->descriptor, &ruleTestDescriptor()}) {
+         {&findFilter("maze")->descriptor, &ruleTestDescriptor()}) {
         const TypeDesc* iface = desc->find(filter->interfaceName);
         ASSERT_NE(iface, nullptr);
         EXPECT_EQ(iface->helpString, std::string(filter->interfaceName) + " interface");
@@ -131,16 +131,8 @@ TEST(TypeLibrary, CommonInterfacesDescribeTheirMembers) {
 }
 
 TEST(TypeLibrary, TheBumpMapInterfaceHasSetMapBuffer) {
-    static constexpr SettingDef settings[] = {boolSetting("Enabled", 1, 1, "Enabled", "Enabled")};
-    constexpr FilterDescriptor bump{.cliName = "bumpmap",
-                                    .effectName = "BumpMap",
-                                    .displayName = "NELM Video EFX BumpMap Filter",
-                                    .interfaceName = "IZKEBumpMap",
-                                    .coclassName = "ZKEBumpMap",
-                                    .registryKey = "BumpMap",
-                                    .settings = settings};
-    const res::TypeLibFilter filters[] = {{&bump, res::findFilterClass("ZKEBumpMap")}};
-    const auto desc = res::buildTypeLibrary(filters);
+    // The method comes with the Bump Map's entry of the class table.
+    const auto desc = moduleTypeLibrary();
     const TypeDesc* iface = desc->find("IZKEBumpMap");
     ASSERT_NE(iface, nullptr);
     const FuncDesc* method = member(*iface, 15, INVOKE_FUNC);

@@ -39,7 +39,7 @@ HRESULT loadStream(const FilterObject& f, std::vector<uint8_t> bytes) {
 }
 
 TEST_F(PersistTest, DefaultExportIsTheTablesIniTextInOrder) {
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         SCOPED_TRACE(std::string(entry.descriptor.cliName));
         const FilterObject f = makeFilter(entry);
         const std::string path = file(std::string(entry.descriptor.cliName) + ".ini");
@@ -59,7 +59,7 @@ TEST_F(PersistTest, DefaultExportIsTheTablesIniTextInOrder) {
 
 TEST_F(PersistTest, MemoryAndStreamRecordsRoundTripEveryField) {
     std::mt19937 random(77);
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         SCOPED_TRACE(std::string(entry.descriptor.cliName));
         const int32_t bytes = entry.descriptor.recordBytes();
         for (int round = 0; round < 10; ++round) {
@@ -129,7 +129,7 @@ TEST_F(PersistTest, GlassTileKeepsTheHeightBeforeTheWidthExceptInTheRegistry) {
 TEST_F(PersistTest, EdgesArePutInOrderThroughMemoryAndIni) {
     const std::pair<const char*, int32_t> edges[] = {
         {"Left", 10}, {"Top", 10}, {"Right", 50}, {"Bottom", 50}};
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         SCOPED_TRACE(std::string(entry.descriptor.cliName));
         const FilterObject source = makeFilter(entry);
         std::vector<uint8_t> record = recordOf(source);
@@ -178,7 +178,7 @@ TEST_F(PersistTest, StoreMembersCheckNullPointersAndTakeUtf8FileNames) {
 
 TEST_F(PersistTest, CutStreamsAndBadVersionTextsChangeNothing) {
     std::mt19937 random(5);
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         SCOPED_TRACE(std::string(entry.descriptor.cliName));
         const FilterObject source = makeFilter(entry);
         const FilterObject target = makeFilter(entry);
@@ -241,7 +241,7 @@ TEST_F(PersistTest, OnlySaveChangesTheDirtyFlag) {
 }
 
 TEST_F(PersistTest, StreamInterfaceBelongsToTheFilterAndGivesItsClass) {
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         const FilterObject f = makeFilter(entry);
         const CLSID expected = res::findFilterClass(entry.descriptor.coclassName)->filter;
         CLSID id{};
@@ -260,7 +260,7 @@ TEST_F(PersistTest, StreamInterfaceBelongsToTheFilterAndGivesItsClass) {
 
 TEST_F(PersistTest, NewFiltersStartWithWhatTheLastOneCommittedAtDestruction) {
     std::mt19937 random(9);
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         SCOPED_TRACE(std::string(entry.descriptor.cliName));
         std::vector<int32_t> committed;
         {

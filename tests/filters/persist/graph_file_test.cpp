@@ -12,6 +12,9 @@
 namespace zk::test {
 namespace {
 
+// The module's class table answers the graph files' classes.
+const FilterClassResolver kClassTable = [](const CLSID& id) { return findFilter(id); };
+
 class GraphFileTest : public PersistTest {
   protected:
     // Maze, Glass Tile and Aging with settings no registry load would give.
@@ -34,7 +37,7 @@ class GraphFileTest : public PersistTest {
     // file and says `why`, with no filter made and nothing committed.
     void expectRefused(const std::string& content, const std::string& why) {
         writeFile(path, content);
-        const LoadedGraph graph = loadGraphFile(path);
+        const LoadedGraph graph = loadGraphFile(path, kClassTable);
         EXPECT_FALSE(graph);
         EXPECT_TRUE(graph.filters.empty());
         EXPECT_NE(graph.error.find(path + ": "), std::string::npos) << graph.error;
@@ -66,13 +69,13 @@ TEST_F(GraphFileTest, ChainComesBackInOrderWithItsSettings) {
     for (const auto& item : std::filesystem::directory_iterator(dir_.path()))
         EXPECT_EQ(item.path().filename(), "chain.zkgraph") << "no temporary file is left";
 
-    LoadedGraph graph = loadGraphFile(path, false);
+    LoadedGraph graph = loadGraphFile(path, kClassTable, false);
     ASSERT_TRUE(graph) << graph.error;
     EXPECT_EQ(graph.error, "");
     ASSERT_EQ(graph.filters.size(), chain.size());
     for (size_t i = 0; i < chain.size(); ++i) {
         auto* loaded = static_cast<EffectFilter*>(graph.filters[i].get());
-        EXPECT_EQ(&loaded->entry(), &chain[i].object->entry());
+        EXPECT_EQ(&loaded->filterClass(), &chain[i].object->filterClass());
         expectSameSettings(chain[i].effect(), loaded->effect());
         EXPECT_FALSE(loaded->persistence().commitOnDestroy());
     }
@@ -93,10 +96,10 @@ TEST_F(GraphFileTest, LoadedFiltersCommitAtDestructionUnlessToldOtherwise) {
     std::string error;
     ASSERT_EQ(saveGraphFile(path, filters, error), S_OK) << error;
     {
-        const LoadedGraph graph = loadGraphFile(path);
+        const LoadedGraph graph = loadGraphFile(path, kClassTable);
         ASSERT_TRUE(graph) << graph.error;
     }
-    expectSameSettings(aging.effect(), makeFilter(aging.object->entry()).effect());
+    expectSameSettings(aging.effect(), makeFilter(aging.object->filterClass()).effect());
 }
 
 TEST_F(GraphFileTest, BrokenFilesAreRefusedWithAMessage) {
@@ -155,7 +158,7 @@ TEST_F(GraphFileTest, RecordsTheFilterCannotLoadDiscardTheWholeChain) {
 }
 
 TEST_F(GraphFileTest, MissingFilesAndUnsavableFiltersGiveMessages) {
-    const LoadedGraph missing = loadGraphFile(file("none.zkgraph"));
+    const LoadedGraph missing = loadGraphFile(file("none.zkgraph"), kClassTable);
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.error.find("cannot open the graph file"), std::string::npos);
 

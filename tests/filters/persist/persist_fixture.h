@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "filters/automation/interfaces.h"
-#include "filters/transform/effect_filter.h"
 #include "filters/persist/persist_stream.h"
+#include "filters/transform/effect_filter.h"
+#include "module/class_table.h"
 #include "platform/com/bstr.h"
 #include "tests/platform/win/temp_dir.h"
 
@@ -30,7 +30,7 @@ struct FilterObject {
     int field(std::string_view property) const { return descriptor().findProperty(property); }
 };
 
-inline FilterObject makeFilter(const EffectEntry& entry) {
+inline FilterObject makeFilter(const FilterClass& entry) {
     FilterObject f;
     HRESULT hr = S_OK;
     f.filter = EffectFilter::Create(entry, &hr);
@@ -42,8 +42,8 @@ inline FilterObject makeFilter(const EffectEntry& entry) {
     return f;
 }
 
-inline const EffectEntry& entryNamed(std::string_view cliName) {
-    const EffectEntry* entry = findEffect(cliName);
+inline const FilterClass& entryNamed(std::string_view cliName) {
+    const FilterClass* entry = findFilter(cliName);
     if (!entry) throw std::logic_error("no such effect in the catalog");
     return *entry;
 }

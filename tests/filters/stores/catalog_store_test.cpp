@@ -3,12 +3,12 @@
 #include <random>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "filters/stores/ini_store.h"
 #include "filters/stores/memory_store.h"
 #include "filters/stores/registry_store.h"
 #include "filters/stores/store_order.h"
 #include "filters/stores/stream_store.h"
+#include "module/class_table.h"
 #include "tests/filters/stores/store_fixture.h"
 
 namespace zk::test {
@@ -21,7 +21,7 @@ struct Filter {
 
 std::vector<Filter> allFilters() {
     std::vector<Filter> filters;
-    for (const EffectEntry& entry : effectCatalog())
+    for (const FilterClass& entry : filterTable())
         filters.push_back({&entry.descriptor, entry.create});
     filters.push_back({&kTileDescriptor, &makeTileEffect});
     return filters;

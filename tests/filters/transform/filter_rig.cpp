@@ -8,13 +8,13 @@ CMediaType rgb24Type(LONG width, LONG height) {
     return makeVideoType(width, height, 24);
 }
 
-const EffectEntry& mazeEntry() {
-    const EffectEntry* entry = findEffect("maze");
+const FilterClass& mazeEntry() {
+    const FilterClass* entry = findFilter("maze");
     if (!entry) throw std::logic_error("no maze in the catalog");
     return *entry;
 }
 
-FilterRig::FilterRig(const EffectEntry& entry, const CMediaType& mediaType)
+FilterRig::FilterRig(const FilterClass& entry, const CMediaType& mediaType)
     : allocator(new RecordingAllocator()), type(mediaType) {
     HRESULT hr = S_OK;
     filterRef_ = EffectFilter::Create(entry, &hr);

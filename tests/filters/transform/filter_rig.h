@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "filters/transform/effect_filter.h"
+#include "module/class_table.h"
 #include "platform/dshow/allocator.h"
 #include "platform/dshow/filter_graph.h"
 #include "platform/dshow/frame_sink.h"
@@ -81,7 +81,7 @@ struct ReceivedFrame {
 
 class FilterRig {
   public:
-    explicit FilterRig(const EffectEntry& entry, const CMediaType& type);
+    explicit FilterRig(const FilterClass& entry, const CMediaType& type);
     ~FilterRig();
 
     // Adds the three filters and connects source → filter → sink.
@@ -112,6 +112,6 @@ class FilterRig {
 // An RGB24 video type of the given size.
 CMediaType rgb24Type(LONG width, LONG height);
 // The Maze entry of the catalog.
-const EffectEntry& mazeEntry();
+const FilterClass& mazeEntry();
 
 }  // namespace zk::test

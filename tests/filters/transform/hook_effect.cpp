@@ -9,9 +9,12 @@ EffectHooks& hooks() {
     return h;
 }
 
-const EffectEntry& hookEntry() {
-    static const EffectEntry entry{mazeDescriptor(),
-                                   [] { return std::unique_ptr<Effect>(new HookEffect()); }};
+const FilterClass& hookEntry() {
+    static const FilterClass entry = [] {
+        FilterClass maze = *findFilter("maze");
+        maze.create = [] { return std::unique_ptr<Effect>(new HookEffect()); };
+        return maze;
+    }();
     EffectHooks& h = hooks();
     h.starts = h.stops = h.framesEntered = h.framesDone = 0;
     h.failStop = h.throwOnFrame = h.holdFrames = false;

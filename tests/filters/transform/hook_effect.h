@@ -7,8 +7,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "effects/catalog.h"
 #include "effects/maze/maze_effect.h"
+#include "module/class_table.h"
 
 namespace zk::test {
 
@@ -58,6 +58,6 @@ class HookEffect : public MazeEffect {
 };
 
 // A catalog entry of the Maze filter whose effect is a HookEffect; resets the hooks.
-const EffectEntry& hookEntry();
+const FilterClass& hookEntry();
 
 }  // namespace zk::test

@@ -9,6 +9,7 @@
 #include "effects/maze/maze_effect.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/render.h"
+#include "module/class_table.h"
 
 namespace zk::test {
 namespace {
@@ -27,7 +28,11 @@ std::unique_ptr<Effect> makeFailingMaze() {
     return std::make_unique<FailingMaze>();
 }
 
-const EffectEntry kFailingMaze{mazeDescriptor(), &makeFailingMaze};
+const FilterClass kFailingMaze = [] {
+    FilterClass maze = *findFilter("maze");
+    maze.create = &makeFailingMaze;
+    return maze;
+}();
 
 TEST(RenderThroughTheGraph, TransformFailureEndsTheRenderWithItsCode) {
     std::string pattern = (fs::temp_directory_path() / "zkefx-render-XXXXXX").string();

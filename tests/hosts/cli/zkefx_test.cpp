@@ -14,9 +14,9 @@
 
 #include "command.h"
 #include "effects/bumpmap/bumpmap_effect.h"
-#include "effects/catalog.h"
 #include "effects/maze/maze_settings.h"
 #include "media_files.h"
+#include "module/class_table.h"
 #include "tests/support/test_frames.h"
 
 namespace zk::test {
@@ -109,7 +109,7 @@ Picture libraryRender(const Picture& in, const std::vector<LibraryStage>& stages
                       uint32_t seed = kDefaultGeneratorSeed) {
     TestFrame frame = toFrame(in);
     for (const LibraryStage& stage : stages) {
-        std::unique_ptr<Effect> effect = findEffect(stage.effect)->create();
+        std::unique_ptr<Effect> effect = findFilter(stage.effect)->create();
         effect->connectInput(in.width, in.height);
         stage.configure(*effect);
         if (effect->hasGenerator()) effect->seedGenerator(seed);
@@ -305,7 +305,7 @@ TEST_F(ZkefxTest, BumpMapShowsTheEdgesOfTheMapImage) {
 
 // Row slices on several threads give the bytes of one thread, for every effect.
 TEST_F(ZkefxTest, ThreadCountDoesNotChangeTheBytes) {
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         const std::string name(entry.descriptor.cliName);
         for (const char* threads : {"1", "4"})
             expectSuccess(zkefx({"render", "--effect", name, "--size", "45x31", "--frames", "3",
@@ -401,7 +401,7 @@ TEST_F(ZkefxTest, ImageInputIsAStillClipOfTheGivenLength) {
 TEST_F(ZkefxTest, DemoWritesAVideoAndAStillPerEffect) {
     expectSuccess(zkefx({"demo", "--out", "demo", "--size", "32x24", "--frames", "2"}));
     std::set<std::string> expected;
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         const std::string base = "demo/" + std::string(entry.descriptor.cliName);
         expected.insert(base + ".mp4");
         expected.insert(base + ".png");
@@ -416,12 +416,12 @@ TEST_F(ZkefxTest, DemoWritesAVideoAndAStillPerEffect) {
 TEST_F(ZkefxTest, ListNamesEveryEffect) {
     const CommandResult r = zkefx({"list"});
     expectSuccess(r);
-    for (const EffectEntry& entry : effectCatalog())
+    for (const FilterClass& entry : filterTable())
         EXPECT_NE(r.out.find(std::string(entry.descriptor.displayName)), std::string::npos);
 }
 
 TEST_F(ZkefxTest, InfoDescribesEveryPropertyWithItsDispid) {
-    for (const EffectEntry& entry : effectCatalog()) {
+    for (const FilterClass& entry : filterTable()) {
         const FilterDescriptor& d = entry.descriptor;
         const CommandResult r = zkefx({"info", std::string(d.cliName)});
         expectSuccess(r);
@@ -519,7 +519,7 @@ TEST_F(ZkefxTest, BenchPrintsOneJsonObjectPerEffect) {
         EXPECT_EQ(v.at("threads"), "3");
     }
     std::set<std::string> expected;
-    for (const EffectEntry& entry : effectCatalog())
+    for (const FilterClass& entry : filterTable())
         expected.insert(std::string(entry.descriptor.cliName));
     EXPECT_EQ(effects, expected);
 }
