@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "hosts/cli/frame_source.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -44,6 +46,11 @@ FramePtr allocBgrFrame(int width, int height);
 // Converts `src` into `dst` (both allocated, any sizes and formats) through the
 // cached context `sws`.
 void convertFrame(SwsPtr& sws, const AVFrame* src, AVFrame* dst);
+
+// The chroma sampling of a YUV format; Unknown for RGB and other formats.
+Chroma chromaOf(AVPixelFormat format);
+// The 8-bit planar YUV format of a chroma sampling.
+AVPixelFormat planarYuvOf(Chroma chroma);
 
 // The name FFmpeg opens for a local file: the file protocol spelled out, so that
 // a name with a colon is never taken for another protocol.

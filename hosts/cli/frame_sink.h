@@ -21,6 +21,7 @@ struct OutputTarget {
     std::string path;
     const AVOutputFormat* format = nullptr;   // the muxer of a video
     AVCodecID imageCodec = AV_CODEC_ID_NONE;  // the encoder of an image or sequence
+    Chroma chroma = Chroma::Unknown;          // asked for by the user; Unknown: the input's
 };
 
 // Tells what `path` names from its extension and printf pattern. Throws UsageError

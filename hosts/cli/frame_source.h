@@ -12,11 +12,16 @@ extern "C" {
 
 namespace zk::cli {
 
+// How a clip's YUV source sampled its chroma (Unknown for RGB sources and the
+// built-in clip); a video output keeps it where its encoder takes it.
+enum class Chroma { Unknown, C420, C422, C444 };
+
 struct ClipInfo {
     int32_t width = 0;
     int32_t height = 0;
     AVRational frameRate{25, 1};
     int64_t frameCount = -1;  // -1 when not known in advance
+    Chroma chroma = Chroma::Unknown;
 };
 
 class FrameSource {

@@ -148,6 +148,11 @@ int run(int argc, char** argv) {
         ->required();
     CLI::Option* framesOption = render->add_option(
         "--frames", frames, "Frames: clip length, image repeats, or at most this many of a video");
+    std::string chroma;
+    render
+        ->add_option("--chroma", chroma,
+                     "Chroma sampling of a video output: 420, 422 or 444 (default: the input's)")
+        ->check(CLI::IsMember({"420", "422", "444"}));
     CLI::Option* sizeOption = render->add_option(
         "--size", size, "WIDTHxHEIGHT of the frames (default: input's, clip 640x480)");
     render->add_option("--seed", job.chain.seed, "Starting state of the effects' random generators")
@@ -272,6 +277,9 @@ int run(int argc, char** argv) {
         job.stages = buildStages(*render, effects, sets, areas, maps, imports);
         if (*framesOption) job.frames = requirePositive("--frames", frames);
         if (*sizeOption) job.size = parseSize(size);
+        if (chroma == "420") job.chroma = Chroma::C420;
+        if (chroma == "422") job.chroma = Chroma::C422;
+        if (chroma == "444") job.chroma = Chroma::C444;
         runRender(job);
     } else {
         if (*demoFramesOption) demo.frames = requirePositive("--frames", demoFrames);

@@ -69,6 +69,7 @@ class MediaFile : public FrameSource {
             info_.frameCount = limit_ ? std::min(*limit_, st->nb_frames) : st->nb_frames;
         else
             info_.frameCount = limit_.value_or(-1);
+        info_.chroma = chromaOf(static_cast<AVPixelFormat>(decoded_->format));
         bgr_ = allocBgrFrame(info_.width, info_.height);
         pending_ = true;
     }

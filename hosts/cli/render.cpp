@@ -55,7 +55,8 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sin
 }  // namespace
 
 void runRender(const RenderJob& job) {
-    const OutputTarget target = classifyOutput(job.output);
+    OutputTarget target = classifyOutput(job.output);
+    target.chroma = job.chroma;
     std::vector<EffectStage> stages = job.stages;
     if (job.graph) {
         // Each filter loads its record; none stores anything when it goes away.

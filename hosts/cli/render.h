@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/cli/effect_stage.h"
+#include "hosts/cli/frame_source.h"
 #include "hosts/cli/graph_chain.h"
 
 namespace zk::cli {
@@ -23,6 +24,7 @@ struct RenderJob {
     bool commit = false;               // store the filters' settings as the user's after the render
     std::optional<std::string> graph;  // a graph file whose chain replaces `stages`
     std::optional<std::string> saveGraph;  // where the chain is saved after the render
+    Chroma chroma = Chroma::Unknown;       // of a video output; Unknown: the input's
 };
 
 // Set from a signal handler: the render stops at the next frame and cleans up.

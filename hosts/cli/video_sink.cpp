@@ -34,28 +34,37 @@ bool supports(const AVCodec* codec, AVPixelFormat format) {
     return false;
 }
 
-// H.264 (libx264) first: 4:2:0 when both sides are even, else 4:4:4, which takes
-// any size. Then MPEG-4 Visual, lossless FFV1 and the container's own codec.
-CodecChoice chooseCodec(const AVOutputFormat* format, int width, int height) {
+// H.264 (libx264) first, then MPEG-4 Visual, lossless FFV1 and the container's
+// own codec. The chroma sampling `wanted` (the user's or the input's) is kept
+// where the codec takes it and both sides are even; otherwise H.264 and Y4M
+// take 4:4:4, which fits any size, and 4:2:0 is the default for even sizes.
+CodecChoice chooseCodec(const AVOutputFormat* format, int width, int height, Chroma wanted) {
     const bool even = width % 2 == 0 && height % 2 == 0;
+    const AVPixelFormat keep = even ? planarYuvOf(wanted) : AV_PIX_FMT_NONE;
     if (std::string_view(format->name) == "yuv4mpegpipe") {
         if (const AVCodec* c = avcodec_find_encoder(format->video_codec))
-            return {c, AV_PIX_FMT_YUV444P};
+            return {c, keep != AV_PIX_FMT_NONE ? keep : AV_PIX_FMT_YUV444P};
     }
     if (containerTakes(format, AV_CODEC_ID_H264)) {
-        if (const AVCodec* c = avcodec_find_encoder_by_name("libx264"))
+        if (const AVCodec* c = avcodec_find_encoder_by_name("libx264")) {
+            if (keep != AV_PIX_FMT_NONE && supports(c, keep)) return {c, keep};
             return {c, even ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P};
+        }
     }
     if (containerTakes(format, AV_CODEC_ID_MPEG4)) {
         if (const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_MPEG4))
             return {c, AV_PIX_FMT_YUV420P};
     }
     if (containerTakes(format, AV_CODEC_ID_FFV1)) {
-        if (const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_FFV1)) return {c, AV_PIX_FMT_BGR0};
+        if (const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_FFV1)) {
+            if (keep != AV_PIX_FMT_NONE && supports(c, keep)) return {c, keep};
+            return {c, AV_PIX_FMT_BGR0};
+        }
     }
     // Any other codec: the planar YUV formats players expect, where it has them.
     if (const AVCodec* c = avcodec_find_encoder(format->video_codec)) {
         if (!c->pix_fmts) return {c, AV_PIX_FMT_BGR24};
+        if (keep != AV_PIX_FMT_NONE && supports(c, keep)) return {c, keep};
         if (even && supports(c, AV_PIX_FMT_YUV420P)) return {c, AV_PIX_FMT_YUV420P};
         if (supports(c, AV_PIX_FMT_YUV444P)) return {c, AV_PIX_FMT_YUV444P};
         int loss = 0;
@@ -76,7 +85,9 @@ AVRational frameTick(AVRational rate) {
 class VideoSink : public FrameSink {
   public:
     VideoSink(const OutputTarget& target, const ClipInfo& clip) : file_(target.path) {
-        const CodecChoice choice = chooseCodec(target.format, clip.width, clip.height);
+        const CodecChoice choice =
+            chooseCodec(target.format, clip.width, clip.height,
+                        target.chroma != Chroma::Unknown ? target.chroma : clip.chroma);
         if (!choice.codec) throw Failure("no video encoder for " + target.path);
         AVFormatContext* muxer = nullptr;
         if (const int rc =

@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -109,6 +110,7 @@ VideoFacts probeVideo(const std::string& path) {
     decodeAll(path, [&](const AVFrame* frame) {
         facts.width = frame->width;
         facts.height = frame->height;
+        facts.pixelFormat = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format));
         ++facts.frames;
     });
     return facts;

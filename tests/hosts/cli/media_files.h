@@ -29,7 +29,8 @@ Picture readPicture(const std::string& path);
 struct VideoFacts {
     int width = 0;
     int height = 0;
-    int frames = 0;  // frames decoded
+    int frames = 0;           // frames decoded
+    std::string pixelFormat;  // FFmpeg's name of the decoded frames' format
 };
 VideoFacts probeVideo(const std::string& path);
 

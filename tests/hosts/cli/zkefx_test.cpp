@@ -379,6 +379,39 @@ TEST_F(ZkefxTest, VideoOfOddSizeHasEveryFrame) {
     }
 }
 
+TEST_F(ZkefxTest, VideoOutputKeepsTheInputsChromaUnlessAsked) {
+    expectSuccess(zkefx({"render", "--effect", "maze", "--set", "Enabled=0", "--size", "32x18",
+                         "--frames", "2", "--chroma", "422", "-o", "in422.y4m"}));
+    expectSuccess(zkefx({"render", "--effect", "maze", "--set", "Enabled=0", "--size", "32x18",
+                         "--frames", "2", "--chroma", "420", "-o", "in420.y4m"}));
+    struct Case {
+        const char* input;
+        std::vector<std::string> extra;
+        const char* output;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"in420.y4m", {}, "a.y4m", "yuv420p"},
+        {"in422.y4m", {}, "b.y4m", "yuv422p"},
+        {"in420.y4m", {}, "c.mkv", "yuv420p"},
+        {"in422.y4m", {}, "d.mkv", "yuv422p"},
+        {"in420.y4m", {"--chroma", "444"}, "e.y4m", "yuv444p"},
+        {"in422.y4m", {}, "f.avi", "yuv422p"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "--effect", "lens",  "-i",
+                                         c.input,  "-o",       c.output};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        expectSuccess(zkefx(args));
+        EXPECT_EQ(probeVideo(path(c.output)).pixelFormat, c.format) << c.output;
+    }
+    // The built-in clip has no chroma of its own: today's rule, 4:4:4 for Y4M.
+    expectSuccess(
+        zkefx({"render", "--effect", "maze", "--size", "16x8", "--frames", "1", "-o", "g.y4m"}));
+    EXPECT_EQ(probeVideo(path("g.y4m")).pixelFormat, "yuv444p");
+    EXPECT_EQ(zkefx({"render", "--effect", "maze", "--chroma", "411", "-o", "h.y4m"}).exitCode, 2);
+}
+
 TEST_F(ZkefxTest, NumberedOutputReceivesEveryFrameOfAVideo) {
     expectSuccess(zkefx(
         {"render", "--effect", "maze", "--size", "20x14", "--frames", "5", "-o", "clip.mkv"}));
