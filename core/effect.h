@@ -37,7 +37,10 @@ class Effect {
     // effects. Never fails.
     void put(int field, int32_t value);
     // Stores a value unchecked, as the registry and stream loads do.
-    void store(int field, int32_t value) { values_[field].store(value, std::memory_order_relaxed); }
+    void store(int field, int32_t value) {
+        values_[field].store(value, std::memory_order_relaxed);
+        afterStore(field);
+    }
     // Every field back to its default.
     void resetToDefaults();
 
@@ -82,6 +85,9 @@ class Effect {
     // Called after every put of `field` with the value it held before, for side
     // effects such as a reset on a transition.
     virtual void afterPut(int /*field*/, int32_t /*previous*/) {}
+    // Called after every store of `field`, by a put or a load alike, for caches
+    // derived from the field that must follow it.
+    virtual void afterStore(int /*field*/) {}
     // The filter's own clamps when the input connects (after the media-type clamp).
     virtual void clampOnConnect() {}
 

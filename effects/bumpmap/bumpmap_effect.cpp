@@ -10,7 +10,8 @@ int32_t BumpMapEffect::SetMapBuffer(const uint8_t* pBuffer, int32_t lWidth, int3
     return handOver_.stage(pBuffer, lWidth, lHeight, readableBytes);
 }
 
-void BumpMapEffect::afterPut(int field, int32_t /*previous*/) {
+void BumpMapEffect::afterStore(int field) {
+    // A put, a registry load and a stream load all change the lighting.
     switch (field) {
         case kBumpLightAngle:
         case kBumpElevation:

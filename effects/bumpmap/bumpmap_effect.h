@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
+#include "core/effect.h"
 #include "effects/bumpmap/bumpmap_kernels.h"
 #include "effects/bumpmap/bumpmap_map_buffer.h"
 #include "effects/bumpmap/bumpmap_settings.h"
-#include "core/effect.h"
 
 namespace zk {
 
@@ -33,7 +33,7 @@ class BumpMapEffect : public Effect {
   protected:
     void wholeFrame(ConstFrameView in, FrameView out) override;
     void effectAreaFrame(ConstFrameView in, FrameView out) override;
-    void afterPut(int field, int32_t previous) override;
+    void afterStore(int field) override;
     void clampOnConnect() override;
 
   private:

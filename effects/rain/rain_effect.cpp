@@ -1,5 +1,6 @@
 #include "effects/rain/rain_effect.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -45,7 +46,9 @@ void RainEffect::stopStreaming() {
 }
 
 void RainEffect::afterPut(int field, int32_t previous) {
-    if (field == kRainRandomRain && previous == 0 && get(field) != 0)
+    // The put stores 1 for on; any other stored value (a load may hold 5) differs
+    // from it, so the put switches the rain on and resets the cycle.
+    if (field == kRainRandomRain && previous != 1 && get(field) == 1)
         weatherResetPending_.store(true, std::memory_order_release);
 }
 
@@ -61,7 +64,10 @@ bool RainEffect::stateFits(ConstFrameView in) {
 }
 
 RainEffect::FrameSettings RainEffect::frameSettings() const {
-    return {get(kRainRandomRain) != 0, get(kRainWaveSpeed), get(kRainDensity), effectArea()};
+    // Loads store any value; a frame makes at most as many steps and drops as the
+    // puts allow, so that a stored 2^31 cannot stall the stream.
+    return {get(kRainRandomRain) != 0, std::min(get(kRainWaveSpeed), kRainMaxWaveSpeed),
+            std::min(get(kRainDensity), kRainMaxDensity), effectArea()};
 }
 
 void RainEffect::simulate(const FrameSettings& s) {

@@ -12,8 +12,8 @@ constexpr SettingDef kRainSettings[] = {
     at(edgeSetting("Top", 3, PutRule::EdgeTop), 4),
     at(edgeSetting("Right", 4, PutRule::EdgeRight), 5),
     at(edgeSetting("Bottom", 5, PutRule::EdgeBottom), 6),
-    at(rangeSetting("WaveSpeed", 7, 2, 1, 10, "Wave Speed", "WaveSpeed"), 7),
-    at(rangeSetting("Density", 8, 8, 1, 100, "Density", "Density"), 8),
+    at(rangeSetting("WaveSpeed", 7, 2, 1, kRainMaxWaveSpeed, "Wave Speed", "WaveSpeed"), 7),
+    at(rangeSetting("Density", 8, 8, 1, kRainMaxDensity, "Density", "Density"), 8),
 };
 
 constexpr FilterDescriptor kRainDescriptor{

@@ -17,6 +17,10 @@ enum RainField : int {
     kRainDensity,
 };
 
+// The largest WaveSpeed and Density a put stores; a frame never does more.
+inline constexpr int32_t kRainMaxWaveSpeed = 10;
+inline constexpr int32_t kRainMaxDensity = 100;
+
 const FilterDescriptor& rainDescriptor();
 
 }  // namespace zk

@@ -9,6 +9,12 @@ namespace zk {
 EffectInputPin::EffectInputPin(EffectTransformCore* filter, HRESULT* phr)
     : CBaseInputPin("XForm In", filter, filter->FilterLock(), phr, u"XForm In"), core_(filter) {}
 
+HRESULT EffectInputPin::QueryId(LPOLESTR* id) {
+    if (!id) return E_POINTER;
+    *id = taskCopy(u"In");
+    return *id ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT EffectInputPin::CheckMediaType(const CMediaType* type) {
     const HRESULT hr = core_->CheckInputType(type);
     if (hr != S_OK) return hr;

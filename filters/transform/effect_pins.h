@@ -16,6 +16,8 @@ class EffectInputPin : public CBaseInputPin {
   public:
     EffectInputPin(EffectTransformCore* filter, HRESULT* phr);
 
+    // The input pin is named "XForm In" but identified as "In".
+    HRESULT QueryId(LPOLESTR* id) override;
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT SetMediaType(const CMediaType* type) override;
     HRESULT CheckConnect(IPin* pin) override;

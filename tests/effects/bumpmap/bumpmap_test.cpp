@@ -171,6 +171,22 @@ TEST(BumpMap, LightingTermsOfTheNamedSettings) {
     EXPECT_EQ(inverted.heights[200], 55);
 }
 
+TEST(BumpMap, LoadedLightingTakesEffectOnTheNextFrame) {
+    // Loads store without a put; the lighting must still follow the stored values.
+    const BumpSettings loads[] = {{300, 20, 9, 0}, {135, 45, 3, 0, 0, 0, true}, {10, 80, 65, 0}};
+    BumpMapEffect fx;
+    fx.connectInput(23, 11);
+    fx.startStreaming();
+    TestFrame in(23, 11), out(23, 11);
+    in.fillRandom(5);
+    fx.transform24(in.view(), out.view());
+    for (const BumpSettings& s : loads) {
+        storeSettings(fx, s);
+        fx.transform24(in.view(), out.view());
+        expectSameFrame(out, expectedFrame(in, in.view(), s, AreaRect{0, 0, 23, 11}));
+    }
+}
+
 TEST(BumpMap, UniformFrameWithDefaultsIsScaledBy180) {
     BumpMapEffect fx;
     fx.connectInput(17, 6);

@@ -61,7 +61,7 @@ void RainOracle::simulate(const RainOracleSettings& s) {
     int64_t drops = 0;
     if (!s.randomRain) {
         strength_ = strength();
-        drops = s.density;
+        drops = std::min(s.density, 100);  // a stored density is held to the put's range
     } else {
         if (left_ == 0) {
             if (phase_ == 0) {
@@ -96,7 +96,7 @@ void RainOracle::simulate(const RainOracleSettings& s) {
     }
     for (int64_t i = 0; i < drops; ++i) stamp(strength_);
 
-    for (int step = 0; step < s.waveSpeed; ++step) {
+    for (int step = 0; step < std::min(s.waveSpeed, 10); ++step) {
         std::vector<int32_t> mid(cur_.size(), 0), smooth(cur_.size(), 0);
         for (int64_t y = 1; y < gh_ - 1; ++y)
             for (int64_t x = 1; x < gw_ - 1; ++x) {

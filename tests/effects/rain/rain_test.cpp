@@ -53,6 +53,7 @@ void runScenario(const Scenario& sc) {
     rain.startStreaming();
     RainOracle oracle(sc.width, sc.height, sc.seed);
     RainOracleSettings s = sc.settings;
+    int32_t storedRandomRain = rain.get(kRainRandomRain);  // as held, not as a boolean
     bool resetPending = false;
 
     TestFrame in(sc.width, sc.height), out(sc.width, sc.height), expected(sc.width, sc.height);
@@ -61,9 +62,12 @@ void runScenario(const Scenario& sc) {
             if (c.frame != f) continue;
             if (c.viaStore) {
                 rain.store(kRainRandomRain, c.value);
+                storedRandomRain = c.value;
             } else {
                 rain.put(kRainRandomRain, c.value);
-                if (!s.randomRain && c.value != 0) resetPending = true;
+                // The put stores 1 or 0; storing 1 over anything else resets the cycle.
+                if (storedRandomRain != 1 && c.value != 0) resetPending = true;
+                storedRandomRain = c.value != 0 ? 1 : 0;
             }
             s.randomRain = c.value != 0;
         }
@@ -104,6 +108,17 @@ TEST(Rain, MatchesTheRainRulesByteForByte) {
          14,
          {{150, false, 0}, {200, false, 1}, {260, false, 1}, {300, true, 0}, {330, false, 1}}},
         {20, 16, {false, 2, 5, false, none}, 400, 15, {{100, true, 1}, {300, false, 0}}},
+        // A loaded 5 is on but not 1: putting true stores 1 and resets the cycle.
+        {20, 16, {true, 2, 8, false, none}, 400, 16, {{120, true, 5}, {180, false, 1}}},
+    };
+    for (const Scenario& s : scenarios) runScenario(s);
+}
+
+TEST(Rain, StoredSpeedAndDensityRunAtMostAsThePutsAllow) {
+    // A load may store 2^31 - 1 steps and drops; a frame makes 10 and 100.
+    const Scenario scenarios[] = {
+        {24, 20, {false, INT_MAX, INT_MAX, false, {}}, 20, 17},
+        {24, 20, {true, 1000, -5, false, {}}, 20, 18},
     };
     for (const Scenario& s : scenarios) runScenario(s);
 }

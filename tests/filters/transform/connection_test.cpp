@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/maze/maze_settings.h"
+#include "platform/com/task_memory.h"
 #include "resources/identifiers.h"
 #include "tests/filters/transform/filter_rig.h"
 
@@ -105,6 +106,14 @@ TEST(EffectPins, FindPinByIdentifier) {
     info.pFilter->Release();
     EXPECT_EQ(std::u16string(info.achName), u"XForm In");
     EXPECT_EQ(info.dir, PINDIR_INPUT);
+    // The input pin's identifier differs from its name; the output pin's is its name.
+    for (auto [pin, expected] : {std::pair{in.get(), u"In"}, std::pair{out.get(), u"XForm Out"}}) {
+        LPOLESTR id = nullptr;
+        ASSERT_EQ(pin->QueryId(&id), S_OK);
+        EXPECT_EQ(std::u16string(id), expected);
+        CoTaskMemFree(id);
+    }
+    EXPECT_EQ(in->QueryId(nullptr), E_POINTER);
 }
 
 TEST(EffectFilterObject, InterfacesOfTheFilterAndItsOutputPin) {
