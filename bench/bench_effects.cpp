@@ -1,5 +1,7 @@
-// Cost of one frame through each effect next to the copy-through of the same
-// frame (the floor: the memory traffic every effect must at least make).
+// Cost of one frame through each kernel variant of each effect that this machine
+// runs (the list the equality tests check), next to the copy-through of the same
+// frame (the floor: the memory traffic every effect must at least make). Names:
+// effect/variant/whole|area/default|heavy/size/threads.
 // Counters: ratio_to_copy (effect time / copy time, same size, same run) and
 // held_bytes_per_pixel (caches and state the effect keeps).
 #include <benchmark/benchmark.h>
@@ -15,7 +17,7 @@
 #include "core/frame.h"
 #include "core/frame_slices.h"
 #include "core/slice_executor.h"
-#include "module/class_table.h"
+#include "effects/effect_variants.h"
 
 namespace {
 
@@ -107,7 +109,8 @@ void copyThrough(benchmark::State& state, Size size, int threads) {
 }
 
 struct EffectCase {
-    const zk::FilterClass* entry;
+    const zk::EffectVariants* entry;
+    size_t variant;
     Size size;
     bool heavy;
     bool area;
@@ -116,7 +119,7 @@ struct EffectCase {
 
 void effectFrame(benchmark::State& state, EffectCase c) {
     Frames frames(c.size);
-    auto effect = c.entry->create();
+    auto effect = c.entry->make(c.variant);
     const auto pool = zk::makeThreadPoolExecutor(c.threads);
     effect->setSliceExecutor(pool.get());
     effect->connectInput(c.size.width, c.size.height);
@@ -162,20 +165,27 @@ const bool registered = [] {
                 copyThrough, size, threads)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-    for (const zk::FilterClass& entry : zk::filterTable())
-        for (const bool area : {false, true})
-            for (const bool heavy : {false, true})
-                for (const Size size : kSizes)
-                    for (const int threads : {1, all}) {
-                        const std::string name =
-                            std::string(entry.descriptor.cliName) + (area ? "/area" : "/whole") +
-                            (heavy ? "/heavy/" : "/default/") + sizeName(size) +
-                            "/threads:" + std::to_string(threads);
-                        benchmark::RegisterBenchmark(name.c_str(), effectFrame,
-                                                     EffectCase{&entry, size, heavy, area, threads})
-                            ->Unit(benchmark::kMillisecond)
-                            ->UseRealTime();
-                    }
+    for (const zk::EffectVariants& entry : zk::effectVariants()) {
+        const auto variants = entry.variants();
+        for (size_t v = 0; v < variants.size(); ++v) {
+            if (!zk::machineRuns(variants[v])) continue;
+            for (const bool area : {false, true})
+                for (const bool heavy : {false, true})
+                    for (const Size size : kSizes)
+                        for (const int threads : {1, all}) {
+                            const std::string name =
+                                std::string(entry.descriptor.cliName) + "/" +
+                                std::string(variants[v].name) + (area ? "/area" : "/whole") +
+                                (heavy ? "/heavy/" : "/default/") + sizeName(size) +
+                                "/threads:" + std::to_string(threads);
+                            benchmark::RegisterBenchmark(
+                                name.c_str(), effectFrame,
+                                EffectCase{&entry, v, size, heavy, area, threads})
+                                ->Unit(benchmark::kMillisecond)
+                                ->UseRealTime();
+                        }
+        }
+    }
     return true;
 }();
 

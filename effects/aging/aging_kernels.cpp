@@ -2,17 +2,29 @@
 
 namespace zk {
 
-const AgingKernels& agingKernels() {
-    static const AgingKernels kernels = [] {
+const KernelVariants<AgingKernels>& agingKernelVariants() {
+    static const KernelVariants<AgingKernels> variants = [] {
         AgingKernels k = agingReferenceKernels();
-        k.movieColors = agingMovieColorsBatched();
-        if (MovieColorsKernel simd = agingMovieColorsSse41()) k.movieColors = simd;
-        if (MovieColorsKernel simd = agingMovieColorsAvx2()) k.movieColors = simd;
+        KernelVariants<AgingKernels> v(k);
+        k.movieColors = agingMovieColorsPortable();
         k.frameStart = agingFrameStartSliced();
         k.scratches = agingScratchesSliced();
-        return k;
+        v.add("portable", 0, k);
+        if (MovieColorsKernel simd = agingMovieColorsSse41()) {
+            k.movieColors = simd;
+            v.add("sse4.1", kCpuSse41, k);
+        }
+        if (MovieColorsKernel simd = agingMovieColorsAvx2()) {
+            k.movieColors = simd;
+            v.add("avx2", kCpuAvx2, k);
+        }
+        return v;
     }();
-    return kernels;
+    return variants;
+}
+
+const AgingKernels& agingKernels() {
+    return agingKernelVariants().selected();
 }
 
 }  // namespace zk

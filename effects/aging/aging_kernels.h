@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
-#include "effects/aging/aging_state.h"
 #include "core/effect_area.h"
 #include "core/frame.h"
+#include "core/kernel_variants.h"
 #include "core/slice_executor.h"
+#include "effects/aging/aging_state.h"
 
 namespace zk {
 
@@ -53,11 +54,11 @@ struct AgingKernels {
 
 const AgingKernels& agingReferenceKernels();
 // Movie colours with the draws made eight generators abreast and the channel
-// arithmetic from a table.
-MovieColorsKernel agingMovieColorsBatched();
-// Movie colours four pixels at a time with SSE4.1; null when the machine lacks it.
+// arithmetic from a table, in plain C++.
+MovieColorsKernel agingMovieColorsPortable();
+// Movie colours four pixels at a time with SSE4.1, and eight at a time with AVX2;
+// null where the build has no such instructions.
 MovieColorsKernel agingMovieColorsSse41();
-// Movie colours eight pixels at a time with AVX2; null when the machine lacks it.
 MovieColorsKernel agingMovieColorsAvx2();
 // The frame start in row slices: every slice starts its draws from the state the
 // serial run has at its first pixel (a generator jump), and the generator ends
@@ -65,7 +66,9 @@ MovieColorsKernel agingMovieColorsAvx2();
 FrameStartKernel agingFrameStartSliced();
 // The scratch pass with the slots moved serially and the painting in row slices.
 ScratchKernel agingScratchesSliced();
-// The fastest kernels this machine supports.
+// Every variant, reference first (kernel_variants.h).
+const KernelVariants<AgingKernels>& agingKernelVariants();
+// The variant this machine and the CPU mask allow.
 const AgingKernels& agingKernels();
 
 }  // namespace zk

@@ -161,7 +161,7 @@ void movieColorsAvx2(ConstAgingRegion in, AgingRegion out, int32_t mode,
 }  // namespace
 
 MovieColorsKernel agingMovieColorsAvx2() {
-    return __builtin_cpu_supports("avx2") ? &movieColorsAvx2 : nullptr;
+    return &movieColorsAvx2;
 }
 
 }  // namespace zk

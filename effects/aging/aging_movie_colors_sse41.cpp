@@ -151,7 +151,7 @@ void movieColorsSse41(ConstAgingRegion in, AgingRegion out, int32_t mode,
 }  // namespace
 
 MovieColorsKernel agingMovieColorsSse41() {
-    return __builtin_cpu_supports("sse4.1") ? &movieColorsSse41 : nullptr;
+    return &movieColorsSse41;
 }
 
 }  // namespace zk

@@ -1,43 +1,33 @@
-// The kernel table: the reference, overridden entry by entry by what this machine runs faster.
-
-#include <string_view>
-#include <vector>
+// The kernel table: the reference, overridden entry by entry by faster kernels.
 
 #include "effects/bumpmap/bumpmap_kernel_impl.h"
 
 namespace zk {
 
-std::span<const BumpMapKernelSet> bumpMapKernelSets() {
-    static const std::vector<BumpMapKernelSet> sets = [] {
+const KernelVariants<BumpMapKernels>& bumpMapKernelVariants() {
+    static const KernelVariants<BumpMapKernels> variants = [] {
         using namespace bumpmap;
-        std::vector<BumpMapKernelSet> s;
-        s.push_back({"reference", {&greyRowReference, &shadeRowReference, &shadeBumpFramePlaced}});
-        s.push_back({"integer", {&greyRowInteger, &shadeRowReference, &shadeBumpFrameSliced}});
+        BumpMapKernels k{&greyRowReference, &shadeRowReference, &shadeBumpFramePlaced};
+        KernelVariants<BumpMapKernels> v(k);
+        k.greyRow = &greyRowInteger;
+        k.frame = &shadeBumpFrameSliced;
+        v.add("portable", 0, k);
 #if defined(__x86_64__)
-        if (__builtin_cpu_supports("avx2")) {
-            s.push_back({"avx2", {&greyRowAvx2, &shadeRowAvx2, &shadeBumpFrameSliced}});
-            s.push_back(
-                {"avx2-estimated", {&greyRowAvx2, &shadeRowAvx2Estimated, &shadeBumpFrameSliced}});
-        }
+        k.greyRow = &greyRowAvx2;
+        k.shadeRow = &shadeRowAvx2Estimated;
+        v.add("avx2", kCpuAvx2, k);
 #endif
-        return s;
+        return v;
     }();
-    return sets;
+    return variants;
 }
 
 const BumpMapKernels& bumpMapReferenceKernels() {
-    return bumpMapKernelSets().front().kernels;
+    return bumpMapKernelVariants().reference();
 }
 
-// The shading that estimates the quotient in single precision (and proves each
-// result against an error bound) stays available and tested, but is not chosen:
-// the selected kernels evaluate every floating-point expression with the same
-// operations in the same order as the reference.
 const BumpMapKernels& bumpMapKernels() {
-    const auto sets = bumpMapKernelSets();
-    for (auto it = sets.rbegin(); it != sets.rend(); ++it)
-        if (std::string_view(it->name) != "avx2-estimated") return it->kernels;
-    return sets.front().kernels;
+    return bumpMapKernelVariants().selected();
 }
 
 }  // namespace zk

@@ -52,9 +52,6 @@ void greyRowInteger(const uint8_t* pixels, int32_t n, const uint8_t* heights, ui
 
 #if defined(__x86_64__)
 void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
-// The reference's double operations, four lanes at a time.
-void shadeRowAvx2(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1, const uint8_t* m2,
-                  const uint8_t* m3, const BumpLighting& light, int32_t ambient);
 // The quotient found from a single-precision estimate of bounded error, sixteen
 // lanes at a time.
 void shadeRowAvx2Estimated(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,

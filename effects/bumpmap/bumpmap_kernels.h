@@ -13,6 +13,7 @@
 
 #include "core/effect_area.h"
 #include "core/frame.h"
+#include "core/kernel_variants.h"
 #include "core/slice_executor.h"
 
 namespace zk {
@@ -94,16 +95,10 @@ struct BumpMapKernels {
     BumpFrameKernel frame;
 };
 
-struct BumpMapKernelSet {
-    std::string_view name;
-    BumpMapKernels kernels;
-};
-
-// The reference first, then every faster set this machine supports, fastest last.
-// The tests and benchmarks run each of them.
-std::span<const BumpMapKernelSet> bumpMapKernelSets();
+// Every variant, reference first (kernel_variants.h).
+const KernelVariants<BumpMapKernels>& bumpMapKernelVariants();
 const BumpMapKernels& bumpMapReferenceKernels();
-// The fastest kernels this machine supports.
+// The variant this machine and the CPU mask allow.
 const BumpMapKernels& bumpMapKernels();
 
 // Rebuilds the bump source (a packed bottom-up 24-bit image) from `map` shifted by

@@ -7,6 +7,7 @@
 
 #include "core/effect_area.h"
 #include "core/frame.h"
+#include "core/kernel_variants.h"
 #include "core/slice_executor.h"
 
 namespace zk {
@@ -58,10 +59,10 @@ struct DizzyKernels {
 };
 
 const DizzyKernels& dizzyReferenceKernels();
-// Row-sliced kernels in plain C++ (any machine).
-const DizzyKernels& dizzyPortableKernels();
-// The fastest kernels this machine supports: row slices with the widest
-// instructions it has.
+// Every variant, reference first (kernel_variants.h): rows in slices, in plain C++
+// and with the wider instruction sets.
+const KernelVariants<DizzyKernels>& dizzyKernelVariants();
+// The variant this machine and the CPU mask allow.
 const DizzyKernels& dizzyKernels();
 
 }  // namespace zk

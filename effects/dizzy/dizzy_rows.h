@@ -1,6 +1,6 @@
 #pragma once
 // One row of the Dizzy blend, in versions for instruction sets chosen at run time.
-// The sliced kernel (dizzy_fast.cpp) decides which rows run where; a row routine
+// The sliced kernel (dizzy_sliced.cpp) decides which rows run where; a row routine
 // computes the row's new result into the next image and the output frame.
 
 #include <algorithm>
@@ -32,8 +32,9 @@ struct BlendJob {
 using BlendRowFn = void (*)(const BlendJob& job, uint32_t y);
 
 BlendRowFn portableBlendRow();
-// The widest row this machine runs (the portable one where nothing wider exists).
-BlendRowFn bestBlendRow();
+#if defined(__x86_64__)
+BlendRowFn avx2BlendRow();
+#endif
 
 inline uint32_t loadPixel(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;

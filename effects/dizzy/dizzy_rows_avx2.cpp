@@ -107,7 +107,7 @@ ZK_AVX2 void blendRowAvx2(const BlendJob& j, uint32_t y) {
 }  // namespace
 
 BlendRowFn avx2BlendRow() {
-    return __builtin_cpu_supports("avx2") ? &blendRowAvx2 : nullptr;
+    return &blendRowAvx2;
 }
 
 }  // namespace zk::dizzy

@@ -2,10 +2,11 @@
 // The Glass Tile routines as a table of kernels: filled with the reference first,
 // then overridden by faster versions that give the same bytes.
 
-#include "effects/glasstile/glasstile_maps.h"
 #include "core/effect_area.h"
 #include "core/frame.h"
+#include "core/kernel_variants.h"
 #include "core/slice_executor.h"
+#include "effects/glasstile/glasstile_maps.h"
 
 namespace zk {
 
@@ -30,11 +31,11 @@ struct GlassTileKernels {
 };
 
 const GlassTileKernels& glassTileReferenceKernels();
-// Kernels that compute the row and column mappings once per geometry and run rows
-// in slices; the widest copy the machine has, or plain scalar copies.
-const GlassTileKernels& glassTileMappedScalarKernels();
-const GlassTileKernels& glassTileMappedKernels();
-// The fastest kernels this machine supports.
+// Every variant, reference first (kernel_variants.h): kernels that compute the row
+// and column mappings once per geometry and run rows in slices, copying pixels in
+// plain C++ or with the wider instruction sets.
+const KernelVariants<GlassTileKernels>& glassTileKernelVariants();
+// The variant this machine and the CPU mask allow.
 const GlassTileKernels& glassTileKernels();
 
 }  // namespace zk

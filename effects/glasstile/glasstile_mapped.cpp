@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "effects/glasstile/glasstile_kernels.h"
 #include "core/row_copy.h"
+#include "effects/glasstile/glasstile_kernels.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -73,13 +73,6 @@ __attribute__((target("avx2"))) void gatherRowAvx2(const uint8_t* src, const int
 
 #endif
 
-GatherRowFn bestGatherRow() {
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) return &gatherRowAvx2;
-#endif
-    return &gatherRowScalar;
-}
-
 // The tiles of `rect` from the maps. With `copyOutside`, the rest of every frame
 // row (fill bytes too) and the rows outside the rectangle are copied from the input.
 void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside,
@@ -122,14 +115,7 @@ void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside
     });
 }
 
-enum class Copy { Scalar, Best };
-
-GatherRowFn gatherFor(Copy copy) {
-    static const GatherRowFn best = bestGatherRow();
-    return copy == Copy::Scalar ? &gatherRowScalar : best;
-}
-
-template <Copy copy>
+template <GatherRowFn gather>
 void glassTileWholeFrameMapped(ConstFrameView in, FrameView out, GlassTileParams params,
                                GlassTileContext& context) {
     if (!context.maps.prepare(in.width, in.height, params)) {
@@ -137,10 +123,10 @@ void glassTileWholeFrameMapped(ConstFrameView in, FrameView out, GlassTileParams
         return;
     }
     applyMaps(in, out, AreaRect{0, 0, in.width, in.height}, false, context.maps, context.slices,
-              gatherFor(copy));
+              gather);
 }
 
-template <Copy copy>
+template <GatherRowFn gather>
 void glassTileEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area,
                                GlassTileParams params, GlassTileContext& context) {
     if (area.width < 1 || area.height < 1) {
@@ -151,21 +137,29 @@ void glassTileEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area,
         glassTileReferenceKernels().effectArea(in, out, area, params, context);
         return;
     }
-    applyMaps(in, out, area, true, context.maps, context.slices, gatherFor(copy));
+    applyMaps(in, out, area, true, context.maps, context.slices, gather);
 }
 
 }  // namespace
 
-const GlassTileKernels& glassTileMappedScalarKernels() {
-    static const GlassTileKernels kernels{&glassTileWholeFrameMapped<Copy::Scalar>,
-                                          &glassTileEffectAreaMapped<Copy::Scalar>};
-    return kernels;
+const KernelVariants<GlassTileKernels>& glassTileKernelVariants() {
+    static const KernelVariants<GlassTileKernels> variants = [] {
+        KernelVariants<GlassTileKernels> v(glassTileReferenceKernels());
+        v.add("portable", 0,
+              {&glassTileWholeFrameMapped<&gatherRowScalar>,
+               &glassTileEffectAreaMapped<&gatherRowScalar>});
+#if defined(__x86_64__)
+        v.add("avx2", kCpuAvx2,
+              {&glassTileWholeFrameMapped<&gatherRowAvx2>,
+               &glassTileEffectAreaMapped<&gatherRowAvx2>});
+#endif
+        return v;
+    }();
+    return variants;
 }
 
-const GlassTileKernels& glassTileMappedKernels() {
-    static const GlassTileKernels kernels{&glassTileWholeFrameMapped<Copy::Best>,
-                                          &glassTileEffectAreaMapped<Copy::Best>};
-    return kernels;
+const GlassTileKernels& glassTileKernels() {
+    return glassTileKernelVariants().selected();
 }
 
 }  // namespace zk

@@ -43,14 +43,4 @@ const GlassTileKernels& glassTileReferenceKernels() {
     return kernels;
 }
 
-const GlassTileKernels& glassTileKernels() {
-    static const GlassTileKernels kernels = [] {
-        GlassTileKernels k = glassTileReferenceKernels();
-        k.wholeFrame = glassTileMappedKernels().wholeFrame;
-        k.effectArea = glassTileMappedKernels().effectArea;
-        return k;
-    }();
-    return kernels;
-}
-
 }  // namespace zk

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
-#include "effects/lens/lens_source_map.h"
 #include "core/effect_area.h"
 #include "core/frame.h"
+#include "core/kernel_variants.h"
 #include "core/slice_executor.h"
+#include "effects/lens/lens_source_map.h"
 
 namespace zk {
 
@@ -37,11 +38,11 @@ struct LensKernels {
 };
 
 const LensKernels& lensReferenceKernels();
-// Kernels that compute the source positions once per geometry and reuse them,
-// running rows in slices; the widest copy the machine has, or plain scalar copies.
-const LensKernels& lensMappedScalarKernels();
-const LensKernels& lensMappedKernels();
-// The fastest kernels this machine supports.
+// Every variant, reference first (kernel_variants.h): kernels that compute the
+// source positions once per geometry and reuse them, running rows in slices and
+// copying pixels in plain C++ or with the wider instruction sets.
+const KernelVariants<LensKernels>& lensKernelVariants();
+// The variant this machine and the CPU mask allow.
 const LensKernels& lensKernels();
 
 // The first step of the effect-area variant: the whole output (fill bytes too) a

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "effects/lens/lens_kernels.h"
 #include "core/row_copy.h"
+#include "effects/lens/lens_kernels.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -98,13 +98,6 @@ __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
 
 #endif
 
-SpanFn bestSpan() {
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) return &spanAvx2;
-#endif
-    return &spanScalar;
-}
-
 // Bytes [begin, end) of an output row: the input's bytes or white.
 void surroundings(uint8_t* dst, const uint8_t* src, size_t begin, size_t end, bool keep) {
     if (begin >= end) return;
@@ -159,14 +152,7 @@ void applyMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool f
     });
 }
 
-enum class Copy { Scalar, Best };
-
-SpanFn spanFor(Copy copy) {
-    static const SpanFn best = bestSpan();
-    return copy == Copy::Scalar ? &spanScalar : best;
-}
-
-template <Copy copy>
+template <SpanFn span>
 void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params,
                           LensContext& context) {
     if (!context.map.prepare(in.width, in.height, params.refraction, in.stride, context.slices)) {
@@ -174,10 +160,10 @@ void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params,
         return;
     }
     applyMap(in, out, AreaRect{0, 0, in.width, in.height}, params.keepSurroundings, false,
-             context.map, context.slices, spanFor(copy));
+             context.map, context.slices, span);
 }
 
-template <Copy copy>
+template <SpanFn span>
 void lensEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, LensParams params,
                           LensContext& context) {
     if (area.width < 1 || area.height < 1) {
@@ -189,22 +175,27 @@ void lensEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, LensP
         lensReferenceKernels().effectArea(in, out, area, params, context);
         return;
     }
-    applyMap(in, out, area, params.keepSurroundings, true, context.map, context.slices,
-             spanFor(copy));
+    applyMap(in, out, area, params.keepSurroundings, true, context.map, context.slices, span);
 }
 
 }  // namespace
 
-const LensKernels& lensMappedScalarKernels() {
-    static const LensKernels kernels{&lensWholeFrameMapped<Copy::Scalar>,
-                                     &lensEffectAreaMapped<Copy::Scalar>};
-    return kernels;
+const KernelVariants<LensKernels>& lensKernelVariants() {
+    static const KernelVariants<LensKernels> variants = [] {
+        KernelVariants<LensKernels> v(lensReferenceKernels());
+        v.add("portable", 0,
+              {&lensWholeFrameMapped<&spanScalar>, &lensEffectAreaMapped<&spanScalar>});
+#if defined(__x86_64__)
+        v.add("avx2", kCpuAvx2,
+              {&lensWholeFrameMapped<&spanAvx2>, &lensEffectAreaMapped<&spanAvx2>});
+#endif
+        return v;
+    }();
+    return variants;
 }
 
-const LensKernels& lensMappedKernels() {
-    static const LensKernels kernels{&lensWholeFrameMapped<Copy::Best>,
-                                     &lensEffectAreaMapped<Copy::Best>};
-    return kernels;
+const LensKernels& lensKernels() {
+    return lensKernelVariants().selected();
 }
 
 }  // namespace zk

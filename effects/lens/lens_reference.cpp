@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/row_copy.h"
 #include "effects/lens/lens_geometry.h"
 #include "effects/lens/lens_kernels.h"
-#include "core/row_copy.h"
 
 namespace zk {
 namespace {
@@ -78,16 +78,6 @@ void fillLensSurroundings(ConstFrameView in, FrameView out, bool keepSurrounding
 
 const LensKernels& lensReferenceKernels() {
     static const LensKernels kernels{&lensWholeFrameReference, &lensEffectAreaReference};
-    return kernels;
-}
-
-const LensKernels& lensKernels() {
-    static const LensKernels kernels = [] {
-        LensKernels k = lensReferenceKernels();
-        k.wholeFrame = lensMappedKernels().wholeFrame;
-        k.effectArea = lensMappedKernels().effectArea;
-        return k;
-    }();
     return kernels;
 }
 

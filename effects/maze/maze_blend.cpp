@@ -28,6 +28,8 @@ __attribute__((target("avx2"))) inline __m256i loadSamples(const uint8_t* base,
     return _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
 }
 
+}  // namespace
+
 // Eight pixels at a time: each pixel's three bytes are brought into a 32-bit lane,
 // every channel is blended in double precision exactly as the scalar expression
 // (P × r + Q × (1 − r), then truncation), and the bytes are packed back to 24.
@@ -97,14 +99,6 @@ __attribute__((target("avx2"))) void blendRowAvx2(const BlendRow& row) {
     blendRowScalar(rest);
 }
 
-}  // namespace
 #endif
-
-BlendRowFn selectBlendRow() {
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) return &blendRowAvx2;
-#endif
-    return &blendRowScalar;
-}
 
 }  // namespace zk::maze

@@ -1,5 +1,5 @@
 #pragma once
-// Blending one row of pixels from the geometry cache. Versions for instruction
+// Blending one row of pixels from the geometry map. Versions for instruction
 // sets chosen at run time; all give the bytes of maze::blendPixel.
 
 #include <cstddef>
@@ -22,7 +22,8 @@ struct BlendRow {
 using BlendRowFn = void (*)(const BlendRow& row);
 
 void blendRowScalar(const BlendRow& row);
-// The fastest version this machine runs.
-BlendRowFn selectBlendRow();
+#if defined(__x86_64__)
+void blendRowAvx2(const BlendRow& row);
+#endif
 
 }  // namespace zk::maze

@@ -11,7 +11,7 @@ MazeParams MazeEffect::params() const {
 void MazeEffect::wholeFrame(ConstFrameView in, FrameView out) {
     // The routine writes pixels only; the rows' fill bytes complete the output frame.
     copyFillBytes(in, out);
-    MazeContext context{slices(), cache_};
+    MazeContext context{slices(), map_};
     kernels_.wholeFrame(in, out, 0, in.width, 0, in.height, params(), context);
 }
 
@@ -21,13 +21,12 @@ void MazeEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
         copyFrame(in, out);
         return;
     }
-    MazeContext context{slices(), cache_};
+    MazeContext context{slices(), map_};
     kernels_.effectArea(in, out, *area, params(), context);
 }
 
 size_t MazeEffect::heldBytes() const {
-    return cache_.sampleOffset.capacity() * sizeof(int32_t) +
-           cache_.weight.capacity() * sizeof(double);
+    return map_.sampleOffset.capacity() * sizeof(int32_t) + map_.weight.capacity() * sizeof(double);
 }
 
 std::unique_ptr<Effect> makeMazeEffect() {

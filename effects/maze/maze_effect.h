@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "core/effect.h"
 #include "effects/maze/maze_kernels.h"
 #include "effects/maze/maze_settings.h"
-#include "core/effect.h"
 
 namespace zk {
 
@@ -22,7 +22,7 @@ class MazeEffect : public Effect {
   private:
     MazeParams params() const;
     const MazeKernels& kernels_;
-    MazeCache cache_;
+    MazeMap map_;
 };
 
 std::unique_ptr<Effect> makeMazeEffect();

@@ -7,6 +7,7 @@
 
 #include "core/effect_area.h"
 #include "core/frame.h"
+#include "core/kernel_variants.h"
 #include "core/slice_executor.h"
 
 namespace zk {
@@ -18,7 +19,7 @@ struct MazeParams {
 
 // Sample offsets and weights of one geometry, kept between frames by the effect and
 // rebuilt only when the frame, the rectangle or a setting that enters them changes.
-struct MazeCache {
+struct MazeMap {
     struct Key {
         int32_t width = -1, height = -1;
         ptrdiff_t stride = 0;
@@ -38,10 +39,10 @@ struct MazeCache {
     std::vector<double> weight;         // the weight r of each pixel
 };
 
-// What a kernel may use besides the frames: where slices run and the cache.
+// What a kernel may use besides the frames: where slices run and the map.
 struct MazeContext {
     SliceExecutor& slices;
-    MazeCache& cache;
+    MazeMap& map;
 };
 
 // The wedge transform of the rectangle x0 <= x < x1, y0 <= y < y1 of the frame,
@@ -59,11 +60,11 @@ struct MazeKernels {
 };
 
 const MazeKernels& mazeReferenceKernels();
-// Kernels that keep the geometry in the cache and run rows in slices, blending
-// with plain scalar code or with the widest instructions the machine has.
-const MazeKernels& mazeCachedScalarKernels();
-const MazeKernels& mazeCachedKernels();
-// The fastest kernels this machine supports.
+// Every variant, reference first (kernel_variants.h): kernels that keep the
+// geometry in the map and run rows in slices, blending in plain C++ or with the
+// wider instruction sets.
+const KernelVariants<MazeKernels>& mazeKernelVariants();
+// The variant this machine and the CPU mask allow.
 const MazeKernels& mazeKernels();
 
 }  // namespace zk

@@ -1,6 +1,6 @@
 #pragma once
 // The wedge geometry of one rectangle: which pixel every position samples and
-// with what weight. Shared by the reference routine and the cache builder so that
+// with what weight. Shared by the reference routine and the map builder so that
 // both compute the very same doubles.
 
 #include <algorithm>

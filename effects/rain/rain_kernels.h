@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/frame.h"
+#include "core/kernel_variants.h"
 #include "core/slice_executor.h"
 
 namespace zk {
@@ -60,10 +61,10 @@ struct RainKernels {
 };
 
 const RainKernels& rainReferenceKernels();
-// Row-sliced kernels in plain C++ (any machine).
-const RainKernels& rainPortableKernels();
-// The fastest kernels this machine supports: row slices with the widest
-// instructions it has.
+// Every variant, reference first (kernel_variants.h): rows in slices, in plain C++
+// and with the wider instruction sets.
+const KernelVariants<RainKernels>& rainKernelVariants();
+// The variant this machine and the CPU mask allow.
 const RainKernels& rainKernels();
 
 }  // namespace zk

@@ -4,11 +4,6 @@
 
 namespace zk::rain {
 
-#if defined(__x86_64__)
-// The AVX2 rows, or null where the machine lacks AVX2 (rain_rows_avx2.cpp).
-const RowKernels* avx2Rows();
-#endif
-
 namespace {
 
 void propagateRow(const int32_t* up, const int32_t* mid, const int32_t* down, const int32_t* before,
@@ -50,14 +45,6 @@ bool isSignedSquareTable(const int32_t squares[256]) {
 const RowKernels& portableRows() {
     static const RowKernels rows{&propagateRow, &smoothRow, &mapRow, &renderRow};
     return rows;
-}
-
-const RowKernels& bestRows() {
-#if defined(__x86_64__)
-    static const RowKernels* const best = avx2Rows();
-    if (best) return *best;
-#endif
-    return portableRows();
 }
 
 }  // namespace zk::rain

@@ -1,6 +1,6 @@
 #pragma once
 // The Rain kernels' work on one row, in versions for instruction sets chosen at
-// run time. The sliced kernels (rain_fast.cpp) decide which rows run where; these
+// run time. The sliced kernels (rain_sliced.cpp) decide which rows run where; these
 // routines only compute them, each giving the bytes of the reference.
 
 #include <cstdint>
@@ -38,8 +38,9 @@ struct RowKernels {
 
 // Plain C++ rows.
 const RowKernels& portableRows();
-// The widest rows this machine runs (the portable ones where nothing wider exists).
-const RowKernels& bestRows();
+#if defined(__x86_64__)
+const RowKernels& avx2Rows();
+#endif
 
 // The low byte of the table entry of slope index j, read as a signed byte.
 inline int8_t slopeByte(const int32_t squares[256], uint32_t j) {

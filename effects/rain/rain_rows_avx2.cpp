@@ -150,9 +150,9 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
 
 }  // namespace
 
-const RowKernels* avx2Rows() {
+const RowKernels& avx2Rows() {
     static const RowKernels rows{&propagateRowAvx2, &smoothRowAvx2, &mapRowAvx2, &renderRowAvx2};
-    return __builtin_cpu_supports("avx2") ? &rows : nullptr;
+    return rows;
 }
 
 }  // namespace zk::rain

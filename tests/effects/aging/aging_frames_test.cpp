@@ -7,6 +7,7 @@
 
 #include "effects/aging/aging_effect.h"
 #include "tests/effects/aging/aging_oracle.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -89,15 +90,15 @@ void runAgainstOracle(const Scenario& s, const AgingKernels& kernels) {
     }
 }
 
-// The reference kernels and the selected (faster) ones.
+// The reference kernels and every faster variant.
 void runAgainstOracle(const Scenario& s) {
     SCOPED_TRACE(s.name);
     {
         SCOPED_TRACE("reference kernels");
         runAgainstOracle(s, agingReferenceKernels());
     }
-    SCOPED_TRACE("selected kernels");
-    runAgainstOracle(s, agingKernels());
+    test::forEachFastVariant(agingKernelVariants(),
+                             [&](const AgingKernels& k) { runAgainstOracle(s, k); });
 }
 
 // An area put edge by edge: Right and Bottom first so that Left and Top are not

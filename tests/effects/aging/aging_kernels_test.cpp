@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effects/aging/aging_effect.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -12,28 +13,15 @@ namespace {
 
 using test::TestFrame;
 
-struct MovieColorsCandidate {
-    const char* name;
-    MovieColorsKernel kernel;
-};
-
 // Every faster movie-colours kernel gives the reference's bytes and leaves the
 // generator where the reference leaves it, on random frames, regions and modes.
 TEST(AgingKernels, FastMovieColoursEqualTheReference) {
-    const MovieColorsCandidate candidates[] = {
-        {"batched", agingMovieColorsBatched()},
-        {"sse4.1", agingMovieColorsSse41()},
-        {"avx2", agingMovieColorsAvx2()},
-        {"selected", agingKernels().movieColors},
-    };
     const int32_t modes[] = {kColorAll, kColorCh1, kColorCh2, kColorCh3, kColorLuminance};
     std::mt19937 rng(77);
     const auto pick = [&](int32_t lo, int32_t hi) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
-    for (const MovieColorsCandidate& c : candidates) {
-        SCOPED_TRACE(c.name);
-        if (!c.kernel) continue;  // not supported here
+    test::forEachFastVariant(agingKernelVariants(), [&](const AgingKernels& k) {
         for (int run = 0; run < 200; ++run) {
             const int32_t W = pick(1, 150), H = pick(1, 40);  // rows shorter and longer than 32
             const int32_t x0 = pick(0, W - 1), y0 = pick(0, H - 1);
@@ -51,14 +39,14 @@ TEST(AgingKernels, FastMovieColoursEqualTheReference) {
             AgingGenerator a{seed}, b{seed};
             agingReferenceKernels().movieColors(regionOf(std::as_const(in).view()),
                                                 regionOf(ref.view()), mode, a);
-            c.kernel(regionOf(std::as_const(in).view()), regionOf(fast.view()), mode, b);
+            k.movieColors(regionOf(std::as_const(in).view()), regionOf(fast.view()), mode, b);
             ASSERT_TRUE(fast.guardsIntact());
             ASSERT_EQ(test::firstDifference(ref, fast), -1)
                 << W << "x" << H << " region " << r.x0 << "," << r.y0 << " " << r.width << "x"
                 << r.height << " mode " << mode;
             ASSERT_EQ(a.state, b.state);
         }
-    }
+    });
 }
 
 // n draws at once equal n single draws, for short and long jumps; the full period
@@ -85,9 +73,9 @@ TEST(AgingGeneratorJump, EqualsSingleDraws) {
 // fill bytes included, movie colours inside) and leaves the generator in the state
 // of the serial run, with every movie-colours kernel, at 1, 2 and many threads.
 TEST(AgingKernels, SlicedFrameStartEqualsTheReference) {
-    const MovieColorsKernel rowKernels[] = {agingReferenceKernels().movieColors,
-                                            agingMovieColorsBatched(), agingMovieColorsSse41(),
-                                            agingMovieColorsAvx2()};
+    std::vector<MovieColorsKernel> rowKernels;
+    for (const KernelVariant<AgingKernels>& v : agingKernelVariants().all())
+        if (machineRuns(v.info)) rowKernels.push_back(v.table.movieColors);
     const auto pool2 = makeThreadPoolExecutor(2);
     const auto poolMany = makeThreadPoolExecutor(8);
     SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
@@ -116,7 +104,6 @@ TEST(AgingKernels, SlicedFrameStartEqualsTheReference) {
                                            agingReferenceKernels().movieColors, expected,
                                            serialExecutor());
         for (const MovieColorsKernel rows : rowKernels) {
-            if (!rows) continue;  // not supported here
             for (SliceExecutor* executor : executors) {
                 TestFrame out(W, H);
                 out.fill(4);
@@ -170,36 +157,38 @@ TEST(AgingKernels, SlicedScratchesEqualTheReference) {
     }
 }
 
-// The whole effect with the selected kernels against the reference table, over
-// frames where every pass runs.
-TEST(AgingKernels, SelectedKernelsGiveTheReferenceFrames) {
+// The whole effect with every variant against the reference table, over frames
+// where every pass runs.
+TEST(AgingKernels, EveryVariantGivesTheReferenceFrames) {
     const auto pool = makeThreadPoolExecutor(8);
-    for (bool area : {false, true}) {
-        AgingEffect ref(agingReferenceKernels()), fast(agingKernels());
-        fast.setSliceExecutor(pool.get());
-        for (AgingEffect* e : {&ref, &fast}) {
-            e->connectInput(203, 77);
-            e->put(kAgingMaximumScratches, 30);
-            e->put(kAgingEffectAreaEnabled, area);
-            e->put(kAgingRight, 190);
-            e->put(kAgingBottom, 70);
-            e->put(kAgingLeft, 3);
-            e->put(kAgingTop, 11);
-            e->seedGenerator(4242);
-            e->startStreaming();
+    test::forEachFastVariant(agingKernelVariants(), [&](const AgingKernels& k) {
+        for (bool area : {false, true}) {
+            AgingEffect ref(agingReferenceKernels()), fast(k);
+            fast.setSliceExecutor(pool.get());
+            for (AgingEffect* e : {&ref, &fast}) {
+                e->connectInput(203, 77);
+                e->put(kAgingMaximumScratches, 30);
+                e->put(kAgingEffectAreaEnabled, area);
+                e->put(kAgingRight, 190);
+                e->put(kAgingBottom, 70);
+                e->put(kAgingLeft, 3);
+                e->put(kAgingTop, 11);
+                e->seedGenerator(4242);
+                e->startStreaming();
+            }
+            TestFrame in(203, 77), a(203, 77), b(203, 77);
+            for (int f = 0; f < 40; ++f) {
+                in.fillRandom(static_cast<uint32_t>(f));
+                const int32_t mode = 1 << (f % 5);
+                ref.put(kAgingMovieColors, mode);
+                fast.put(kAgingMovieColors, mode);
+                ref.transform24(in.view(), a.view());
+                fast.transform24(in.view(), b.view());
+                ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f << " area " << area;
+            }
+            EXPECT_EQ(ref.generatorState(), fast.generatorState());
         }
-        TestFrame in(203, 77), a(203, 77), b(203, 77);
-        for (int f = 0; f < 40; ++f) {
-            in.fillRandom(static_cast<uint32_t>(f));
-            const int32_t mode = 1 << (f % 5);
-            ref.put(kAgingMovieColors, mode);
-            fast.put(kAgingMovieColors, mode);
-            ref.transform24(in.view(), a.view());
-            fast.transform24(in.view(), b.view());
-            ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f << " area " << area;
-        }
-        EXPECT_EQ(ref.generatorState(), fast.generatorState());
-    }
+    });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "effects/bumpmap/bumpmap_effect.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -32,12 +33,12 @@ TEST(BumpMapAllocation, FramesAfterTheFirstAllocateNothing) {
     ManySlices many;
     TestFrame in(W, H), out(W, H);
     in.fillRandom(5);
-    for (const BumpMapKernelSet& set : bumpMapKernelSets())
+    for (const KernelVariant<BumpMapKernels>& set : test::runnableVariants(bumpMapKernelVariants()))
         for (SliceExecutor* executor :
              {static_cast<SliceExecutor*>(nullptr), static_cast<SliceExecutor*>(&many)})
             for (const bool area : {false, true})
                 for (const bool useMap : {false, true}) {
-                    BumpMapEffect fx(set.kernels);
+                    BumpMapEffect fx(set.table);
                     fx.setSliceExecutor(executor);
                     fx.connectInput(W, H);
                     fx.put(kBumpEffectAreaEnabled, area);
@@ -53,7 +54,7 @@ TEST(BumpMapAllocation, FramesAfterTheFirstAllocateNothing) {
                         fx.transform24(in.view(), out.view());
                     }
                     EXPECT_EQ(test::allocationCount() - before, 0)
-                        << set.name << " area " << area << " map " << useMap << " slices "
+                        << set.info.name << " area " << area << " map " << useMap << " slices "
                         << (executor != nullptr);
                 }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effects/bumpmap/bumpmap_effect.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -36,9 +37,11 @@ TEST(BumpMapKernels, GreyRowsMatchForEveryColour) {
                 row[i * 3 + 2] = uint8_t(b2);
             }
             bumpMapReferenceKernels().greyRow(row.data(), 65536, heights.data(), expected.data());
-            for (const BumpMapKernelSet& set : bumpMapKernelSets()) {
-                set.kernels.greyRow(row.data(), 65536, heights.data(), got.data());
-                ASSERT_EQ(got, expected) << set.name << " b2=" << b2 << " table " << heights[0];
+            for (const KernelVariant<BumpMapKernels>& set :
+                 test::runnableVariants(bumpMapKernelVariants())) {
+                set.table.greyRow(row.data(), 65536, heights.data(), got.data());
+                ASSERT_EQ(got, expected)
+                    << set.info.name << " b2=" << b2 << " table " << heights[0];
             }
         }
     }
@@ -76,12 +79,13 @@ TEST(BumpMapKernels, ShadedRowsMatchOverRandomLightAndHeights) {
         for (uint8_t& b : in) b = uint8_t(rng());
         bumpMapReferenceKernels().shadeRow(in.data(), expected.data(), n, m1.data(), m2.data(),
                                            m3.data(), light, ambient);
-        for (const BumpMapKernelSet& set : bumpMapKernelSets()) {
+        for (const KernelVariant<BumpMapKernels>& set :
+             test::runnableVariants(bumpMapKernelVariants())) {
             std::fill(got.begin(), got.end(), 0xEE);
-            set.kernels.shadeRow(in.data(), got.data(), n, m1.data(), m2.data(), m3.data(), light,
-                                 ambient);
+            set.table.shadeRow(in.data(), got.data(), n, m1.data(), m2.data(), m3.data(), light,
+                               ambient);
             ASSERT_EQ(got, expected)
-                << set.name << " n=" << n << " angle=" << angle << " el=" << elevation
+                << set.info.name << " n=" << n << " angle=" << angle << " el=" << elevation
                 << " depth=" << depth << " ambient=" << ambient;
         }
     }
@@ -130,11 +134,13 @@ TEST(BumpMapKernels, ShadesMatchForEveryReachableGradient) {
             const int32_t n = 3 * inRow;
             bumpMapReferenceKernels().shadeRow(in.data(), expected.data(), n, m[0].data(),
                                                m[1].data(), m[2].data(), light, l.ambient);
-            for (const BumpMapKernelSet& set : bumpMapKernelSets()) {
-                set.kernels.shadeRow(in.data(), got.data(), n, m[0].data(), m[1].data(),
-                                     m[2].data(), light, l.ambient);
+            for (const KernelVariant<BumpMapKernels>& set :
+                 test::runnableVariants(bumpMapKernelVariants())) {
+                set.table.shadeRow(in.data(), got.data(), n, m[0].data(), m[1].data(), m[2].data(),
+                                   light, l.ambient);
                 ASSERT_TRUE(std::equal(got.begin(), got.begin() + 3 * n, expected.begin()))
-                    << set.name << " light " << l.angle << "/" << l.elevation << "/" << l.depth;
+                    << set.info.name << " light " << l.angle << "/" << l.elevation << "/"
+                    << l.depth;
             }
             inRow = 0;
         };
@@ -191,11 +197,12 @@ TEST(BumpMapKernels, EffectMatchesTheReferenceAcrossFramesAndThreads) {
         SCOPED_TRACE(::testing::Message() << w << "x" << h << " trial " << trial);
         std::vector<std::unique_ptr<BumpMapEffect>> fast;
         std::vector<std::string> names;
-        for (const BumpMapKernelSet& set : bumpMapKernelSets())
+        for (const KernelVariant<BumpMapKernels>& set :
+             test::runnableVariants(bumpMapKernelVariants()))
             for (size_t e = 0; e < std::size(executors); ++e) {
-                fast.push_back(std::make_unique<BumpMapEffect>(set.kernels));
+                fast.push_back(std::make_unique<BumpMapEffect>(set.table));
                 fast.back()->setSliceExecutor(executors[e]);
-                names.push_back(std::string(set.name) + " executor " + std::to_string(e));
+                names.push_back(std::string(set.info.name) + " executor " + std::to_string(e));
             }
         BumpMapEffect reference(bumpMapReferenceKernels());
         std::vector<BumpMapEffect*> all{&reference};

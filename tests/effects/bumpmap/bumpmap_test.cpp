@@ -7,6 +7,7 @@
 
 #include "effects/bumpmap/bumpmap_effect.h"
 #include "tests/effects/bumpmap/bumpmap_oracle.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -141,8 +142,10 @@ TEST(BumpMap, MatchesTheReliefRuleByteForByte) {
     for (const Scenario& c : kScenarios) runScenario(c, bumpMapReferenceKernels());
 }
 
-TEST(BumpMap, SelectedKernelsMatchTheReliefRule) {
-    for (const Scenario& c : kScenarios) runScenario(c, bumpMapKernels());
+TEST(BumpMap, EveryVariantMatchesTheReliefRule) {
+    test::forEachFastVariant(bumpMapKernelVariants(), [](const BumpMapKernels& k) {
+        for (const Scenario& c : kScenarios) runScenario(c, k);
+    });
 }
 
 TEST(BumpMap, LightingTermsOfTheNamedSettings) {

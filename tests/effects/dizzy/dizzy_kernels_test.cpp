@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/dizzy/dizzy_effect.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -16,7 +17,7 @@ namespace {
 using test::TestFrame;
 
 struct Variant {
-    const char* name;
+    std::string_view name;
     const DizzyKernels& kernels;
     SliceExecutor& slices;
 };
@@ -25,12 +26,11 @@ class DizzyKernelVariants : public ::testing::Test {
   protected:
     std::vector<Variant> variants() {
         std::vector<Variant> v;
-        for (const auto& [name, kernels] :
-             {std::pair<const char*, const DizzyKernels&>{"portable", dizzyPortableKernels()},
-              {"best", dizzyKernels()}}) {
-            v.push_back({name, kernels, serialExecutor()});
-            v.push_back({name, kernels, *two_});
-            v.push_back({name, kernels, *eight_});
+        for (const KernelVariant<DizzyKernels>& k : dizzyKernelVariants().all().subspan(1)) {
+            if (!machineRuns(k.info)) continue;
+            v.push_back({k.info.name, k.table, serialExecutor()});
+            v.push_back({k.info.name, k.table, *two_});
+            v.push_back({k.info.name, k.table, *eight_});
         }
         return v;
     }

@@ -7,11 +7,20 @@
 #include <vector>
 
 #include "effects/glasstile/glasstile_effect.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/top_down_check.h"
 
 namespace zk {
 namespace {
+
+// Every faster variant this machine runs.
+std::vector<const GlassTileKernels*> fastTables() {
+    std::vector<const GlassTileKernels*> tables;
+    for (const KernelVariant<GlassTileKernels>& v : glassTileKernelVariants().all().subspan(1))
+        if (machineRuns(v.info)) tables.push_back(&v.table);
+    return tables;
+}
 
 using test::TestFrame;
 
@@ -29,8 +38,7 @@ TEST(GlassTileMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
     // One filter per kernel set and executor across all frames, so that the maps are
     // both reused and rebuilt.
     std::vector<std::unique_ptr<GlassTileEffect>> mapped;
-    for (const GlassTileKernels* kernels :
-         {&glassTileMappedScalarKernels(), &glassTileMappedKernels()})
+    for (const GlassTileKernels* kernels : fastTables())
         for (SliceExecutor* executor : {&serialExecutor(), pool2.get(), poolMany.get()}) {
             mapped.push_back(std::make_unique<GlassTileEffect>(*kernels));
             mapped.back()->setSliceExecutor(executor);
@@ -75,8 +83,7 @@ TEST(GlassTileMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
 // Frames whose rows have no fill bytes, in buffers of exactly their size: the wide
 // copies must not read past the last row (the address sanitizer sees such reads).
 TEST(GlassTileMapped, ReadsStayInsideTheInputBuffer) {
-    for (const GlassTileKernels* kernels :
-         {&glassTileMappedScalarKernels(), &glassTileMappedKernels()}) {
+    for (const GlassTileKernels* kernels : fastTables()) {
         for (const int32_t w : {4, 16, 64}) {
             const int32_t h = 9;
             const FrameLayout layout = *makeFrameLayout(w, h, 24).layout;

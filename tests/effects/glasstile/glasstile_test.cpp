@@ -6,6 +6,7 @@
 
 #include "effects/glasstile/glasstile_axis.h"
 #include "effects/glasstile/glasstile_effect.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -140,8 +141,6 @@ void runScenario(const Scenario& s, const GlassTileKernels& kernels) {
     EXPECT_EQ(diff, -1) << "first difference at byte " << diff;
 }
 
-const GlassTileKernels* const kKernelTables[] = {&glassTileReferenceKernels(), &glassTileKernels()};
-
 TEST(GlassTile, MatchesTheClosedFormByteForByte) {
     const Scenario scenarios[] = {
         {64, 48, 20, 20, 2},
@@ -171,16 +170,18 @@ TEST(GlassTile, MatchesTheClosedFormByteForByte) {
         {64, 32, 5, 7, 3, true, {10, 5, 65, 25}},
         {175, 9, 11, 2, 10, true, {40, 1, 150, 9}},
     };
-    for (const GlassTileKernels* kernels : kKernelTables)
-        for (const Scenario& s : scenarios) runScenario(s, *kernels);
+    for (const KernelVariant<GlassTileKernels>& v :
+         test::runnableVariants(glassTileKernelVariants()))
+        for (const Scenario& s : scenarios) runScenario(s, v.table);
 }
 
 TEST(GlassTile, EveryTileSizeAndRefractionInRange) {
-    for (const GlassTileKernels* kernels : kKernelTables)
+    for (const KernelVariant<GlassTileKernels>& v :
+         test::runnableVariants(glassTileKernelVariants()))
         for (int32_t tile = 2; tile <= 50; ++tile)
             for (int32_t refraction = 2; refraction <= 10; ++refraction) {
-                runScenario({53, 41, tile, 52 - tile, refraction}, *kernels);
-                runScenario({52, 40, 52 - tile, tile, refraction, true, {3, 2, 50, 37}}, *kernels);
+                runScenario({53, 41, tile, 52 - tile, refraction}, v.table);
+                runScenario({52, 40, 52 - tile, tile, refraction, true, {3, 2, 50, 37}}, v.table);
             }
 }
 

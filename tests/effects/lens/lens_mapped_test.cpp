@@ -7,11 +7,20 @@
 #include <vector>
 
 #include "effects/lens/lens_effect.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/top_down_check.h"
 
 namespace zk {
 namespace {
+
+// Every faster variant this machine runs.
+std::vector<const LensKernels*> fastTables() {
+    std::vector<const LensKernels*> tables;
+    for (const KernelVariant<LensKernels>& v : lensKernelVariants().all().subspan(1))
+        if (machineRuns(v.info)) tables.push_back(&v.table);
+    return tables;
+}
 
 using test::TestFrame;
 
@@ -26,7 +35,7 @@ TEST(LensMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
     // One filter per kernel set and executor across all frames, so that the maps are
     // both reused and rebuilt.
     std::vector<std::unique_ptr<LensEffect>> mapped;
-    for (const LensKernels* kernels : {&lensMappedScalarKernels(), &lensMappedKernels()})
+    for (const LensKernels* kernels : fastTables())
         for (SliceExecutor* executor : {&serialExecutor(), pool2.get(), poolMany.get()}) {
             mapped.push_back(std::make_unique<LensEffect>(*kernels));
             mapped.back()->setSliceExecutor(executor);
@@ -65,7 +74,7 @@ TEST(LensMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
 // Frames whose rows have no fill bytes, in buffers of exactly their size: the wide
 // copies must not read past the last row (the address sanitizer sees such reads).
 TEST(LensMapped, ReadsStayInsideTheInputBuffer) {
-    for (const LensKernels* kernels : {&lensMappedScalarKernels(), &lensMappedKernels()}) {
+    for (const LensKernels* kernels : fastTables()) {
         for (const int32_t w : {4, 16, 64}) {
             for (const int32_t h : {1, 2, 9}) {
                 const FrameLayout layout = *makeFrameLayout(w, h, 24).layout;

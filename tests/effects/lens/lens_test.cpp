@@ -6,6 +6,7 @@
 
 #include "effects/lens/lens_effect.h"
 #include "effects/lens/lens_geometry.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -93,8 +94,6 @@ void runScenario(const Scenario& s, const LensKernels& kernels) {
     EXPECT_EQ(diff, -1) << "first difference at byte " << diff;
 }
 
-const LensKernels* const kKernelTables[] = {&lensReferenceKernels(), &lensKernels()};
-
 TEST(Lens, MatchesTheLensRuleByteForByte) {
     const Scenario scenarios[] = {
         {64, 48, 20, true, false, {}},
@@ -132,15 +131,15 @@ TEST(Lens, MatchesTheLensRuleByteForByte) {
         {175, 9, 30, true, true, {40, 1, 150, 9}},
         {175, 9, 30, false, false, {}},
     };
-    for (const LensKernels* kernels : kKernelTables)
-        for (const Scenario& s : scenarios) runScenario(s, *kernels);
+    for (const KernelVariant<LensKernels>& v : test::runnableVariants(lensKernelVariants()))
+        for (const Scenario& s : scenarios) runScenario(s, v.table);
 }
 
 TEST(Lens, EveryRefractionInRange) {
-    for (const LensKernels* kernels : kKernelTables)
+    for (const KernelVariant<LensKernels>& v : test::runnableVariants(lensKernelVariants()))
         for (int32_t refraction = 10; refraction <= 160; ++refraction) {
-            runScenario({26, 19, refraction, false, false, {}}, *kernels);
-            runScenario({23, 30, refraction, true, true, {2, 1, 21, 28}}, *kernels);
+            runScenario({26, 19, refraction, false, false, {}}, v.table);
+            runScenario({23, 30, refraction, true, true, {2, 1, 21, 28}}, v.table);
         }
 }
 

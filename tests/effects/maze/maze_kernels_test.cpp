@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -14,16 +15,8 @@ namespace {
 
 using test::TestFrame;
 
-struct Candidate {
-    const char* name;
-    const MazeKernels& kernels;
-};
-
 TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
     std::mt19937 rng(20261222);
-    const Candidate candidates[] = {{"cached scalar", mazeCachedScalarKernels()},
-                                    {"cached", mazeCachedKernels()},
-                                    {"selected", mazeKernels()}};
     const auto pool2 = makeThreadPoolExecutor(2);
     const auto poolMany = makeThreadPoolExecutor(8);
     SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
@@ -45,27 +38,28 @@ TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
         TestFrame in(w, h), expected(w, h);
         in.fillRandom(rng());
         expected.fill(0);
-        MazeCache refCache;
-        MazeContext refContext{serialExecutor(), refCache};
+        MazeMap refMap;
+        MazeContext refContext{serialExecutor(), refMap};
         if (useArea)
             mazeReferenceKernels().effectArea(viewOf(in), viewOf(expected), area, params,
                                               refContext);
         else
             mazeReferenceKernels().wholeFrame(viewOf(in), viewOf(expected), 0, w, 0, h, params,
                                               refContext);
-        for (const Candidate& c : candidates) {
-            MazeCache cache;
+        for (const KernelVariant<MazeKernels>& c : test::runnableVariants(mazeKernelVariants())) {
+            if (c.info.name == "reference") continue;
+            MazeMap cache;
             for (SliceExecutor* executor : executors) {
                 MazeContext context{*executor, cache};
                 for (int frame = 0; frame < 2; ++frame) {  // second frame reuses the cache
                     TestFrame out(w, h);
                     out.fill(0);
                     if (useArea)
-                        c.kernels.effectArea(viewOf(in), viewOf(out), area, params, context);
+                        c.table.effectArea(viewOf(in), viewOf(out), area, params, context);
                     else
-                        c.kernels.wholeFrame(viewOf(in), viewOf(out), 0, w, 0, h, params, context);
+                        c.table.wholeFrame(viewOf(in), viewOf(out), 0, w, 0, h, params, context);
                     ASSERT_EQ(test::firstDifference(out, expected), -1)
-                        << c.name << " " << w << "x" << h << " D=" << params.divisions
+                        << c.info.name << " " << w << "x" << h << " D=" << params.divisions
                         << " area=" << useArea << " topDown=" << topDown
                         << " threads=" << executor->threadCount();
                     ASSERT_TRUE(out.guardsIntact());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/rain/rain_effect.h"
+#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -42,7 +43,7 @@ struct OwnedGrids {
 
 // Every sliced kernel set on 1, 2 and 8 threads.
 struct Variant {
-    const char* name;
+    std::string_view name;
     const RainKernels& kernels;
     SliceExecutor& slices;
 };
@@ -51,12 +52,11 @@ class RainKernelVariants : public ::testing::Test {
   protected:
     std::vector<Variant> variants() {
         std::vector<Variant> v;
-        for (const auto& [name, kernels] :
-             {std::pair<const char*, const RainKernels&>{"portable", rainPortableKernels()},
-              {"best", rainKernels()}}) {
-            v.push_back({name, kernels, serialExecutor()});
-            v.push_back({name, kernels, *two_});
-            v.push_back({name, kernels, *eight_});
+        for (const KernelVariant<RainKernels>& k : rainKernelVariants().all().subspan(1)) {
+            if (!machineRuns(k.info)) continue;
+            v.push_back({k.info.name, k.table, serialExecutor()});
+            v.push_back({k.info.name, k.table, *two_});
+            v.push_back({k.info.name, k.table, *eight_});
         }
         return v;
     }
@@ -181,8 +181,8 @@ TEST(RainKernels, RenderReadsNothingPastAFrameAllocatedToTheByte) {
     const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
     rainReferenceKernels().render(viewPacked(in.data(), layout), viewPacked(a.data(), layout), map,
                                   all, serialExecutor());
-    rainKernels().render(viewPacked(in.data(), layout), viewPacked(b.data(), layout), map, all,
-                         serialExecutor());
+    rainKernelVariants().all().back().table.render(
+        viewPacked(in.data(), layout), viewPacked(b.data(), layout), map, all, serialExecutor());
     EXPECT_EQ(a, b);
 }
 

@@ -103,16 +103,16 @@ void movieColorsBatched(ConstAgingRegion in, AgingRegion out, AgingGenerator& ge
     generator.state = last;
 }
 
-void movieColorsBatchedByMode(ConstAgingRegion in, AgingRegion out, int32_t mode,
-                              AgingGenerator& generator) {
+void movieColorsPortableByMode(ConstAgingRegion in, AgingRegion out, int32_t mode,
+                               AgingGenerator& generator) {
     aging::withMovieColorsMode(
         mode, [&](auto m) { movieColorsBatched<decltype(m)::value>(in, out, generator); });
 }
 
 }  // namespace
 
-MovieColorsKernel agingMovieColorsBatched() {
-    return &movieColorsBatchedByMode;
+MovieColorsKernel agingMovieColorsPortable() {
+    return &movieColorsPortableByMode;
 }
 
 }  // namespace zk

@@ -132,12 +132,20 @@ const RainKernels& slicedKernels() {
 
 }  // namespace
 
-const RainKernels& rainPortableKernels() {
-    return slicedKernels<&rain::portableRows>();
+const KernelVariants<RainKernels>& rainKernelVariants() {
+    static const KernelVariants<RainKernels> variants = [] {
+        KernelVariants<RainKernels> v(rainReferenceKernels());
+        v.add("portable", 0, slicedKernels<&rain::portableRows>());
+#if defined(__x86_64__)
+        v.add("avx2", kCpuAvx2, slicedKernels<&rain::avx2Rows>());
+#endif
+        return v;
+    }();
+    return variants;
 }
 
 const RainKernels& rainKernels() {
-    return slicedKernels<&rain::bestRows>();
+    return rainKernelVariants().selected();
 }
 
 }  // namespace zk

@@ -1,12 +1,12 @@
-// Maze through a per-geometry cache: the trigonometry of every pixel is done once
+// Maze through a per-geometry map: the trigonometry of every pixel is done once
 // per geometry, each frame only gathers and blends. Same bytes as the reference.
 
 #include <limits>
 
+#include "core/frame_slices.h"
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_kernels.h"
 #include "effects/maze/maze_wedge.h"
-#include "core/frame_slices.h"
 
 namespace zk {
 namespace {
@@ -20,12 +20,12 @@ bool offsetsFit(ConstFrameView in) {
     return span < std::numeric_limits<int32_t>::max();
 }
 
-void buildCache(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeContext& context) {
-    MazeCache& cache = context.cache;
+void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeContext& context) {
+    MazeMap& map = context.map;
     const int32_t w = rect.xEnd - rect.xBegin;
     const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(rect.yEnd - rect.yBegin);
-    cache.sampleOffset.resize(pixels);
-    cache.weight.resize(pixels);
+    map.sampleOffset.resize(pixels);
+    map.weight.resize(pixels);
     const WedgeGeometry geometry(rect, params);
     // Offsets count from buffer row 0 (negative for a negative stride).
     const uint8_t* origin = in.base;
@@ -33,8 +33,8 @@ void buildCache(ConstFrameView in, const WedgeRect& rect, MazeParams params, Maz
         for (int32_t j = begin; j < end; ++j) {
             const int32_t y = rect.yBegin + j;
             const double dy = geometry.rowOffset(y);
-            int32_t* offsets = cache.sampleOffset.data() + static_cast<size_t>(j) * w;
-            double* weights = cache.weight.data() + static_cast<size_t>(j) * w;
+            int32_t* offsets = map.sampleOffset.data() + static_cast<size_t>(j) * w;
+            double* weights = map.weight.data() + static_cast<size_t>(j) * w;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
                 const maze::WedgeSample s = geometry.sample(x, y, dy);
                 offsets[x - rect.xBegin] = static_cast<int32_t>(
@@ -52,16 +52,16 @@ ptrdiff_t wideReadLimit(ConstFrameView in) {
     return lastRow + static_cast<ptrdiff_t>(in.rowBytes()) - 4;
 }
 
-void blendFromCache(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeContext& context,
-                    maze::BlendRowFn blendRow) {
-    const MazeCache& cache = context.cache;
+void blendFromMap(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeContext& context,
+                  maze::BlendRowFn blendRow) {
+    const MazeMap& map = context.map;
     const int32_t w = rect.xEnd - rect.xBegin;
     const ptrdiff_t readLimit = wideReadLimit(in);
     context.slices.run(rect.yEnd - rect.yBegin, [&](int32_t begin, int32_t end) {
         for (int32_t j = begin; j < end; ++j) {
             const int32_t y = rect.originY + rect.yBegin + j;
             const size_t first = static_cast<size_t>(j) * w;
-            blendRow({in.base, cache.sampleOffset.data() + first, cache.weight.data() + first,
+            blendRow({in.base, map.sampleOffset.data() + first, map.weight.data() + first,
                       in.pixel(rect.originX + rect.xBegin, y),
                       out.pixel(rect.originX + rect.xBegin, y), w, readLimit});
         }
@@ -69,64 +69,60 @@ void blendFromCache(ConstFrameView in, FrameView out, const WedgeRect& rect, Maz
 }
 
 // Which row blend a kernel set uses.
-enum class Blend { Scalar, Best };
-
-maze::BlendRowFn blendFor(Blend blend) {
-    static const maze::BlendRowFn best = maze::selectBlendRow();
-    return blend == Blend::Scalar ? &maze::blendRowScalar : best;
-}
-
-template <Blend blend>
-void transform(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeCache::Key key,
+template <maze::BlendRowFn blendRow>
+void transform(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeMap::Key key,
                MazeParams params, MazeContext& context) {
-    if (!context.cache.valid || !(context.cache.key == key)) {
-        context.cache.valid = false;
-        buildCache(in, rect, params, context);
-        context.cache.key = key;
-        context.cache.valid = true;
+    if (!context.map.valid || !(context.map.key == key)) {
+        context.map.valid = false;
+        buildMap(in, rect, params, context);
+        context.map.key = key;
+        context.map.valid = true;
     }
-    blendFromCache(in, out, rect, context, blendFor(blend));
+    blendFromMap(in, out, rect, context, blendRow);
 }
 
-template <Blend blend>
-void mazeWholeFrameCached(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
+template <maze::BlendRowFn blendRow>
+void mazeWholeFrameMapped(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
                           int32_t y1, MazeParams params, MazeContext& context) {
     if (!offsetsFit(in))
         return mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
     if (y0 >= y1 || x0 >= x1) return;
-    const MazeCache::Key key{in.width, in.height, in.stride, x0,    y0,
-                             x1 - x0,  y1 - y0,   false,     params};
-    transform<blend>(in, out, maze::wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key,
-                     params, context);
+    const MazeMap::Key key{in.width, in.height, in.stride, x0, y0, x1 - x0, y1 - y0, false, params};
+    transform<blendRow>(in, out, maze::wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key,
+                        params, context);
 }
 
-template <Blend blend>
-void mazeEffectAreaCached(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
+template <maze::BlendRowFn blendRow>
+void mazeEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
                           MazeContext& context) {
     if (!offsetsFit(in)) return mazeReferenceKernels().effectArea(in, out, area, params, context);
     copyFrameSliced(in, out, context.slices);
     if (area.height < 1 || area.width <= 0) return;
-    const MazeCache::Key key{in.width,   in.height,   in.stride, area.x0, area.y0,
-                             area.width, area.height, true,      params};
-    transform<blend>(in, out, maze::areaRect(area), key, params, context);
+    const MazeMap::Key key{in.width,   in.height,   in.stride, area.x0, area.y0,
+                           area.width, area.height, true,      params};
+    transform<blendRow>(in, out, maze::areaRect(area), key, params, context);
 }
 
 }  // namespace
 
-const MazeKernels& mazeCachedScalarKernels() {
-    static const MazeKernels kernels{&mazeWholeFrameCached<Blend::Scalar>,
-                                     &mazeEffectAreaCached<Blend::Scalar>};
-    return kernels;
-}
-
-const MazeKernels& mazeCachedKernels() {
-    static const MazeKernels kernels{&mazeWholeFrameCached<Blend::Best>,
-                                     &mazeEffectAreaCached<Blend::Best>};
-    return kernels;
+const KernelVariants<MazeKernels>& mazeKernelVariants() {
+    static const KernelVariants<MazeKernels> variants = [] {
+        KernelVariants<MazeKernels> v(mazeReferenceKernels());
+        v.add("portable", 0,
+              {&mazeWholeFrameMapped<&maze::blendRowScalar>,
+               &mazeEffectAreaMapped<&maze::blendRowScalar>});
+#if defined(__x86_64__)
+        v.add("avx2", kCpuAvx2,
+              {&mazeWholeFrameMapped<&maze::blendRowAvx2>,
+               &mazeEffectAreaMapped<&maze::blendRowAvx2>});
+#endif
+        return v;
+    }();
+    return variants;
 }
 
 const MazeKernels& mazeKernels() {
-    return mazeCachedKernels();
+    return mazeKernelVariants().selected();
 }
 
 }  // namespace zk

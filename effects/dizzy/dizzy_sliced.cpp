@@ -63,31 +63,26 @@ const DizzyKernels& slicedKernels() {
 
 namespace dizzy {
 
-#if defined(__x86_64__)
-// The AVX2 row, or null where the machine lacks AVX2 (dizzy_rows_avx2.cpp).
-BlendRowFn avx2BlendRow();
-#endif
-
 BlendRowFn portableBlendRow() {
-    return &portableRow;
-}
-
-BlendRowFn bestBlendRow() {
-#if defined(__x86_64__)
-    static const BlendRowFn best = avx2BlendRow();
-    if (best) return best;
-#endif
     return &portableRow;
 }
 
 }  // namespace dizzy
 
-const DizzyKernels& dizzyPortableKernels() {
-    return slicedKernels<&dizzy::portableBlendRow>();
+const KernelVariants<DizzyKernels>& dizzyKernelVariants() {
+    static const KernelVariants<DizzyKernels> variants = [] {
+        KernelVariants<DizzyKernels> v(dizzyReferenceKernels());
+        v.add("portable", 0, slicedKernels<&dizzy::portableBlendRow>());
+#if defined(__x86_64__)
+        v.add("avx2", kCpuAvx2, slicedKernels<&dizzy::avx2BlendRow>());
+#endif
+        return v;
+    }();
+    return variants;
 }
 
 const DizzyKernels& dizzyKernels() {
-    return slicedKernels<&dizzy::bestBlendRow>();
+    return dizzyKernelVariants().selected();
 }
 
 }  // namespace zk
