@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/dizzy/dizzy_effect.h"
-#include "tests/support/allocation_counter.h"
-#include "tests/support/test_frames.h"
-
+#include "tests/support/allocation_check.h"
 
 namespace zk {
 namespace {
@@ -18,13 +16,7 @@ TEST(DizzyAllocation, FramesAfterTheFirstAllocateNothing) {
         dizzy.put(kDizzyBottom, 40);
         dizzy.put(kDizzyLeft, 3);
         dizzy.put(kDizzyEffectAreaEnabled, area);
-        dizzy.startStreaming();
-        test::TestFrame in(64, 48), out(64, 48);
-        in.fillRandom(3);
-        dizzy.transform24(in.view(), out.view());
-        const long before = test::allocationCount();
-        for (int f = 0; f < 20; ++f) dizzy.transform24(in.view(), out.view());
-        EXPECT_EQ(test::allocationCount() - before, 0) << (area ? "area" : "whole");
+        EXPECT_EQ(test::allocationsAfterFirstFrame(dizzy, 64, 48), 0) << (area ? "area" : "whole");
     }
 }
 

@@ -8,35 +8,15 @@
 #include <vector>
 
 #include "effects/dizzy/dizzy_effect.h"
-#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
+#include "tests/support/variant_executors.h"
 
 namespace zk {
 namespace {
 
 using test::TestFrame;
 
-struct Variant {
-    std::string_view name;
-    const DizzyKernels& kernels;
-    SliceExecutor& slices;
-};
-
-class DizzyKernelVariants : public ::testing::Test {
-  protected:
-    std::vector<Variant> variants() {
-        std::vector<Variant> v;
-        for (const KernelVariant<DizzyKernels>& k : dizzyKernelVariants().all().subspan(1)) {
-            if (!machineRuns(k.info)) continue;
-            v.push_back({k.info.name, k.table, serialExecutor()});
-            v.push_back({k.info.name, k.table, *two_});
-            v.push_back({k.info.name, k.table, *eight_});
-        }
-        return v;
-    }
-    std::unique_ptr<SliceExecutor> two_ = makeThreadPoolExecutor(2);
-    std::unique_ptr<SliceExecutor> eight_ = makeThreadPoolExecutor(8);
-};
+using DizzyKernelVariants = test::VariantsOnExecutors<DizzyKernels, &dizzyKernelVariants>;
 
 TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
     std::mt19937 rng(99);

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/rain/rain_effect.h"
-#include "tests/support/allocation_counter.h"
-#include "tests/support/test_frames.h"
-
+#include "tests/support/allocation_check.h"
 
 namespace zk {
 namespace {
@@ -19,13 +17,7 @@ TEST(RainAllocation, FramesAfterTheFirstAllocateNothing) {
         rain.put(kRainRight, 60);
         rain.put(kRainBottom, 40);
         rain.put(kRainEffectAreaEnabled, area);
-        rain.startStreaming();
-        test::TestFrame in(64, 48), out(64, 48);
-        in.fillRandom(3);
-        rain.transform24(in.view(), out.view());
-        const long before = test::allocationCount();
-        for (int f = 0; f < 20; ++f) rain.transform24(in.view(), out.view());
-        EXPECT_EQ(test::allocationCount() - before, 0) << (area ? "area" : "whole");
+        EXPECT_EQ(test::allocationsAfterFirstFrame(rain, 64, 48), 0) << (area ? "area" : "whole");
     }
 }
 

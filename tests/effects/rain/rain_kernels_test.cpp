@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "effects/rain/rain_effect.h"
-#include "tests/support/kernel_variants.h"
 #include "tests/support/test_frames.h"
+#include "tests/support/variant_executors.h"
 
 namespace zk {
 namespace {
@@ -42,27 +42,7 @@ struct OwnedGrids {
 };
 
 // Every sliced kernel set on 1, 2 and 8 threads.
-struct Variant {
-    std::string_view name;
-    const RainKernels& kernels;
-    SliceExecutor& slices;
-};
-
-class RainKernelVariants : public ::testing::Test {
-  protected:
-    std::vector<Variant> variants() {
-        std::vector<Variant> v;
-        for (const KernelVariant<RainKernels>& k : rainKernelVariants().all().subspan(1)) {
-            if (!machineRuns(k.info)) continue;
-            v.push_back({k.info.name, k.table, serialExecutor()});
-            v.push_back({k.info.name, k.table, *two_});
-            v.push_back({k.info.name, k.table, *eight_});
-        }
-        return v;
-    }
-    std::unique_ptr<SliceExecutor> two_ = makeThreadPoolExecutor(2);
-    std::unique_ptr<SliceExecutor> eight_ = makeThreadPoolExecutor(8);
-};
+using RainKernelVariants = test::VariantsOnExecutors<RainKernels, &rainKernelVariants>;
 
 TEST_F(RainKernelVariants, MatchTheReference) {
     const RainKernels& ref = rainReferenceKernels();
