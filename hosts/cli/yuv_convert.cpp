@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "core/cpu_features.h"
+
 namespace zk::cli::yuv {
 namespace {
 
@@ -184,7 +186,7 @@ ZK_AVX2 void toYuvRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0
 }
 
 bool hasAvx2() {
-    return __builtin_cpu_supports("avx2");
+    return (zk::cpuFeatures() & zk::kCpuAvx2) != 0;
 }
 
 }  // namespace
