@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Whole commands side by side on the same input: 100 frames of 1920x1080 Y4M
+# (4:2:0) in and out, each command with its default threads. Prints the median
+# wall time of each over RUNS runs (default 5) and the ratio zkefx / ffmpeg.
+#
+#   bench/end_to_end.sh [path/to/zkefx]     (default: build/release/hosts/cli/zkefx)
+set -euo pipefail
+zkefx="${1:-build/release/hosts/cli/zkefx}"
+runs="${RUNS:-5}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 100 -pix_fmt yuv420p \
+    "$work/in.y4m"
+
+# The median wall time in seconds of running "$@" $runs times (after one warm-up).
+median() {
+    "$@" >/dev/null 2>&1
+    local times=()
+    for ((i = 0; i < runs; i++)); do
+        local start end
+        start=$(date +%s.%N)
+        "$@" >/dev/null 2>&1
+        end=$(date +%s.%N)
+        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
+    done
+    printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+compare() {
+    local name="$1" ours theirs
+    shift
+    local split=0
+    for arg in "$@"; do [[ $arg == -- ]] && break; split=$((split + 1)); done
+    local ourCommand=("${@:1:split}") theirCommand=("${@:split+2}")
+    ours=$(median "${ourCommand[@]}")
+    theirs=$(median "${theirCommand[@]}")
+    printf '%-14s zkefx %.3f s   ffmpeg %.3f s   ratio %.2f\n' "$name" "$ours" "$theirs" \
+        "$(awk -v a="$ours" -v b="$theirs" 'BEGIN {print a / b}')"
+}
+
+compare lens \
+    "$zkefx" render --effect lens -i "$work/in.y4m" -o "$work/z.y4m" -- \
+    ffmpeg -v error -y -i "$work/in.y4m" -vf lenscorrection=k1=0.2:k2=0.1 "$work/f.y4m"
+compare copy-through \
+    "$zkefx" render --effect lens --set Enabled=0 -i "$work/in.y4m" -o "$work/z.y4m" -- \
+    ffmpeg -v error -y -i "$work/in.y4m" -vf format=bgr24,format=yuv420p "$work/f.y4m"
