@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string_view>
 
@@ -44,7 +45,8 @@ int createTemporary(const std::string& path, mode_t mode, std::string& name) {
         std::snprintf(suffix, sizeof suffix, ".tmp-%d-%016llx", static_cast<int>(::getpid()),
                       static_cast<unsigned long long>(random()));
         name = path + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -60,14 +62,28 @@ std::string parentDirectory(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string describeFileError(int error) {
+    if (error == ENODEV) return "not a regular file";
+    if (error == ELOOP) return "a symbolic link where none may be";
+    return std::strerror(error);
+}
+
 FileText readWholeFile(const std::string& path) {
     FileText result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT && errno != ENOTDIR) result.error = errno;
         return result;
     }
     result.exists = true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.error = ENODEV;
+        ::close(fd);
+        return result;
+    }
+    if (st.st_size > 0) result.text.reserve(static_cast<size_t>(st.st_size));
     char buffer[16384];
     while (true) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -102,6 +118,21 @@ int replaceFile(const std::string& path, const std::string& content, mode_t mode
     return syncDirectory(parentDirectory(path));
 }
 
+std::string followLinks(const std::string& path) {
+    std::string current = path;
+    // The kernel's own limit on links followed in one lookup.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return current;
+        target.resize(static_cast<size_t>(n));
+        current = target.front() == '/' ? target : parentDirectory(current) + "/" + target;
+    }
+    return current;
+}
+
 void removeStaleTemporaries(const std::string& path) {
     const std::string dir = parentDirectory(path);
     const std::string prefix = path.substr(path.rfind('/') + 1) + ".tmp-";
@@ -127,9 +158,16 @@ int makeDirectories(const std::string& path, mode_t mode) {
 }
 
 FileLock::FileLock(const std::string& lockPath, mode_t mode) {
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd_ < 0) {
         error_ = errno;
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = ENODEV;
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
     while (::flock(fd_, LOCK_EX) != 0) {

@@ -10,16 +10,26 @@
 namespace zk::win {
 
 struct FileText {
-    int error = 0;  // 0, or the errno of the failed open or read
+    int error = 0;  // 0, or the errno of the failed open or read (ENODEV: not a regular file)
     bool exists = false;
     std::string text;
 };
 
+// What a FileText error or an answer of these functions means, for a message.
+std::string describeFileError(int error);
+
 // The directory part of a path ("." when there is none).
 std::string parentDirectory(const std::string& path);
 
-// Reads the whole file. A missing file gives exists = false and error = 0.
+// Reads the whole file. A missing file gives exists = false and error = 0. Only a
+// regular file is read: anything else (a FIFO, a device, a directory) is refused
+// with ENODEV without waiting for a writer or reading a byte.
 FileText readWholeFile(const std::string& path);
+
+// The file a link at `path` finally names (relative links taken from the link's
+// folder), or `path` itself when it is no link. A dangling link gives the name it
+// would create, so that writing through links keeps them.
+std::string followLinks(const std::string& path);
 
 // Replaces `path` with `content`: writes a new "<path>.tmp-*" file, flushes it, renames
 // it over `path` and flushes the directory, so that a crash leaves either the old
@@ -36,7 +46,9 @@ void removeStaleTemporaries(const std::string& path);
 int makeDirectories(const std::string& path, mode_t mode);
 
 // An exclusive flock on a lock file, held until destruction. Other processes (and
-// other open handles in this one) that lock the same file wait.
+// other open handles in this one) that lock the same file wait. The lock file is
+// opened without following a link and without waiting on a FIFO; anything but a
+// regular file is refused (ELOOP for a link, ENODEV for the rest).
 class FileLock {
   public:
     FileLock(const std::string& lockPath, mode_t mode);

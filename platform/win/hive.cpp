@@ -226,11 +226,15 @@ bool RegistryKeyData::erase(std::string_view name) {
 
 bool Hive::validKeyPath(std::string_view path) {
     if (path.empty() || path.front() == '\\' || path.back() == '\\') return false;
-    char previous = 0;
+    size_t depth = 1, nameLength = 0;
     for (char c : path) {
         if (isControl(static_cast<unsigned char>(c))) return false;
-        if (c == '\\' && previous == '\\') return false;
-        previous = c;
+        if (c != '\\') {
+            if (++nameLength > kMaxKeyNameLength) return false;
+            continue;
+        }
+        if (nameLength == 0 || ++depth > kMaxKeyDepth) return false;
+        nameLength = 0;
     }
     return true;
 }
@@ -246,6 +250,8 @@ RegistryKeyData* Hive::findKey(std::string_view path) {
 }
 
 RegistryKeyData& Hive::ensureKey(std::string_view path) {
+    // Most calls name a key that exists: one lookup, no prefix walk.
+    if (RegistryKeyData* existing = findKey(path)) return *existing;
     RegistryKeyData* key = nullptr;
     for (size_t end = 0; end != std::string_view::npos;) {
         end = path.find('\\', end + 1);
@@ -283,31 +289,39 @@ std::string Hive::serialize() const {
     return out;
 }
 
-std::optional<Hive> Hive::parse(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+std::optional<Hive> Hive::parse(std::string_view text, HiveParseError* error) {
     Hive hive;
     RegistryKeyData* current = nullptr;
+    size_t number = 0;
+    const auto refuse = [&](const char* reason) -> std::optional<Hive> {
+        if (error) *error = {number, reason};
+        return std::nullopt;
+    };
     while (!text.empty()) {
+        ++number;
         const size_t eol = text.find('\n');
         std::string_view line = text.substr(0, eol);
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        if (line.size() > kMaxHiveLineLength) return refuse("line too long");
+        if (line.find('\0') != std::string_view::npos) return refuse("a zero byte");
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line = trim(line);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
-            if (line.back() != ']') return std::nullopt;
+            if (line.back() != ']') return refuse("a key line without its closing ]");
             const std::string_view path = line.substr(1, line.size() - 2);
-            if (!validKeyPath(path)) return std::nullopt;
+            if (!validKeyPath(path))
+                return refuse("not a key path (empty, control characters, too deep or too long)");
             current = &hive.ensureKey(path);
             continue;
         }
-        if (!current) return std::nullopt;
+        if (!current) return refuse("a value before the first key");
         auto name = parseQuoted(line);
-        if (!name) return std::nullopt;
+        if (!name) return refuse("a value name that is not a quoted text");
         line = trim(line);
-        if (line.empty() || line.front() != '=') return std::nullopt;
+        if (line.empty() || line.front() != '=') return refuse("no = after the value name");
         auto value = parseValueText(trim(line.substr(1)));
-        if (!value) return std::nullopt;
+        if (!value) return refuse("a malformed value");
         current->set(*name, value->type, std::move(value->data));
     }
     return hive;

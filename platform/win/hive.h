@@ -53,6 +53,20 @@ class RegistryKeyData {
     std::unordered_map<std::string, size_t> index_;  // lower-case name -> position
 };
 
+// Limits of a key path: the platform's 255 characters per key name, and a depth
+// far beyond any real key that keeps the keys of one path (each stores its whole
+// path) within a small multiple of the path's own length.
+inline constexpr size_t kMaxKeyNameLength = 255;
+inline constexpr size_t kMaxKeyDepth = 64;
+// The longest line a hive text may have (a binary value of about 340 KB).
+inline constexpr size_t kMaxHiveLineLength = size_t{1} << 20;
+
+// Where and why a hive text does not parse.
+struct HiveParseError {
+    size_t line = 0;  // counted from 1
+    std::string reason;
+};
+
 // Orders key paths without regard to ASCII case.
 struct KeyPathLess {
     using is_transparent = void;
@@ -62,7 +76,8 @@ struct KeyPathLess {
 class Hive {
   public:
     // Whether `path` is a usable key path: non-empty components separated by single
-    // backslashes, no control characters, no leading or trailing backslash.
+    // backslashes, no control characters, no leading or trailing backslash, at most
+    // kMaxKeyDepth components of at most kMaxKeyNameLength characters.
     static bool validKeyPath(std::string_view path);
 
     const RegistryKeyData* findKey(std::string_view path) const;
@@ -75,8 +90,9 @@ class Hive {
 
     // The text form, parents before children, keys in case-insensitive order.
     std::string serialize() const;
-    // Parses the text form; nothing when any line is malformed.
-    static std::optional<Hive> parse(std::string_view text);
+    // Parses the text form, in time and memory linear in its length; nothing when
+    // any line is malformed or too long, `error` (if given) then telling where.
+    static std::optional<Hive> parse(std::string_view text, HiveParseError* error = nullptr);
 
   private:
     std::map<std::string, RegistryKeyData, KeyPathLess> keys_;

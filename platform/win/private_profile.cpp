@@ -49,7 +49,6 @@ struct Line {
     std::string text;  // without its line end
     LineKind kind = LineKind::Other;
     std::string_view name() const;   // section or key name
-    std::string_view value() const;  // key value, blanks removed
 };
 
 std::string_view Line::name() const {
@@ -59,11 +58,6 @@ std::string_view Line::name() const {
         return trim(t.substr(0, t.find(']')));
     }
     return trim(t.substr(0, t.find('=')));
-}
-
-std::string_view Line::value() const {
-    std::string_view t = trim(text);
-    return trim(t.substr(t.find('=') + 1));
 }
 
 LineKind classify(std::string_view text) {
@@ -128,18 +122,32 @@ std::vector<std::pair<size_t, size_t>> ProfileFile::sections(std::string_view na
 }
 
 // The value of the key as the reader answers it: blanks removed, then one pair of
-// matching quotes.
-std::optional<std::string> findValue(const ProfileFile& file, std::string_view section,
+// matching quotes. The text is walked line by line in place, so that a read needs
+// no memory beyond the file's text.
+std::optional<std::string> findValue(std::string_view text, std::string_view section,
                                      std::string_view key) {
-    for (const auto& [begin, end] : file.sections(section))
-        for (size_t i = begin + 1; i < end; ++i) {
-            const Line& line = file.lines[i];
-            if (line.kind != LineKind::Key || !equalsIgnoreCase(line.name(), key)) continue;
-            std::string_view v = line.value();
-            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-                v = v.substr(1, v.size() - 2);
-            return std::string(v);
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
+    bool inSection = false;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view t = trim(line);
+        const LineKind kind = classify(t);
+        if (kind == LineKind::Section) {
+            const std::string_view inner = t.substr(1);
+            inSection = equalsIgnoreCase(trim(inner.substr(0, inner.find(']'))), section);
+            continue;
         }
+        if (!inSection || kind != LineKind::Key) continue;
+        const size_t eq = t.find('=');
+        if (!equalsIgnoreCase(trim(t.substr(0, eq)), key)) continue;
+        std::string_view v = trim(t.substr(eq + 1));
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+        return std::string(v);
+    }
     return std::nullopt;
 }
 
@@ -155,18 +163,6 @@ bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// The file a write replaces: a symbolic link is followed, so that the link stays.
-std::string writeTarget(const char* fileName) {
-    struct stat st {};
-    if (::lstat(fileName, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(fileName, nullptr)) {
-            std::string target(resolved);
-            std::free(resolved);
-            return target;
-        }
-    }
-    return fileName;
-}
 
 }  // namespace
 
@@ -180,7 +176,7 @@ uint32_t getPrivateProfileString(const char* section, const char* key, const cha
         std::lock_guard lock(gProfileMutex);
         const FileText read = readWholeFile(fileName);
         if (read.exists && read.error == 0)
-            value = findValue(ProfileFile::parse(read.text), section, key);
+            value = findValue(read.text, section, key);
     }
     return copyBounded(value ? std::string_view(*value) : fallback, buffer, size);
 }
@@ -194,7 +190,8 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
     if (value && hasLineBreak(value)) return false;
 
     std::lock_guard lock(gProfileMutex);
-    const std::string target = writeTarget(fileName);
+    // A symbolic link is followed, so that the link stays.
+    const std::string target = followLinks(fileName);
     const FileText read = readWholeFile(target);
     if (read.error) return false;
     ProfileFile file = ProfileFile::parse(read.text);

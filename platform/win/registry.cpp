@@ -55,54 +55,85 @@ int32_t fromErrno(int error, int32_t otherwise) {
     return (error == EACCES || error == EPERM || error == EROFS) ? ERROR_ACCESS_DENIED : otherwise;
 }
 
-// Parses the hive text; a file that does not parse is moved aside (when it is
-// still the same file once the lock is held) and the hive counts as empty.
-Hive parseOrMoveAside(const std::string& file, const FileText& read, RegistryRoot root,
-                      bool lockHeld) {
-    if (auto hive = Hive::parse(read.text)) return std::move(*hive);
-    if (lockHeld) {
-        moveAside(file, ".corrupt");
-        return {};
+std::mutex gProblemMutex;
+RegistryProblemHandler gProblemHandler;
+
+void report(RegistryProblem::Kind kind, std::string message) {
+    RegistryProblemHandler handler;
+    {
+        std::lock_guard lock(gProblemMutex);
+        handler = gProblemHandler;
     }
-    // Another process may have replaced the file meanwhile: look again under the lock.
-    FileLock lock(file + ".lock", fileMode(root));
-    if (lock.error() == 0) {
-        const FileText again = readWholeFile(file);
-        if (again.exists && again.error == 0) {
-            if (auto hive = Hive::parse(again.text)) return std::move(*hive);
-            moveAside(file, ".corrupt");
-        }
-    }
-    return {};
+    if (handler) handler({kind, std::move(message)});
+}
+
+std::string parseProblem(const std::string& file, const HiveParseError& error) {
+    return file + ":" + std::to_string(error.line) + ": not a registry hive (" + error.reason +
+           ")";
 }
 
 // The hive as it is on disk now (no lock taken: the file is only ever replaced
-// whole, so a reader sees one complete commit).
+// whole, so a reader sees one complete commit). A reader never changes the file:
+// a hive that does not parse is reported and counts as empty.
 int32_t readHive(RegistryRoot root, Hive& hive) {
     const std::string file = hiveFile(root);
     if (file.empty()) return ERROR_FILE_NOT_FOUND;
     const FileText read = readWholeFile(file);
-    if (read.error) return fromErrno(read.error, ERROR_READ_FAULT);
-    hive = read.exists ? parseOrMoveAside(file, read, root, false) : Hive{};
+    if (read.error) {
+        report(RegistryProblem::Kind::Read,
+               "cannot read the registry hive " + file + ": " + describeFileError(read.error));
+        return fromErrno(read.error, ERROR_READ_FAULT);
+    }
+    hive = {};
+    if (!read.exists) return ERROR_SUCCESS;
+    HiveParseError error;
+    if (auto parsed = Hive::parse(read.text, &error)) {
+        hive = std::move(*parsed);
+    } else {
+        report(RegistryProblem::Kind::Read, parseProblem(file, error) + "; using the defaults");
+    }
     return ERROR_SUCCESS;
 }
 
 // One commit: read the current hive under the lock, let `change` edit it, and
-// replace the file when `change` reports an edit.
+// replace the file when `change` reports an edit. A link at the hive's name is
+// followed, so the link stays and its target is written. A hive that does not
+// parse is moved aside first, and the commit starts from an empty one.
 int32_t commit(RegistryRoot root, const std::function<bool(Hive&)>& change) {
-    const std::string file = hiveFile(root);
-    if (file.empty()) return ERROR_ACCESS_DENIED;
+    const std::string named = hiveFile(root);
+    if (named.empty()) return ERROR_ACCESS_DENIED;
+    const std::string file = followLinks(named);
+    const auto fail = [&](const std::string& what, int error, int32_t otherwise) {
+        report(RegistryProblem::Kind::Commit,
+               "cannot store settings in " + named + ": " + what + describeFileError(error));
+        return fromErrno(error, otherwise);
+    };
     if (const int rc = makeDirectories(parentDirectory(file), directoryMode(root)))
-        return fromErrno(rc, ERROR_WRITE_FAULT);
+        return fail("creating its folder: ", rc, ERROR_WRITE_FAULT);
     FileLock lock(file + ".lock", fileMode(root));
-    if (lock.error()) return fromErrno(lock.error(), ERROR_WRITE_FAULT);
+    if (lock.error()) return fail("the lock " + file + ".lock: ", lock.error(), ERROR_WRITE_FAULT);
     removeStaleTemporaries(file);
     const FileText read = readWholeFile(file);
-    if (read.error) return fromErrno(read.error, ERROR_READ_FAULT);
-    Hive hive = read.exists ? parseOrMoveAside(file, read, root, true) : Hive{};
+    if (read.error) return fail("", read.error, ERROR_READ_FAULT);
+    Hive hive;
+    HiveParseError error;
+    if (read.exists) {
+        if (auto parsed = Hive::parse(read.text, &error)) {
+            hive = std::move(*parsed);
+        } else {
+            const std::string aside = moveAside(file, ".corrupt");
+            if (aside.empty()) {
+                const int moveError = errno;
+                return fail(parseProblem(file, error) + " and cannot be moved aside: ", moveError,
+                            ERROR_WRITE_FAULT);
+            }
+            report(RegistryProblem::Kind::MovedAside,
+                   parseProblem(file, error) + "; moved to " + aside + ", starting afresh");
+        }
+    }
     if (!change(hive)) return ERROR_SUCCESS;
     if (const int rc = replaceFile(file, hive.serialize(), fileMode(root)))
-        return fromErrno(rc, ERROR_WRITE_FAULT);
+        return fail("", rc, ERROR_WRITE_FAULT);
     return ERROR_SUCCESS;
 }
 
@@ -121,6 +152,11 @@ std::string hiveFile(RegistryRoot root) {
     }
     const std::string dir = userConfigDirectory();
     return dir.empty() ? std::string() : dir + "/zkefx/registry/user.reg";
+}
+
+void setRegistryProblemHandler(RegistryProblemHandler handler) {
+    std::lock_guard lock(gProblemMutex);
+    gProblemHandler = std::move(handler);
 }
 
 void setHiveFile(RegistryRoot root, std::string file) {

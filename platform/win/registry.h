@@ -13,11 +13,14 @@
 // visible to others when it is flushed or closed. Each flush is one commit: under
 // an exclusive lock on "<hive>.lock" the hive file is read again, the handle's
 // changes are applied to it, and the result replaces the file atomically, so
-// commits of different processes never lose each other's values. A hive file
-// that cannot be parsed is renamed to "<hive>.corrupt" (or "-2", "-3", ...) and
-// counts as empty.
+// commits of different processes never lose each other's values. A link at the
+// hive's name is followed, so it stays a link. A hive file that cannot be parsed
+// counts as empty; readers leave it alone, and the next commit renames it to
+// "<hive>.corrupt" (or "-2", "-3", ...) before writing a new one. Hives and locks
+// that are not regular files are refused without waiting on them.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +47,23 @@ std::string hiveFile(RegistryRoot root);
 // Makes the process use `file` for the root's hive; an empty name restores the
 // default location.
 void setHiveFile(RegistryRoot root, std::string file);
+
+// A problem with a hive file, in a message naming the file and the reason. The
+// registry functions answer their error codes as always; a host that wants to tell
+// its user more installs a handler.
+struct RegistryProblem {
+    enum class Kind {
+        Read,        // a hive could not be read or parsed; its keys count as missing
+        MovedAside,  // a commit moved a damaged hive aside and started a new one
+        Commit,      // a commit failed and stored nothing
+    };
+    Kind kind;
+    std::string message;
+};
+using RegistryProblemHandler = std::function<void(const RegistryProblem&)>;
+// Replaces the handler (empty: none) for the whole process; it may be called on
+// any thread that uses the registry.
+void setRegistryProblemHandler(RegistryProblemHandler handler);
 
 class RegistryKey {
   public:

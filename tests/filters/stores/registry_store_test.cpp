@@ -131,8 +131,10 @@ TEST_F(RegistryStoreTest, ADamagedHiveGivesTheDefaultsAndIsKeptAside) {
     loaded.put(kTileWidth, 30);
     loadFromRegistry(loaded);
     EXPECT_EQ(loaded.get(kTileWidth), 20);
-    EXPECT_TRUE(std::filesystem::exists(hive() + ".corrupt"));
+    // A load only reads: the damaged file stays where it is until a commit.
+    EXPECT_FALSE(std::filesystem::exists(hive() + ".corrupt"));
     EXPECT_EQ(commitToRegistry(tile), win::ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(hive() + ".corrupt"));
     loadFromRegistry(loaded);
     EXPECT_EQ(loaded.get(kTileWidth), 40);
 }

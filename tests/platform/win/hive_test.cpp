@@ -82,3 +82,48 @@ TEST(HiveKeys, EraseTreeRemovesTheKeyAndItsChildrenOnly) {
 
 }  // namespace
 }  // namespace zk::win
+
+namespace zk::win {
+namespace {
+
+std::string nestedPath(size_t depth) {
+    std::string path = "k";
+    for (size_t i = 1; i < depth; ++i) path += "\\k";
+    return path;
+}
+
+// "[path]" and a line end.
+std::string keyLine(const std::string& path) {
+    std::string line = "[";
+    line += path;
+    line += "]\n";
+    return line;
+}
+
+TEST(HiveLimits, DeepPathsAndLongLinesAreRefusedWithTheirLine) {
+    // 50 000 nested keys in one line of 100 KB: every prefix would be a key.
+    const std::string deep = "; header\n" + keyLine(nestedPath(50000));
+    HiveParseError error;
+    EXPECT_FALSE(Hive::parse(deep, &error));
+    EXPECT_EQ(error.line, 2u);
+    EXPECT_NE(error.reason.find("too deep"), std::string::npos) << error.reason;
+
+    std::string longLine = "[A]\n\"x\"=hex:";
+    longLine.append(kMaxHiveLineLength, '0').append("\n");
+    EXPECT_FALSE(Hive::parse(longLine, &error));
+    EXPECT_EQ(error.line, 2u);
+
+    const std::string longName(kMaxKeyNameLength + 1, 'n');
+    EXPECT_FALSE(Hive::parse(keyLine(longName)));
+    EXPECT_FALSE(Hive::validKeyPath(nestedPath(kMaxKeyDepth + 1)));
+
+    // At the limits the keys are kept, parents included.
+    const std::string name(kMaxKeyNameLength, 'n');
+    const auto hive = Hive::parse(keyLine(nestedPath(kMaxKeyDepth)) + keyLine(name));
+    ASSERT_TRUE(hive);
+    EXPECT_NE(hive->findKey(nestedPath(kMaxKeyDepth)), nullptr);
+    EXPECT_NE(hive->findKey(nestedPath(kMaxKeyDepth / 2)), nullptr);
+}
+
+}  // namespace
+}  // namespace zk::win

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "tests/platform/win/temp_dir.h"
 
@@ -142,16 +146,28 @@ TEST_F(RegistryTest, DamagedHiveIsMovedAsideNeverOverwrittenAndCountsAsEmpty) {
     std::filesystem::create_directories(dir_.path() / "registry");
     const std::string garbage("[K]\n\"x\"=dword:1\n\x01\x02\0\xff garbage", 28);
     test::writeFile(hive(), garbage);
+    std::vector<RegistryProblem> problems;
+    setRegistryProblemHandler([&](const RegistryProblem& p) { problems.push_back(p); });
     RegistryKey key;
+    // A reader leaves the file alone and says where it stopped.
     EXPECT_EQ(key.open(kUser, "K"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(test::readFile(hive() + ".corrupt"), garbage);
-    EXPECT_FALSE(std::filesystem::exists(hive()));
+    EXPECT_EQ(test::readFile(hive()), garbage);
+    EXPECT_FALSE(std::filesystem::exists(hive() + ".corrupt"));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, RegistryProblem::Kind::Read);
+    EXPECT_NE(problems[0].message.find(hive() + ":3: "), std::string::npos) << problems[0].message;
 
-    // A second damaged file goes beside the first, and a commit starts afresh.
-    test::writeFile(hive(), "not a hive");
+    // A writer moves it aside, says so, and starts afresh.
     ASSERT_EQ(key.create(kUser, "K"), ERROR_SUCCESS);
+    EXPECT_EQ(test::readFile(hive() + ".corrupt"), garbage);
+    EXPECT_EQ(problems.back().kind, RegistryProblem::Kind::MovedAside);
+    EXPECT_NE(problems.back().message.find(hive() + ".corrupt"), std::string::npos);
+
+    // A second damaged file goes beside the first.
+    test::writeFile(hive(), "not a hive");
     key.setDword("x", 5);
     ASSERT_EQ(key.close(), ERROR_SUCCESS);
+    setRegistryProblemHandler({});
     EXPECT_EQ(test::readFile(hive() + ".corrupt"), garbage);
     EXPECT_EQ(test::readFile(hive() + ".corrupt-2"), "not a hive");
     ASSERT_EQ(key.open(kUser, "K"), ERROR_SUCCESS);
@@ -202,6 +218,98 @@ TEST(RegistryLocation, MachineHiveFollowsTheEnvironment) {
     EXPECT_NE(hiveFile(RegistryRoot::LocalMachine), "/registry/machine.reg");
     saved ? ::setenv("ZKEFX_MACHINE_CONFIG_DIR", kept.c_str(), 1)
           : ::unsetenv("ZKEFX_MACHINE_CONFIG_DIR");
+}
+
+}  // namespace
+}  // namespace zk::win
+
+namespace zk::win {
+namespace {
+
+// Hive files that are not what they should be: every commit fails with a message
+// naming the file, nothing blocks, and links are written through, not replaced.
+class RegistryFileTest : public RegistryTest {
+  protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        std::filesystem::create_directories(dir_.path() / "registry");
+        setRegistryProblemHandler([this](const RegistryProblem& p) { problems_.push_back(p); });
+    }
+    void TearDown() override {
+        setRegistryProblemHandler({});
+        RegistryTest::TearDown();
+    }
+    int32_t commitOne() {
+        RegistryKey key;
+        if (const int32_t rc = key.create(kUser, "K")) return rc;
+        key.setDword("x", 7);
+        return key.close();
+    }
+    bool reported(RegistryProblem::Kind kind, const std::string& part) const {
+        for (const RegistryProblem& p : problems_)
+            if (p.kind == kind && p.message.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<RegistryProblem> problems_;
+};
+
+TEST_F(RegistryFileTest, HiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    // A FIFO would block an open for reading until a writer came; a directory reads
+    // as an error. Both are reported, and nothing is stored in their place.
+    ASSERT_EQ(::mkfifo(hive().c_str(), 0600), 0);
+    RegistryKey key;
+    EXPECT_NE(key.open(kUser, "K"), ERROR_SUCCESS);
+    EXPECT_TRUE(reported(RegistryProblem::Kind::Read, hive() + ": not a regular file"));
+    EXPECT_NE(commitOne(), ERROR_SUCCESS);
+    EXPECT_TRUE(reported(RegistryProblem::Kind::Commit, hive()));
+    std::filesystem::remove(hive());
+
+    std::filesystem::create_directory(hive());
+    EXPECT_NE(commitOne(), ERROR_SUCCESS);
+    EXPECT_TRUE(reported(RegistryProblem::Kind::Commit, "cannot store settings in " + hive()));
+    EXPECT_TRUE(std::filesystem::is_directory(hive()));
+}
+
+TEST_F(RegistryFileTest, LockThatIsAFifoOrALinkIsRefused) {
+    ASSERT_EQ(::mkfifo((hive() + ".lock").c_str(), 0600), 0);
+    EXPECT_NE(commitOne(), ERROR_SUCCESS);
+    EXPECT_TRUE(reported(RegistryProblem::Kind::Commit, hive() + ".lock"));
+    std::filesystem::remove(hive() + ".lock");
+
+    // A planted link would make the lock create or truncate a file elsewhere.
+    const std::string victim = dir_.file("victim");
+    std::filesystem::create_symlink(victim, hive() + ".lock");
+    EXPECT_NE(commitOne(), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(victim));
+    EXPECT_FALSE(std::filesystem::exists(hive()));
+}
+
+TEST_F(RegistryFileTest, LinkedHiveStaysALinkAndItsTargetIsWritten) {
+    const std::string target = dir_.file("elsewhere/real.reg");
+    std::filesystem::create_directories(dir_.path() / "elsewhere");
+    std::filesystem::create_symlink("../elsewhere/real.reg", hive());  // dangling at first
+    ASSERT_EQ(commitOne(), ERROR_SUCCESS);
+    ASSERT_EQ(commitOne(), ERROR_SUCCESS);  // once more through the existing target
+    EXPECT_TRUE(std::filesystem::is_symlink(hive()));
+    EXPECT_NE(test::readFile(target).find("\"x\"=dword:00000007"), std::string::npos);
+    RegistryKey key;
+    ASSERT_EQ(key.open(kUser, "K"), ERROR_SUCCESS);
+    EXPECT_EQ(queryDword(key, "x"), 7u);
+}
+
+TEST_F(RegistryFileTest, ReadOnlyFolderFailsTheCommitAndSaysWhy) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    ASSERT_EQ(commitOne(), ERROR_SUCCESS);
+    const std::string before = test::readFile(hive());
+    std::filesystem::permissions(dir_.path() / "registry", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_exec);
+    RegistryKey key;
+    ASSERT_EQ(key.open(kUser, "K"), ERROR_SUCCESS);
+    key.setDword("x", 8);
+    EXPECT_EQ(key.close(), ERROR_ACCESS_DENIED);
+    std::filesystem::permissions(dir_.path() / "registry", std::filesystem::perms::owner_all);
+    EXPECT_TRUE(reported(RegistryProblem::Kind::Commit, hive()));
+    EXPECT_EQ(test::readFile(hive()), before);
 }
 
 }  // namespace
