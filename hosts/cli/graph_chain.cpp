@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "hosts/cli/errors.h"
+#include "hosts/cli/registry_report.h"
 
 namespace zk::cli {
 namespace {
@@ -114,6 +115,8 @@ void GraphChain::commitSettings() {
         const HRESULT hr = invoke(commit);
         if (FAILED(hr))
             throw Failure(stage.name + ": committing the settings failed (" + hresultHex(hr) + ")");
+        // The interface answers S_OK even when nothing was stored.
+        throwIfCommitFailed(stage.name + ": storing the settings");
     }
 }
 

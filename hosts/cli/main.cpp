@@ -10,6 +10,7 @@
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/bench.h"
 #include "hosts/cli/errors.h"
+#include "hosts/cli/registry_report.h"
 #include "hosts/cli/filter_info.h"
 #include "hosts/cli/render.h"
 #include "hosts/cli/settings_command.h"
@@ -242,6 +243,7 @@ int run(int argc, char** argv) {
     }
 
     if (verbose) av_log_set_level(AV_LOG_INFO);
+    reportRegistryProblems();
     if (*list) {
         listEffects(withSettings);
         return 0;

@@ -6,6 +6,7 @@
 #include "filters/transform/effect_filter.h"
 #include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
+#include "hosts/cli/registry_report.h"
 #include "platform/win/registry.h"
 
 namespace zk::cli {
@@ -88,6 +89,7 @@ void runSettings(const SettingsJob& job) {
 
     if (job.action == "reset") {
         const int32_t rc = removeFromRegistry(entry.descriptor);
+        throwIfCommitFailed("removing the stored settings of " + name);
         if (rc != win::ERROR_SUCCESS && rc != win::ERROR_FILE_NOT_FOUND)
             throw Failure("removing the stored settings of " + name + " failed (error " +
                           std::to_string(rc) + ")");
@@ -115,9 +117,11 @@ void runSettings(const SettingsJob& job) {
              "importing " + *job.file + " into " + name);
         call(methodCall(*filter.common, name, "CommitSettings", {}),
              "storing the settings of " + name);
+        throwIfCommitFailed("storing the settings of " + name);
     } else if (job.action == "commit") {
         call(methodCall(*filter.common, name, "CommitSettings", {}),
              "storing the settings of " + name);
+        throwIfCommitFailed("storing the settings of " + name);
     } else {
         throw UsageError("unknown settings action " + job.action);
     }

@@ -48,7 +48,7 @@ enum class LineKind { Other, Section, Key };
 struct Line {
     std::string text;  // without its line end
     LineKind kind = LineKind::Other;
-    std::string_view name() const;   // section or key name
+    std::string_view name() const;  // section or key name
 };
 
 std::string_view Line::name() const {
@@ -163,7 +163,6 @@ bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-
 }  // namespace
 
 uint32_t getPrivateProfileString(const char* section, const char* key, const char* defaultText,
@@ -175,8 +174,7 @@ uint32_t getPrivateProfileString(const char* section, const char* key, const cha
     {
         std::lock_guard lock(gProfileMutex);
         const FileText read = readWholeFile(fileName);
-        if (read.exists && read.error == 0)
-            value = findValue(read.text, section, key);
+        if (read.exists && read.error == 0) value = findValue(read.text, section, key);
     }
     return copyBounded(value ? std::string_view(*value) : fallback, buffer, size);
 }

@@ -68,8 +68,7 @@ void report(RegistryProblem::Kind kind, std::string message) {
 }
 
 std::string parseProblem(const std::string& file, const HiveParseError& error) {
-    return file + ":" + std::to_string(error.line) + ": not a registry hive (" + error.reason +
-           ")";
+    return file + ":" + std::to_string(error.line) + ": not a registry hive (" + error.reason + ")";
 }
 
 // The hive as it is on disk now (no lock taken: the file is only ever replaced

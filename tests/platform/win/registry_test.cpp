@@ -2,7 +2,6 @@
 #include "platform/win/registry.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
