@@ -1,0 +1,345 @@
+// Draws one property page from its dialog template as the page logic reports
+// it: every control at its own rectangle, in dialog units converted with the
+// metrics of the template's font, as the platform lays dialogs out. The page
+// logic owns every state: a control shows what the last answer said, and a
+// user action only asks for the next answer.
+"use strict";
+
+const ZkDialog = (() => {
+  // The platform's dialog fonts are not on this machine; these have close
+  // metrics, and whichever is found is measured, so that labels fit.
+  const FONT_STACK = "Tahoma, 'MS Sans Serif', 'Liberation Sans', Arimo, 'DejaVu Sans', sans-serif";
+  const SCREEN_DPI = 96;
+
+  // Base units of a font: the average width of the 52 Latin letters (rounded
+  // as the platform rounds) and the line height, in pixels.
+  function baseUnits(pixelHeight) {
+    const canvas = document.createElement("canvas");
+    const context = canvas.getContext("2d");
+    context.font = `${pixelHeight}px ${FONT_STACK}`;
+    const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const metrics = context.measureText(letters);
+    const cx = Math.floor((metrics.width + 26) / 52);
+    const cy = Math.ceil(metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent);
+    return { cx: Math.max(cx, 1), cy: Math.max(cy, 1) };
+  }
+
+  // Pixels of a template font: points at the screen's resolution, scaled.
+  function fontPixels(font, zoom) {
+    const points = font && font.points ? font.points : 8;
+    return Math.round((points * SCREEN_DPI * zoom) / 72);
+  }
+
+  function mulDiv(a, b, c) {
+    return Math.round((a * b) / c);
+  }
+
+  // Label text with its mnemonic: "&Left" underlines the L, "&&" is one "&".
+  function mnemonicText(element, text) {
+    element.textContent = "";
+    let i = 0;
+    let plain = "";
+    while (i < text.length) {
+      const c = text[i];
+      if (c === "&" && i + 1 < text.length) {
+        if (text[i + 1] === "&") {
+          plain += "&";
+          i += 2;
+          continue;
+        }
+        if (plain) element.append(plain);
+        plain = "";
+        const u = document.createElement("u");
+        u.textContent = text[i + 1];
+        element.append(u);
+        i += 2;
+        continue;
+      }
+      plain += c;
+      i += 1;
+    }
+    if (plain) element.append(plain);
+  }
+
+  function hexColour(value) {
+    // A COLORREF is 0x00BBGGRR.
+    const r = value & 255, g = (value >> 8) & 255, b = (value >> 16) & 255;
+    return "#" + [r, g, b].map((v) => v.toString(16).padStart(2, "0")).join("");
+  }
+
+  const KIND_ALIASES = {
+    check: "checkbox", checkbox: "checkbox", autocheckbox: "checkbox",
+    radio: "radio", radiobutton: "radio", autoradiobutton: "radio",
+    button: "button", pushbutton: "button", defpushbutton: "button",
+    edit: "edit",
+    updown: "updown", "up-down": "updown", spin: "updown",
+    slider: "slider", trackbar: "slider",
+    group: "group", groupbox: "group",
+    static: "static", text: "static", label: "static", ltext: "static", ctext: "static", rtext: "static",
+    swatch: "swatch", icon: "icon", link: "link",
+  };
+
+  function kindOf(control) {
+    const kind = String(control.kind || "static").toLowerCase().replace(/_/g, "");
+    return KIND_ALIASES[kind] || kind;
+  }
+
+  // Builds the page's element. `send(action)` hands a user action to the page
+  // logic; the answer comes back through update().
+  class Page {
+    // `pending(id)`: whether actions on that control are still on their way,
+    // in which case an edit keeps what the user typed since.
+    constructor(state, send, zoom, pending) {
+      this.send = send;
+      this.pending = pending || (() => false);
+      this.zoom = zoom;
+      this.elements = new Map();
+      this.root = document.createElement("div");
+      this.root.className = "dialog";
+      this.root.tabIndex = -1;
+      this.layout(state);
+      this.update(state);
+      this.root.addEventListener("pointerover", (event) => {
+        const target = event.target.closest("[data-control]");
+        // The pointer over the page itself (no control) is control 0.
+        const id = target ? Number(target.dataset.control) : 0;
+        if (id !== this.hovered) {
+          this.hovered = id;
+          this.send({ action: "hover", id });
+        }
+      });
+    }
+
+    layout(state) {
+      const dialog = state.dialog || {};
+      const pixels = fontPixels(dialog.font, this.zoom);
+      const units = baseUnits(pixels);
+      this.units = units;
+      this.toX = (du) => mulDiv(du, units.cx, 4);
+      this.toY = (du) => mulDiv(du, units.cy, 8);
+      this.root.style.font = `${pixels}px ${FONT_STACK}`;
+      this.root.style.width = `${this.toX(dialog.width || 0)}px`;
+      this.root.style.height = `${this.toY(dialog.height || 0)}px`;
+      for (const control of state.controls) this.root.append(this.build(control));
+    }
+
+    place(element, control) {
+      const [x, y, w, h] = control.rect || [0, 0, 0, 0];
+      element.style.left = `${this.toX(x)}px`;
+      element.style.top = `${this.toY(y)}px`;
+      element.style.width = `${this.toX(x + w) - this.toX(x)}px`;
+      element.style.height = `${this.toY(y + h) - this.toY(y)}px`;
+    }
+
+    build(control) {
+      const kind = kindOf(control);
+      const builder = this[`build_${kind}`] || this.build_static;
+      const element = builder.call(this, control);
+      element.classList.add("control", `kind-${kind}`);
+      if (control.id !== undefined && control.id !== 65535 && control.id !== -1) {
+        element.dataset.control = control.id;
+        element.id = `control-${control.id}`;
+      }
+      this.place(element, control);
+      this.elements.set(this.keyOf(control), { element, kind, control });
+      return element;
+    }
+
+    // Controls without an id of their own (65535) are told apart by position.
+    keyOf(control) {
+      return control.id !== 65535 && control.id !== -1 && control.id !== undefined
+        ? `id:${control.id}`
+        : `at:${(control.rect || []).join(",")}:${control.text || ""}`;
+    }
+
+    build_group(control) {
+      const box = document.createElement("div");
+      const legend = document.createElement("span");
+      legend.className = "legend";
+      box.append(legend);
+      box.label = legend;
+      return box;
+    }
+
+    build_static(control) {
+      const text = document.createElement("div");
+      text.label = text;
+      if (control.id === 113) text.classList.add("help-line");
+      const align = String(control.align || control.style || "").toLowerCase();
+      if (align.includes("center")) text.classList.add("centre");
+      if (align.includes("right")) text.classList.add("right");
+      return text;
+    }
+
+    build_link(control) {
+      const link = this.build_static(control);
+      link.classList.add("link");
+      link.addEventListener("pointerdown", (event) => {
+        if (event.button === 0) this.send({ action: "press", id: control.id });
+      });
+      link.addEventListener("pointerup", (event) => {
+        if (event.button === 0) this.send({ action: "release", id: control.id });
+      });
+      return link;
+    }
+
+    build_icon(control) {
+      const icon = document.createElement("div");
+      icon.className = "icon";
+      return icon;
+    }
+
+    build_swatch(control) {
+      return document.createElement("div");
+    }
+
+    build_checkbox(control) {
+      return this.buildToggle(control, "checkbox");
+    }
+
+    build_radio(control) {
+      return this.buildToggle(control, "radio");
+    }
+
+    // A check box or radio button shows the state the page logic answered:
+    // the browser's own toggling is undone, and the click goes to the page.
+    buildToggle(control, type) {
+      const label = document.createElement("label");
+      const input = document.createElement("input");
+      input.type = type;
+      input.tabIndex = 0;
+      const text = document.createElement("span");
+      label.append(input, text);
+      label.label = text;
+      label.input = input;
+      label.addEventListener("click", (event) => {
+        event.preventDefault();
+        if (!input.disabled) this.send({ action: "click", id: control.id });
+      });
+      input.addEventListener("keydown", (event) => {
+        if (event.key === " ") {
+          event.preventDefault();
+          if (!input.disabled) this.send({ action: "click", id: control.id });
+        }
+      });
+      return label;
+    }
+
+    build_button(control) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.label = button;
+      button.input = button;
+      button.addEventListener("click", () => this.send({ action: "click", id: control.id }));
+      return button;
+    }
+
+    build_edit(control) {
+      const input = document.createElement("input");
+      input.type = "text";
+      input.spellcheck = false;
+      input.autocomplete = "off";
+      if (control.digits !== false) input.inputMode = "numeric";
+      input.input = input;
+      input.addEventListener("beforeinput", (event) => {
+        // A digits-only edit takes no other characters, as the platform's does.
+        if (control.digits !== false && event.data && /[^0-9]/.test(event.data)) event.preventDefault();
+      });
+      input.addEventListener("input", () => {
+        this.send({ action: "type", id: control.id, text: input.value });
+      });
+      input.addEventListener("keydown", (event) => {
+        // The arrow keys in an edit move the up-down attached to it.
+        const buddy = this.buddyOf(control.id);
+        if (buddy === undefined) return;
+        if (event.key === "ArrowUp" || event.key === "ArrowDown") {
+          event.preventDefault();
+          this.send({ action: "spin", id: buddy, direction: event.key === "ArrowUp" ? "up" : "down" });
+        }
+      });
+      return input;
+    }
+
+    buddyOf(editId) {
+      for (const { control, kind } of this.elements.values())
+        if (kind === "updown" && control.buddy === editId) return control.id;
+      return undefined;
+    }
+
+    build_updown(control) {
+      const box = document.createElement("div");
+      for (const direction of ["up", "down"]) {
+        const arrow = document.createElement("button");
+        arrow.type = "button";
+        arrow.tabIndex = -1;
+        arrow.className = `arrow ${direction}`;
+        arrow.setAttribute("aria-label", direction);
+        arrow.addEventListener("click", () => this.send({ action: "spin", id: control.id, direction }));
+        box.append(arrow);
+      }
+      box.inputs = [...box.querySelectorAll("button")];
+      return box;
+    }
+
+    build_slider(control) {
+      const input = document.createElement("input");
+      input.type = "range";
+      input.input = input;
+      input.addEventListener("input", () => {
+        this.send({ action: "slide", id: control.id, pos: Number(input.value) });
+      });
+      input.addEventListener("change", () => {
+        // The position the page answered, in case the answer clamped it.
+        this.refresh();
+      });
+      return input;
+    }
+
+    // Takes the page logic's answer.
+    update(state) {
+      this.state = state;
+      for (const control of state.controls) {
+        const entry = this.elements.get(this.keyOf(control));
+        if (!entry) continue;
+        entry.control = control;
+        this.show(entry);
+      }
+    }
+
+    refresh() {
+      if (this.state) this.update(this.state);
+    }
+
+    show({ element, kind, control }) {
+      const enabled = control.enabled !== false;
+      element.classList.toggle("disabled", !enabled);
+      if (element.label && control.text !== undefined) mnemonicText(element.label, control.text);
+      if (element.input) element.input.disabled = !enabled;
+      if (element.inputs) for (const input of element.inputs) input.disabled = !enabled;
+      switch (kind) {
+        case "checkbox":
+        case "radio":
+          element.input.checked = !!control.checked;
+          break;
+        case "edit":
+          if (!this.pending(control.id) && element.value !== control.text)
+            element.value = control.text ?? "";
+          break;
+        case "slider":
+          element.min = control.min ?? 0;
+          element.max = control.max ?? 100;
+          if (control.page) element.step = 1;
+          element.value = control.pos ?? 0;
+          break;
+        case "swatch":
+          if (control.color !== undefined) element.style.background = hexColour(control.color);
+          break;
+        case "updown":
+          element.dataset.pos = control.pos ?? "";
+          break;
+      }
+    }
+  }
+
+  return { Page, hexColour, mnemonicText, kindOf };
+})();

@@ -1,0 +1,280 @@
+// The studio page: one property frame per filter of the chain (its pages as
+// tabs, OK, Cancel and Apply), the live preview, and the render, save and
+// export buttons. User actions go to the page logic one at a time, in the
+// order they happened, so that an answer never overtakes the one before it.
+"use strict";
+
+(() => {
+  const token = new URLSearchParams(location.search).get("token") || "";
+  const withToken = (path) => `${path}${path.includes("?") ? "&" : "?"}token=${encodeURIComponent(token)}`;
+  const ZOOM = 1.25;
+
+  async function request(method, name, body) {
+    const response = await fetch(withToken(`api/${name}`), {
+      method,
+      headers: body === undefined ? {} : { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      cache: "no-store",
+    });
+    const text = await response.text();
+    let json = {};
+    try {
+      json = text ? JSON.parse(text) : {};
+    } catch (error) {
+      json = { error: text };
+    }
+    if (!response.ok) throw new Error(json.error || `${response.status} ${response.statusText}`);
+    return json;
+  }
+
+  // The actions still to send, oldest first. A slide or a pointer move that
+  // is still waiting is replaced by a newer one of the same control.
+  const queue = [];
+  let sending = false;
+
+  function enqueue(item) {
+    const last = queue[queue.length - 1];
+    if (last && last.filter === item.filter && last.action === item.action &&
+        (item.action === "hover" || (item.action === "slide" && last.id === item.id))) {
+      queue[queue.length - 1] = item;
+    } else {
+      queue.push(item);
+    }
+    if (!sending) drain();
+  }
+
+  function pendingFor(filter, id) {
+    return queue.some((item) => item.filter === filter && item.id === id) ||
+      (inFlight && inFlight.filter === filter && inFlight.id === id);
+  }
+
+  let inFlight = null;
+  async function drain() {
+    sending = true;
+    while (queue.length) {
+      inFlight = queue.shift();
+      try {
+        const answer = await request("POST", "action", inFlight);
+        await frames[inFlight.filter].answer(answer, inFlight);
+      } catch (error) {
+        showStatus(String(error.message || error));
+      }
+      inFlight = null;
+    }
+    sending = false;
+    document.body.dataset.idle = "true";
+  }
+
+  function send(filter, action) {
+    document.body.dataset.idle = "false";
+    enqueue({ filter, ...action });
+  }
+
+  function showStatus(text) {
+    document.getElementById("status").textContent = text;
+  }
+
+  // One filter's property frame.
+  class Frame {
+    constructor(index, state) {
+      this.index = index;
+      this.root = document.createElement("section");
+      this.root.className = "frame";
+      this.root.dataset.filter = index;
+      this.title = document.createElement("div");
+      this.title.className = "frame-title";
+      this.tabs = document.createElement("div");
+      this.tabs.className = "page-tabs";
+      this.tabs.setAttribute("role", "tablist");
+      this.body = document.createElement("div");
+      this.body.className = "page-body";
+      this.buttons = document.createElement("div");
+      this.buttons.className = "frame-buttons";
+      this.closed = document.createElement("div");
+      this.closed.className = "frame-closed";
+      const reopen = document.createElement("button");
+      reopen.type = "button";
+      reopen.textContent = "Properties\u2026";
+      reopen.addEventListener("click", () => send(this.index, { action: "open" }));
+      this.closed.append(reopen);
+      for (const [name, label] of [["ok", "OK"], ["cancel", "Cancel"], ["apply", "&Apply"]]) {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.className = `frame-${name}`;
+        ZkDialog.mnemonicText(button, label);
+        button.addEventListener("click", () => send(this.index, { action: name }));
+        this.buttons.append(button);
+        this[name] = button;
+      }
+      this.root.append(this.title, this.tabs, this.body, this.buttons, this.closed);
+      this.root.addEventListener("keydown", (event) => {
+        if (event.key === "F1") {
+          event.preventDefault();
+          send(this.index, { action: "key", key: "F1" });
+        }
+      });
+      this.page = null;
+      this.pageKey = "";
+      this.show(state);
+    }
+
+    show(state) {
+      this.state = state;
+      this.title.textContent = `${state.title} Properties`;
+      this.root.classList.toggle("is-closed", !state.open);
+      if (!state.open) {
+        this.page = null;
+        this.pageKey = "";
+        this.body.textContent = "";
+        this.tabs.textContent = "";
+        return;
+      }
+      this.tabs.textContent = "";
+      state.pages.forEach((page, i) => {
+        const tab = document.createElement("button");
+        tab.type = "button";
+        tab.className = "page-tab";
+        tab.setAttribute("role", "tab");
+        tab.setAttribute("aria-selected", String(i === state.active));
+        tab.textContent = page.title;
+        tab.addEventListener("click", () => {
+          if (i !== this.state.active) send(this.index, { action: "tab", page: i });
+        });
+        this.tabs.append(tab);
+      });
+      // A page is built once per activation and then only updated.
+      const key = `${state.activation}:${state.active}`;
+      if (key !== this.pageKey) {
+        this.pageKey = key;
+        this.page = new ZkDialog.Page(state.page, (action) => send(this.index, action), ZOOM,
+          (id) => pendingFor(this.index, id));
+        this.body.textContent = "";
+        this.body.append(this.page.root);
+      } else {
+        this.page.update(state.page);
+      }
+      this.apply.disabled = !state.dirty;
+    }
+
+    // The page's answer to one action: its new state, then what it asked of
+    // the desktop, in order: message boxes, addresses to open, the colour dialog.
+    async answer(state, action) {
+      this.show(state);
+      for (const message of state.messages || []) await ZkModal.messageBox(message.caption, message.text);
+      for (const address of state.opened || []) {
+        if (/^https?:\/\//i.test(address)) {
+          window.open(address, "_blank", "noopener,noreferrer");
+        } else {
+          await ZkModal.messageBox(state.title, `Opened ${address}`);
+        }
+      }
+      for (const topic of state.help || []) await ZkModal.messageBox(state.title, `HTML Help: ${topic}`);
+      const colour = state.color_request;
+      if (colour) {
+        const chosen = await ZkModal.colourDialog(colour.initial, colour.custom);
+        if (chosen) {
+          // The same click again, with the dialog's answer waiting for it.
+          send(this.index, { action: "choose-color", id: colour.id, color: chosen.colour, custom: chosen.custom });
+        }
+      }
+      document.dispatchEvent(new CustomEvent("zk-answer", { detail: { filter: this.index, action } }));
+    }
+  }
+
+  const frames = [];
+
+  function buildPreview(preview) {
+    const outputs = document.getElementById("preview-images");
+    const inImage = document.getElementById("preview-in");
+    const outImage = document.getElementById("preview-out");
+    const setView = (view) => {
+      document.getElementById("preview").dataset.view = view;
+      for (const button of document.querySelectorAll("[data-view-button]"))
+        button.setAttribute("aria-pressed", String(button.dataset.viewButton === view));
+      // A half that is not shown is not streamed.
+      inImage.src = view === "output" ? "" : withToken("stream?side=in");
+      outImage.src = view === "input" ? "" : withToken("stream?side=out");
+    };
+    for (const button of document.querySelectorAll("[data-view-button]"))
+      button.addEventListener("click", () => setView(button.dataset.viewButton));
+    outputs.style.aspectRatio = `${preview.width} / ${preview.height}`;
+    document.getElementById("preview-size").textContent =
+      `${preview.width}\u00d7${preview.height}, ${preview.fps} frames/s`;
+    setView("side");
+  }
+
+  function buildOutputs(outputs) {
+    const buttons = [
+      ["render", "render", "-o OUTPUT"],
+      ["save-graph", "graph", "--save-graph FILE"],
+      ["export-settings", "settings", "--export-settings DIR"],
+    ];
+    for (const [name, key, option] of buttons) {
+      const button = document.getElementById(`button-${name}`);
+      const target = outputs[key];
+      button.disabled = !target;
+      button.title = target ? `Writes ${target}` : `Start the studio with ${option} to write files`;
+      button.addEventListener("click", () => run(name));
+    }
+  }
+
+  async function run(name) {
+    try {
+      const answer = await request("POST", name, {});
+      if (name === "render") watchRender();
+      else showStatus(`Wrote ${answer.written.join(", ")}`);
+    } catch (error) {
+      showStatus(String(error.message || error));
+    }
+  }
+
+  async function watchRender() {
+    const bar = document.getElementById("render-progress");
+    const button = document.getElementById("button-render");
+    button.disabled = true;
+    bar.hidden = false;
+    for (;;) {
+      const progress = await request("GET", "render");
+      bar.max = progress.total > 0 ? progress.total : 1;
+      bar.value = progress.total > 0 ? progress.done : 0;
+      if (!progress.running) {
+        showStatus(progress.error ? `Render failed: ${progress.error}` : `Rendered ${progress.output}`);
+        break;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    button.disabled = false;
+  }
+
+  async function start() {
+    const state = await request("GET", "state");
+    document.getElementById("chain").textContent = state.filters.map((f) => f.title).join(" \u2192 ");
+    const strip = document.getElementById("filter-tabs");
+    const holder = document.getElementById("frames");
+    state.filters.forEach((filterState, i) => {
+      const frame = new Frame(i, filterState);
+      frames.push(frame);
+      holder.append(frame.root);
+      const tab = document.createElement("button");
+      tab.type = "button";
+      tab.className = "filter-tab";
+      tab.textContent = filterState.title;
+      tab.addEventListener("click", () => selectFilter(i));
+      strip.append(tab);
+    });
+    strip.hidden = state.filters.length < 2;
+    selectFilter(0);
+    buildPreview(state.preview);
+    buildOutputs(state.outputs);
+    document.body.dataset.ready = "true";
+    document.body.dataset.idle = "true";
+  }
+
+  function selectFilter(index) {
+    frames.forEach((frame, i) => (frame.root.hidden = i !== index));
+    document.querySelectorAll(".filter-tab").forEach((tab, i) =>
+      tab.setAttribute("aria-selected", String(i === index)));
+  }
+
+  start().catch((error) => showStatus(`The studio did not answer: ${error.message || error}`));
+})();

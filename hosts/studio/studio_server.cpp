@@ -1,0 +1,189 @@
+#include "hosts/studio/studio_server.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <csignal>
+#include <stdexcept>
+
+#include "hosts/studio/access_guard.h"
+#include "hosts/studio/assets.h"
+
+namespace zk::studio {
+namespace {
+
+constexpr char kLoopback[] = "127.0.0.1";
+constexpr char kBoundary[] = "zkefxframe";
+// How long a stream waits for a frame before it looks whether it should end.
+constexpr std::chrono::milliseconds kStreamPoll{500};
+// How long a single-picture request waits for a frame newer than it asked for.
+constexpr std::chrono::milliseconds kPictureWait{5000};
+
+void refuse(httplib::Response& res, int status, const char* text) {
+    res.status = status;
+    res.set_content(text, "text/plain; charset=utf-8");
+}
+
+// Which half of the preview a request names: the chain's output unless "in".
+bool wantsInput(const httplib::Request& req) {
+    return req.has_param("side") && req.get_param_value("side") == "in";
+}
+
+const std::string& pictureOf(const PreviewFrame& frame, bool input) {
+    return input ? frame.inputJpeg : frame.outputJpeg;
+}
+
+uint64_t parseSequence(const std::string& text) {
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > UINT64_MAX / 10 - 1) return 0;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+StudioServer::StudioServer(std::string token, FrameFeed& feed, StudioApi& api,
+                           ServerLimits limits)
+    : token_(std::move(token)),
+      feed_(feed),
+      api_(api),
+      limits_(limits),
+      server_(std::make_unique<httplib::Server>()) {
+    // A browser that goes away mid-stream must cost a failed write, not the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    const size_t threads = static_cast<size_t>(limits_.threads);
+    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_->set_tcp_nodelay(true);
+    // The library's default shares the port (SO_REUSEPORT): a second server
+    // could then take over part of the studio's connections. Reusing the
+    // address of a closed socket is all a restart needs.
+    server_->set_socket_options([](int socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server_->set_write_timeout(limits_.writeTimeoutSeconds, 0);
+    server_->set_read_timeout(5, 0);
+    server_->set_payload_max_length(1 << 20);
+    // Nothing of a request is ever logged: its address carries the token.
+    server_->set_logger({});
+    server_->set_default_headers({
+        {"Cache-Control", "no-store"},
+        // The address with the token never leaves in a Referer, not even to the
+        // web site the About page links to.
+        {"Referrer-Policy", "no-referrer"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+        {"Content-Security-Policy",
+         "default-src 'self'; img-src 'self' data:; style-src 'self'; script-src 'self'; "
+         "frame-ancestors 'none'; form-action 'none'; base-uri 'none'"},
+    });
+    installRoutes();
+}
+
+StudioServer::~StudioServer() {
+    stop();
+}
+
+void StudioServer::installRoutes() {
+    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        // The Host header first: a rebinding page cannot know the token, but it
+        // must not even learn how the studio answers.
+        if (!isLoopbackHost(req.get_header_value("Host"), port_)) {
+            refuse(res, 403, "Forbidden\n");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!req.has_param("token") || !tokensEqual(req.get_param_value("token"), token_)) {
+            refuse(res, 403, "Forbidden\n");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    server_->Get("/", [this](const httplib::Request&, httplib::Response& res) {
+        const Asset* page = findAsset("index.html");
+        std::string html(page->body);
+        // The page's own files carry the token like every other request.
+        for (size_t at; (at = html.find("{{TOKEN}}")) != std::string::npos;)
+            html.replace(at, 9, token_);
+        res.set_content(html, std::string(page->contentType));
+    });
+
+    server_->Get(R"(/assets/([A-Za-z0-9_.-]+))",
+                 [](const httplib::Request& req, httplib::Response& res) {
+                     const Asset* asset = findAsset(req.matches[1].str());
+                     if (!asset || asset->name == "index.html") return refuse(res, 404, "Not found\n");
+                     res.set_content(std::string(asset->body), std::string(asset->contentType));
+                 });
+
+    server_->Get("/frame.jpg", [this](const httplib::Request& req, httplib::Response& res) {
+        const uint64_t after = req.has_param("after") ? parseSequence(req.get_param_value("after")) : 0;
+        const std::shared_ptr<const PreviewFrame> frame = feed_.waitNewer(after, kPictureWait);
+        if (!frame) return refuse(res, 503, "No frame\n");
+        res.set_header("X-Frame-Sequence", std::to_string(frame->sequence));
+        res.set_content(pictureOf(*frame, wantsInput(req)), "image/jpeg");
+    });
+
+    server_->Get("/stream", [this](const httplib::Request& req, httplib::Response& res) {
+        if (openStreams_.fetch_add(1) >= limits_.streams) {
+            openStreams_.fetch_sub(1);
+            return refuse(res, 503, "Too many streams\n");
+        }
+        const bool input = wantsInput(req);
+        res.set_chunked_content_provider(
+            std::string("multipart/x-mixed-replace; boundary=") + kBoundary,
+            [this, input, last = uint64_t{0}](size_t, httplib::DataSink& sink) mutable {
+                if (stopping_.load()) return false;
+                const std::shared_ptr<const PreviewFrame> frame = feed_.waitNewer(last, kStreamPoll);
+                if (!frame) return !stopping_.load() && !feed_.closed();
+                last = frame->sequence;
+                const std::string& jpeg = pictureOf(*frame, input);
+                std::string part = std::string("--") + kBoundary +
+                                   "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                   std::to_string(jpeg.size()) +
+                                   "\r\nX-Frame-Sequence: " + std::to_string(frame->sequence) +
+                                   "\r\n\r\n";
+                part += jpeg;
+                part += "\r\n";
+                // A write that fails (the viewer left) or times out (it stopped
+                // reading) ends the stream; frames never pile up for it.
+                return sink.write(part.data(), part.size());
+            },
+            [this](bool) { openStreams_.fetch_sub(1); });
+    });
+
+    server_->Get(R"(/api/([a-z-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        ApiReply reply = api_.get(req.matches[1].str());
+        res.status = reply.status;
+        res.set_content(reply.json, "application/json");
+    });
+    server_->Post(R"(/api/([a-z-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        ApiReply reply = api_.post(req.matches[1].str(), req.body);
+        res.status = reply.status;
+        res.set_content(reply.json, "application/json");
+    });
+}
+
+int StudioServer::bind(int port) {
+    port_ = port == 0 ? server_->bind_to_any_port(kLoopback)
+                      : (server_->bind_to_port(kLoopback, port) ? port : -1);
+    if (port_ <= 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    return port_;
+}
+
+void StudioServer::run() {
+    server_->listen_after_bind();
+}
+
+void StudioServer::stop() {
+    stopping_.store(true);
+    server_->stop();
+}
+
+std::string StudioServer::address() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_;
+}
+
+}  // namespace zk::studio

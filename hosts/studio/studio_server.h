@@ -1,0 +1,72 @@
+#pragma once
+// The studio's web server: 127.0.0.1 only, every request checked for the
+// loopback Host header and the token before anything else runs. It serves the
+// page and its scripts (built into the binary), the preview as a multipart
+// JPEG stream or single pictures, and hands /api/NAME requests to the studio.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "hosts/studio/frame_feed.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace zk::studio {
+
+struct ApiReply {
+    int status = 200;
+    std::string json;
+};
+
+// What the server hands the JSON requests to. Calls may come from several
+// server threads at once; the studio orders them itself.
+class StudioApi {
+  public:
+    virtual ~StudioApi() = default;
+    virtual ApiReply get(std::string_view name) = 0;
+    virtual ApiReply post(std::string_view name, const std::string& body) = 0;
+};
+
+struct ServerLimits {
+    int threads = 48;  // requests served at once
+    int streams = 16;  // of those, preview streams; more are answered 503
+    int writeTimeoutSeconds = 5;  // a viewer that reads nothing for this long is dropped
+};
+
+class StudioServer {
+  public:
+    StudioServer(std::string token, FrameFeed& feed, StudioApi& api, ServerLimits limits = {});
+    ~StudioServer();
+    StudioServer(const StudioServer&) = delete;
+    StudioServer& operator=(const StudioServer&) = delete;
+
+    // Binds 127.0.0.1:port (0: a free port) and answers the port. Throws
+    // std::runtime_error when the port cannot be had.
+    int bind(int port);
+    // Serves until stop(); call after bind().
+    void run();
+    // Ends run(): open streams end within half a second.
+    void stop();
+
+    int port() const { return port_; }
+    // http://127.0.0.1:PORT/?token=TOKEN
+    std::string address() const;
+
+  private:
+    void installRoutes();
+
+    std::string token_;
+    FrameFeed& feed_;
+    StudioApi& api_;
+    ServerLimits limits_;
+    std::unique_ptr<httplib::Server> server_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> openStreams_{0};
+    int port_ = 0;
+};
+
+}  // namespace zk::studio
