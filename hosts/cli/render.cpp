@@ -35,16 +35,19 @@ std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
 // processor has been started for the source's frame size. `beforeCommit` runs
 // once every frame is through, before the output gets its final name.
 void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sink,
-                  const std::function<void()>& beforeCommit = {}) {
+                  const std::function<void()>& beforeCommit = {},
+                  const std::function<void(int64_t, int64_t)>& onFrame = {}) {
     const ClipInfo& info = source.info();
     FramePtr out = allocBgrFrame(info.width, info.height);
     Progress progress(isatty(STDERR_FILENO) != 0, info.frameCount);
+    int64_t done = 0;
     while (const AVFrame* in = source.next()) {
         if (gInterrupted.load()) throw Failure("interrupted");
         processor.process(viewTopDown(in->data[0], info.width, info.height, in->linesize[0]),
                           viewTopDown(out->data[0], info.width, info.height, out->linesize[0]));
         sink.write(out.get());
         progress.frameDone();
+        if (onFrame) onFrame(++done, info.frameCount);
     }
     processor.stop();
     progress.finish();
@@ -79,7 +82,7 @@ void runRender(const RenderJob& job) {
             if (FAILED(saveGraphFile(*job.saveGraph, chain.filters(), error))) throw Failure(error);
         }
         if (job.commit) chain.commitSettings();
-    });
+    }, job.onFrame);
 }
 
 void runDemo(const DemoJob& job) {

@@ -3,6 +3,7 @@
 // into a sink.
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,8 @@ struct RenderJob {
     std::optional<std::string> graph;  // a graph file whose chain replaces `stages`
     std::optional<std::string> saveGraph;  // where the chain is saved after the render
     Chroma chroma = Chroma::Unknown;       // of a video output; Unknown: the input's
+    // Called after each frame with the frames done and the total (-1 if unknown).
+    std::function<void(int64_t done, int64_t total)> onFrame;
 };
 
 // Set from a signal handler: the render stops at the next frame and cleans up.

@@ -33,7 +33,8 @@ bool tokensEqual(std::string_view given, std::string_view expected) {
     if (given.size() != expected.size()) return false;
     unsigned difference = 0;
     for (size_t i = 0; i < given.size(); ++i)
-        difference |= static_cast<unsigned char>(given[i]) ^ static_cast<unsigned char>(expected[i]);
+        difference |=
+            static_cast<unsigned char>(given[i]) ^ static_cast<unsigned char>(expected[i]);
     return difference == 0;
 }
 

@@ -13,9 +13,8 @@ void FrameFeed::publish(std::shared_ptr<const PreviewFrame> frame) {
 std::shared_ptr<const PreviewFrame> FrameFeed::waitNewer(uint64_t after,
                                                          std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    const bool ready = changed_.wait_for(lock, timeout, [&] {
-        return closed_ || (latest_ && latest_->sequence > after);
-    });
+    const bool ready = changed_.wait_for(
+        lock, timeout, [&] { return closed_ || (latest_ && latest_->sequence > after); });
     if (!ready || closed_) return nullptr;
     return latest_;
 }

@@ -35,11 +35,11 @@ void PreviewLoop::run() {
         JpegEncoder encoder;
         std::unique_ptr<cli::FrameSource> source = open_();
         const cli::ClipInfo info = source->info();
-        const auto period = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(info.frameRate.num > 0 && info.frameRate.den > 0
-                                              ? static_cast<double>(info.frameRate.den) /
-                                                    info.frameRate.num
-                                              : 0.04));
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                info.frameRate.num > 0 && info.frameRate.den > 0
+                    ? static_cast<double>(info.frameRate.den) / info.frameRate.num
+                    : 0.04));
         // Each frame is copied into a packed bottom-up input frame, so that a
         // source of one picture (a still image) is kept instead of being opened
         // again for every frame; the chain writes into a frame of the same layout.
@@ -81,8 +81,8 @@ void PreviewLoop::run() {
                 due = now;  // behind: go on at once, without running ahead later
             } else {
                 while (!stopping_.load() && Clock::now() < due)
-                    std::this_thread::sleep_for(
-                        std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
+                    std::this_thread::sleep_for(std::min<Clock::duration>(
+                        due - Clock::now(), std::chrono::milliseconds(20)));
             }
         }
     } catch (const std::exception& e) {

@@ -44,8 +44,7 @@ uint64_t parseSequence(const std::string& text) {
 
 }  // namespace
 
-StudioServer::StudioServer(std::string token, FrameFeed& feed, StudioApi& api,
-                           ServerLimits limits)
+StudioServer::StudioServer(std::string token, FrameFeed& feed, StudioApi& api, ServerLimits limits)
     : token_(std::move(token)),
       feed_(feed),
       api_(api),
@@ -113,12 +112,14 @@ void StudioServer::installRoutes() {
     server_->Get(R"(/assets/([A-Za-z0-9_.-]+))",
                  [](const httplib::Request& req, httplib::Response& res) {
                      const Asset* asset = findAsset(req.matches[1].str());
-                     if (!asset || asset->name == "index.html") return refuse(res, 404, "Not found\n");
+                     if (!asset || asset->name == "index.html")
+                         return refuse(res, 404, "Not found\n");
                      res.set_content(std::string(asset->body), std::string(asset->contentType));
                  });
 
     server_->Get("/frame.jpg", [this](const httplib::Request& req, httplib::Response& res) {
-        const uint64_t after = req.has_param("after") ? parseSequence(req.get_param_value("after")) : 0;
+        const uint64_t after =
+            req.has_param("after") ? parseSequence(req.get_param_value("after")) : 0;
         const std::shared_ptr<const PreviewFrame> frame = feed_.waitNewer(after, kPictureWait);
         if (!frame) return refuse(res, 503, "No frame\n");
         res.set_header("X-Frame-Sequence", std::to_string(frame->sequence));
@@ -135,7 +136,8 @@ void StudioServer::installRoutes() {
             std::string("multipart/x-mixed-replace; boundary=") + kBoundary,
             [this, input, last = uint64_t{0}](size_t, httplib::DataSink& sink) mutable {
                 if (stopping_.load()) return false;
-                const std::shared_ptr<const PreviewFrame> frame = feed_.waitNewer(last, kStreamPoll);
+                const std::shared_ptr<const PreviewFrame> frame =
+                    feed_.waitNewer(last, kStreamPoll);
                 if (!frame) return !stopping_.load() && !feed_.closed();
                 last = frame->sequence;
                 const std::string& jpeg = pictureOf(*frame, input);
@@ -168,8 +170,7 @@ void StudioServer::installRoutes() {
 int StudioServer::bind(int port) {
     port_ = port == 0 ? server_->bind_to_any_port(kLoopback)
                       : (server_->bind_to_port(kLoopback, port) ? port : -1);
-    if (port_ <= 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
     return port_;
 }
 

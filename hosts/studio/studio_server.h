@@ -32,8 +32,8 @@ class StudioApi {
 };
 
 struct ServerLimits {
-    int threads = 48;  // requests served at once
-    int streams = 16;  // of those, preview streams; more are answered 503
+    int threads = 48;             // requests served at once
+    int streams = 16;             // of those, preview streams; more are answered 503
     int writeTimeoutSeconds = 5;  // a viewer that reads nothing for this long is dropped
 };
 

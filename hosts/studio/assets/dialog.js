@@ -61,26 +61,20 @@ const ZkDialog = (() => {
     if (plain) element.append(plain);
   }
 
-  function hexColour(value) {
-    // A COLORREF is 0x00BBGGRR.
-    const r = value & 255, g = (value >> 8) & 255, b = (value >> 16) & 255;
-    return "#" + [r, g, b].map((v) => v.toString(16).padStart(2, "0")).join("");
-  }
-
   const KIND_ALIASES = {
     check: "checkbox", checkbox: "checkbox", autocheckbox: "checkbox",
     radio: "radio", radiobutton: "radio", autoradiobutton: "radio",
-    button: "button", pushbutton: "button", defpushbutton: "button",
+    button: "button", pushbutton: "button", defpushbutton: "button", defaultpushbutton: "button",
     edit: "edit",
     updown: "updown", "up-down": "updown", spin: "updown",
     slider: "slider", trackbar: "slider",
     group: "group", groupbox: "group",
     static: "static", text: "static", label: "static", ltext: "static", ctext: "static", rtext: "static",
-    swatch: "swatch", icon: "icon", link: "link",
+    swatch: "swatch", frame: "swatch", icon: "icon", link: "link",
   };
 
   function kindOf(control) {
-    const kind = String(control.kind || "static").toLowerCase().replace(/_/g, "");
+    const kind = String(control.kind || "static").toLowerCase().replace(/[\s_-]/g, "");
     return KIND_ALIASES[kind] || kind;
   }
 
@@ -99,15 +93,37 @@ const ZkDialog = (() => {
       this.root.tabIndex = -1;
       this.layout(state);
       this.update(state);
-      this.root.addEventListener("pointerover", (event) => {
-        const target = event.target.closest("[data-control]");
-        // The pointer over the page itself (no control) is control 0.
-        const id = target ? Number(target.dataset.control) : 0;
-        if (id !== this.hovered) {
-          this.hovered = id;
-          this.send({ action: "hover", id });
-        }
+      // The pointer's control is looked up by position, so that a disabled
+      // control (which gets no events of its own) is found as well; the page
+      // logic decides who takes the pointer.
+      this.root.addEventListener("pointermove", (event) => this.pointerAt(event));
+      this.root.addEventListener("pointerleave", () => {
+        this.hovered = undefined;
       });
+      // A press on a control that answers the mouse itself (the About link)
+      // is released wherever the pointer is then.
+      this.pressed = false;
+      document.addEventListener("pointerup", (event) => {
+        if (!this.pressed || event.button !== 0) return;
+        this.pressed = false;
+        this.send({ action: "release", id: this.controlAt(event) });
+      });
+    }
+
+    controlAt(event) {
+      const under = document.elementFromPoint(event.clientX, event.clientY);
+      if (!under || !this.root.contains(under)) return 0;
+      const target = under.closest("[data-control]");
+      // The pointer over the page itself (no control) is control 0.
+      return target ? Number(target.dataset.control) : 0;
+    }
+
+    pointerAt(event) {
+      const id = this.controlAt(event);
+      if (id !== this.hovered) {
+        this.hovered = id;
+        this.send({ action: "hover", id });
+      }
     }
 
     layout(state) {
@@ -132,7 +148,7 @@ const ZkDialog = (() => {
     }
 
     build(control) {
-      const kind = kindOf(control);
+      const kind = control.notify && kindOf(control) === "static" ? "link" : kindOf(control);
       const builder = this[`build_${kind}`] || this.build_static;
       const element = builder.call(this, control);
       element.classList.add("control", `kind-${kind}`);
@@ -171,14 +187,15 @@ const ZkDialog = (() => {
       return text;
     }
 
+    // A text that answers the mouse: the button goes down on it here, and up
+    // wherever the pointer is then.
     build_link(control) {
       const link = this.build_static(control);
-      link.classList.add("link");
       link.addEventListener("pointerdown", (event) => {
-        if (event.button === 0) this.send({ action: "press", id: control.id });
-      });
-      link.addEventListener("pointerup", (event) => {
-        if (event.button === 0) this.send({ action: "release", id: control.id });
+        if (event.button !== 0) return;
+        event.preventDefault();
+        this.pressed = true;
+        this.send({ action: "press", id: control.id });
       });
       return link;
     }
@@ -313,6 +330,9 @@ const ZkDialog = (() => {
     show({ element, kind, control }) {
       const enabled = control.enabled !== false;
       element.classList.toggle("disabled", !enabled);
+      element.hidden = control.visible === false;
+      // Colours the page answered when the control was painted.
+      element.style.color = control.text_color ? `#${control.text_color}` : "";
       if (element.label && control.text !== undefined) mnemonicText(element.label, control.text);
       if (element.input) element.input.disabled = !enabled;
       if (element.inputs) for (const input of element.inputs) input.disabled = !enabled;
@@ -332,7 +352,7 @@ const ZkDialog = (() => {
           element.value = control.pos ?? 0;
           break;
         case "swatch":
-          if (control.color !== undefined) element.style.background = hexColour(control.color);
+          element.style.background = control.color ? `#${control.color}` : "";
           break;
         case "updown":
           element.dataset.pos = control.pos ?? "";
@@ -341,5 +361,5 @@ const ZkDialog = (() => {
     }
   }
 
-  return { Page, hexColour, mnemonicText, kindOf };
+  return { Page, mnemonicText, kindOf };
 })();

@@ -107,12 +107,6 @@
         this[name] = button;
       }
       this.root.append(this.title, this.tabs, this.body, this.buttons, this.closed);
-      this.root.addEventListener("keydown", (event) => {
-        if (event.key === "F1") {
-          event.preventDefault();
-          send(this.index, { action: "key", key: "F1" });
-        }
-      });
       this.page = null;
       this.pageKey = "";
       this.show(state);
@@ -153,6 +147,8 @@
       } else {
         this.page.update(state.page);
       }
+      // The cursor the page logic set (the hand over the About link).
+      this.page.root.dataset.cursor = state.page.cursor || "";
       this.apply.disabled = !state.dirty;
     }
 
@@ -269,6 +265,15 @@
     document.body.dataset.ready = "true";
     document.body.dataset.idle = "true";
   }
+
+  // F1 anywhere goes to the property frame shown, as the frame's help hook takes it.
+  document.addEventListener("keydown", (event) => {
+    if (event.key !== "F1") return;
+    event.preventDefault();
+    const shown = frames.find((frame) => !frame.root.hidden);
+    if (shown && shown.state.open && !document.querySelector(".modal"))
+      send(shown.index, { action: "key", key: "F1" });
+  });
 
   function selectFilter(index) {
     frames.forEach((frame, i) => (frame.root.hidden = i !== index));

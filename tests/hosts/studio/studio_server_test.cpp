@@ -52,8 +52,7 @@ class ServerFixture : public ::testing::Test {
                 std::this_thread::sleep_for(period);
             }
         });
-        for (int i = 0; i < 200 && !client().Get("/"); ++i)
-            std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 200 && !client().Get("/"); ++i) std::this_thread::sleep_for(10ms);
     }
     void TearDown() override {
         stop_.store(true);
@@ -137,8 +136,8 @@ class RawClient {
 };
 
 std::string streamRequest(int port, const std::string& token) {
-    return "GET /stream?side=out&token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-           std::to_string(port) + "\r\n\r\n";
+    return "GET /stream?side=out&token=" + token +
+           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
 }
 
 // The sequence numbers of the stream parts received, in order.
@@ -163,20 +162,27 @@ TEST(AccessGuardTest, TokensAreRandomHexOf128Bits) {
 
 TEST(AccessGuardTest, HostMustBeLoopbackWithTheServersPort) {
     const std::map<std::string, bool> cases = {
-        {"127.0.0.1:8123", true},       {"localhost:8123", true},
-        {"LocalHost:8123", true},       {"127.0.0.1:8124", false},
-        {"127.0.0.1", false},           {"evil.example:8123", false},
-        {"127.0.0.1.evil:8123", false}, {"localhost.evil.example:8123", false},
-        {"", false},                    {"[::1]:8123", false},
-        {"127.0.0.1:08123", false},     {"127.0.0.1:8123:8123", false},
+        {"127.0.0.1:8123", true},
+        {"localhost:8123", true},
+        {"LocalHost:8123", true},
+        {"127.0.0.1:8124", false},
+        {"127.0.0.1", false},
+        {"evil.example:8123", false},
+        {"127.0.0.1.evil:8123", false},
+        {"localhost.evil.example:8123", false},
+        {"", false},
+        {"[::1]:8123", false},
+        {"127.0.0.1:08123", false},
+        {"127.0.0.1:8123:8123", false},
     };
-    for (const auto& [host, allowed] : cases) EXPECT_EQ(isLoopbackHost(host, 8123), allowed) << host;
+    for (const auto& [host, allowed] : cases)
+        EXPECT_EQ(isLoopbackHost(host, 8123), allowed) << host;
 }
 
 TEST_F(ServerFixture, EveryPathNeedsTheToken) {
     start();
-    const char* paths[] = {"/", "/assets/studio.js", "/api/state", "/frame.jpg", "/stream",
-                           "/nothing-here"};
+    const char* paths[] = {"/",          "/assets/studio.js", "/api/state",
+                           "/frame.jpg", "/stream",           "/nothing-here"};
     for (const char* path : paths) {
         for (const std::string& bad : {std::string(path), std::string(path) + "?token=",
                                        std::string(path) + "?token=" + makeToken(),
@@ -211,8 +217,9 @@ TEST_F(ServerFixture, EveryPathNeedsTheToken) {
 TEST_F(ServerFixture, ForeignHostHeaderIsRefusedEvenWithTheToken) {
     start();
     const std::string port = std::to_string(port_);
-    for (const std::string& host : std::vector<std::string>
-         {"evil.example:" + port, std::string("evil.example"), "127.0.0.1:" + std::to_string(port_ + 1)}) {
+    for (const std::string& host :
+         std::vector<std::string>{"evil.example:" + port, std::string("evil.example"),
+                                  "127.0.0.1:" + std::to_string(port_ + 1)}) {
         auto res = client().Get(withToken("/api/state").c_str(), {{"Host", host}});
         ASSERT_TRUE(res) << host;
         EXPECT_EQ(res->status, 403) << host;

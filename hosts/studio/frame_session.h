@@ -1,0 +1,37 @@
+#pragma once
+// One filter's property frame as the browser shows it: the page logic behind
+// it takes the browser's user actions as the platform's messages and answers
+// with the active page's state. The studio calls it one action at a time.
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "hosts/common/host_graph.h"
+
+namespace zk::studio {
+
+// An action the page cannot take (an unknown control, a bad value): answered 400.
+struct ActionError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class FrameSession {
+  public:
+    virtual ~FrameSession() = default;
+    // {"title", "open", "pages": [{"title"}], "active", "activation", "dirty",
+    //  "page": {"dialog": {"width", "height", "font": {"face", "points"}},
+    //           "controls": [...], "help_line"}}
+    // plus, from the last action only: "messages", "opened", "help",
+    // "color_request".
+    virtual nlohmann::json state() = 0;
+    // The browser's action: {"action": "click"|"type"|"slide"|"spin"|"hover"|
+    // "press"|"release"|"key"|"choose-color"|"tab"|"apply"|"ok"|"cancel"|"open", ...}.
+    // Throws ActionError.
+    virtual nlohmann::json act(const nlohmann::json& action) = 0;
+};
+
+// The property frame of a filter of the chain, opened on its page list.
+std::unique_ptr<FrameSession> openFrameSession(host::HostFilter& filter);
+
+}  // namespace zk::studio

@@ -1,0 +1,221 @@
+#include "hosts/studio/studio.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "filters/persist/graph_file.h"
+#include "hosts/cli/errors.h"
+#include "hosts/cli/media_reader.h"
+#include "hosts/cli/test_clip.h"
+
+namespace zk::studio {
+namespace {
+
+using nlohmann::json;
+
+ApiReply reply(int status, const json& body) {
+    return {status, body.dump()};
+}
+
+ApiReply error(int status, const std::string& message) {
+    return reply(status, {{"error", message}});
+}
+
+std::unique_ptr<cli::FrameSource> openSource(const StudioOptions& options) {
+    if (options.input) return cli::openMediaFile(*options.input, {std::nullopt, options.size});
+    const auto [w, h] = options.size.value_or(std::pair{cli::kTestClipWidth, cli::kTestClipHeight});
+    return cli::makeTestClip(w, h, cli::kTestClipFrames);
+}
+
+}  // namespace
+
+Studio::Studio(StudioOptions options) : options_(std::move(options)) {
+    firstSource_ = openSource(options_);
+    const cli::ClipInfo& info = firstSource_->info();
+    width_ = info.width;
+    height_ = info.height;
+    if (info.frameRate.num > 0 && info.frameRate.den > 0)
+        frameRate_ = static_cast<double>(info.frameRate.num) / info.frameRate.den;
+
+    host::HostOptions hostOptions;
+    hostOptions.seed = options_.seed;
+    hostOptions.threads = options_.threads;
+    graph_ = host::HostGraph::create(hostOptions);
+    std::vector<host::HostFilter*> filters;
+    for (const StudioEffect& effect : options_.effects)
+        filters.push_back(&graph_->add(effect.name));
+    graph_->connect(width_, height_);
+    for (size_t i = 0; i < filters.size(); ++i)
+        for (const PropertyPut& put : options_.effects[i].puts)
+            filters[i]->put(put.property, put.value);
+    ui_.call([&] {
+        for (host::HostFilter* filter : filters) sessions_.push_back(openFrameSession(*filter));
+    });
+}
+
+Studio::~Studio() {
+    stopPreview();
+    // The pages go on the thread they were made on, before the chain goes.
+    ui_.call([&] { sessions_.clear(); });
+}
+
+uint64_t Studio::process(ConstFrameView in, FrameView out) {
+    std::lock_guard lock(chainMutex_);
+    graph_->process(in, out);
+    return ++processed_;
+}
+
+void Studio::startPreview() {
+    preview_ = std::make_unique<PreviewLoop>(
+        [this]() -> std::unique_ptr<cli::FrameSource> {
+            if (firstSource_) return std::move(firstSource_);
+            return openSource(options_);
+        },
+        [this](ConstFrameView in, FrameView out) { return process(in, out); }, feed_);
+    preview_->start();
+}
+
+void Studio::stopPreview() {
+    if (preview_) preview_->stop();
+    feed_.close();
+}
+
+ApiReply Studio::get(std::string_view name) {
+    try {
+        if (name == "state") return reply(200, state());
+        if (name == "render") return reply(200, render_.progress());
+        return error(404, "no such request");
+    } catch (const std::exception& e) {
+        return error(500, e.what());
+    }
+}
+
+ApiReply Studio::post(std::string_view name, const std::string& body) {
+    try {
+        if (name == "action") return act(body);
+        if (name == "render") return render();
+        if (name == "save-graph") return saveGraph();
+        if (name == "export-settings") return exportSettings();
+        return error(404, "no such request");
+    } catch (const ActionError& e) {
+        return error(400, e.what());
+    } catch (const std::exception& e) {
+        return error(500, e.what());
+    }
+}
+
+json Studio::frameState(size_t index) {
+    json state = sessions_[index]->state();
+    host::HostFilter* filter = graph_->filters()[index];
+    json values = json::object();
+    for (const SettingDef& setting : filter->descriptor().settings)
+        values[std::string(setting.property)] = filter->get(setting.property);
+    state["values"] = std::move(values);
+    state["name"] = std::string(filter->descriptor().cliName);
+    // The first frame made after this answer: it shows every change made so far.
+    state["next_frame"] = processed_ + 1;
+    return state;
+}
+
+json Studio::state() {
+    return ui_.call([&] { return stateOnUiThread(); });
+}
+
+json Studio::stateOnUiThread() {
+    std::lock_guard lock(chainMutex_);
+    json filters = json::array();
+    for (size_t i = 0; i < sessions_.size(); ++i) filters.push_back(frameState(i));
+    const std::shared_ptr<const PreviewFrame> latest = feed_.latest();
+    auto pathOrNull = [](const std::optional<std::string>& path) {
+        return path ? json(*path) : json(nullptr);
+    };
+    return {
+        {"filters", std::move(filters)},
+        {"preview", {{"width", width_}, {"height", height_}, {"fps", frameRate_}}},
+        {"frame", latest ? latest->sequence : 0},
+        {"failure", preview_ ? preview_->failure() : std::string()},
+        {"outputs",
+         {{"render", pathOrNull(options_.output)},
+          {"graph", pathOrNull(options_.saveGraph)},
+          {"settings", pathOrNull(options_.exportSettings)}}},
+    };
+}
+
+ApiReply Studio::act(const std::string& body) {
+    const json request = json::parse(body, nullptr, false);
+    if (!request.is_object() || !request.contains("filter") ||
+        !request["filter"].is_number_unsigned())
+        throw ActionError("an action names its filter by number");
+    const size_t index = request["filter"].get<size_t>();
+    return ui_.call([&] {
+        std::lock_guard lock(chainMutex_);
+        if (index >= sessions_.size()) throw ActionError("no such filter");
+        sessions_[index]->act(request);
+        return reply(200, frameState(index));
+    });
+}
+
+ApiReply Studio::render() {
+    if (!options_.output) return error(409, "the studio was started without -o OUTPUT");
+    // The chain's current settings travel in a graph file, as `render --graph` takes them.
+    std::string graph = (std::filesystem::temp_directory_path() / "zkefx-studio-XXXXXX").string();
+    const int fd = mkstemp(graph.data());
+    if (fd < 0) return error(500, "cannot make a temporary file");
+    close(fd);
+    {
+        std::lock_guard lock(chainMutex_);
+        std::vector<ComPtr<IBaseFilter>> filters;
+        for (host::HostFilter* filter : graph_->filters()) filters.emplace_back(filter->filter());
+        std::string message;
+        if (FAILED(saveGraphFile(graph, filters, message))) {
+            std::remove(graph.c_str());
+            return error(500, message);
+        }
+    }
+    cli::RenderJob job;
+    job.graph = graph;
+    job.input = options_.input;
+    job.output = *options_.output;
+    job.frames = options_.frames;
+    job.size = options_.size;
+    job.chain.seed = options_.seed;
+    job.chain.threads = options_.threads;
+    if (!render_.start(std::move(job), graph)) {
+        std::remove(graph.c_str());
+        return error(409, "a render is running");
+    }
+    return reply(202, render_.progress());
+}
+
+ApiReply Studio::saveGraph() {
+    if (!options_.saveGraph) return error(409, "the studio was started without --save-graph FILE");
+    std::lock_guard lock(chainMutex_);
+    std::vector<ComPtr<IBaseFilter>> filters;
+    for (host::HostFilter* filter : graph_->filters()) filters.emplace_back(filter->filter());
+    std::string message;
+    if (FAILED(saveGraphFile(*options_.saveGraph, filters, message))) return error(500, message);
+    return reply(200, {{"written", {*options_.saveGraph}}});
+}
+
+ApiReply Studio::exportSettings() {
+    if (!options_.exportSettings)
+        return error(409, "the studio was started without --export-settings DIR");
+    std::lock_guard lock(chainMutex_);
+    const std::vector<host::HostFilter*> filters = graph_->filters();
+    json written = json::array();
+    for (size_t i = 0; i < filters.size(); ++i) {
+        // NAME.ini, and NAME-2.ini for a second filter of the same effect.
+        const std::string name(filters[i]->descriptor().cliName);
+        int same = 0;
+        for (size_t j = 0; j < i; ++j) same += filters[j]->descriptor().cliName == name;
+        const std::string file = name + (same ? "-" + std::to_string(same + 1) : "") + ".ini";
+        const std::string path = (std::filesystem::path(*options_.exportSettings) / file).string();
+        filters[i]->exportSettings(path);
+        written.push_back(path);
+    }
+    return reply(200, {{"written", std::move(written)}});
+}
+
+}  // namespace zk::studio

@@ -1,0 +1,69 @@
+#pragma once
+// The studio behind the web server: the chain of filters as `zkefx render`
+// builds it, its live preview, a property frame per filter, and the buttons
+// that write the command line's files. Page actions and preview frames take
+// turns on the chain, so an action lands between two frames and shows in the
+// next one.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "hosts/common/host_graph.h"
+#include "hosts/studio/frame_feed.h"
+#include "hosts/studio/frame_session.h"
+#include "hosts/studio/preview_loop.h"
+#include "hosts/studio/render_task.h"
+#include "hosts/studio/studio_options.h"
+#include "hosts/studio/studio_server.h"
+#include "hosts/studio/ui_thread.h"
+
+namespace zk::studio {
+
+class Studio : public StudioApi {
+  public:
+    // Makes and connects the chain and opens its input. Throws
+    // host::UsageError for an unknown effect or setting, host::HostFailure or
+    // cli::Failure when the input or a filter fails.
+    explicit Studio(StudioOptions options);
+    ~Studio() override;
+
+    void startPreview();
+    void stopPreview();
+    FrameFeed& feed() { return feed_; }
+
+    ApiReply get(std::string_view name) override;
+    ApiReply post(std::string_view name, const std::string& body) override;
+
+  private:
+    nlohmann::json state();
+    nlohmann::json stateOnUiThread();
+    nlohmann::json frameState(size_t index);
+    ApiReply act(const std::string& body);
+    ApiReply render();
+    ApiReply saveGraph();
+    ApiReply exportSettings();
+    uint64_t process(ConstFrameView in, FrameView out);
+
+    StudioOptions options_;
+    FrameFeed feed_;
+    std::unique_ptr<cli::FrameSource> firstSource_;  // opened to learn the size; the preview's
+    int32_t width_ = 0, height_ = 0;
+    double frameRate_ = 25;
+
+    // Guards the chain, the frames' sessions and the frame count: one page
+    // action or one preview frame at a time. The sessions are used on the UI
+    // thread only.
+    std::mutex chainMutex_;
+    std::unique_ptr<host::HostGraph> graph_;
+    std::vector<std::unique_ptr<FrameSession>> sessions_;
+    uint64_t processed_ = 0;
+
+    std::unique_ptr<PreviewLoop> preview_;
+    RenderTask render_;
+    // Last member: it ends first, so no page call runs on a half-destroyed studio.
+    UiThread ui_;
+};
+
+}  // namespace zk::studio

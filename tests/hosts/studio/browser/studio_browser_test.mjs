@@ -1,0 +1,426 @@
+// zkefx studio in a real browser: Debian's chromium driven by playwright-core
+// (which never downloads a browser of its own). Each suite starts
+// `zkefx studio --no-browser --port 0`, reads the address it prints and uses
+// the page as a person would; screenshots of every page go to the output
+// folder. Run by CTest:
+//   node studio_browser_test.mjs --zkefx PATH --out FOLDER
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createRequire } from "node:module";
+
+const SKIP = 77;  // CTest's skip code
+const CHROMIUM = "/usr/bin/chromium";
+
+function argument(name) {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : undefined;
+}
+const zkefx = argument("--zkefx");
+const outDir = argument("--out") || join(tmpdir(), "studio-browser-output");
+if (!zkefx) {
+  console.error("usage: studio_browser_test.mjs --zkefx PATH --out FOLDER");
+  process.exit(2);
+}
+if (!existsSync(CHROMIUM)) {
+  console.error(`skipped: ${CHROMIUM} is not installed (apt-get install chromium)`);
+  process.exit(SKIP);
+}
+let chromium;
+try {
+  ({ chromium } = createRequire(import.meta.url)("playwright-core"));
+} catch (error) {
+  console.error("skipped: playwright-core is not installed here (npm ci in tests/hosts/studio/browser)");
+  process.exit(SKIP);
+}
+mkdirSync(outDir, { recursive: true });
+
+// A still picture, so that the preview changes only when a setting does:
+// a gradient with a checkerboard, as a PPM file FFmpeg reads.
+function writeStill(path, width, height) {
+  const header = Buffer.from(`P6\n${width} ${height}\n255\n`);
+  const pixels = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      const check = ((x >> 4) + (y >> 4)) & 1;
+      const i = (y * width + x) * 3;
+      pixels[i] = (x * 255) / width;
+      pixels[i + 1] = check ? 220 : 40;
+      pixels[i + 2] = (y * 255) / height;
+    }
+  writeFileSync(path, Buffer.concat([header, pixels]));
+}
+
+// A studio process with its own empty settings and machine configuration,
+// so that neither stored settings nor a help path of this machine take part.
+async function startStudio(args) {
+  const home = mkdtempSync(join(tmpdir(), "zkefx-studio-test-"));
+  const child = spawn(zkefx, ["studio", "--no-browser", "--port", "0", ...args], {
+    env: {
+      ...process.env,
+      XDG_CONFIG_HOME: join(home, "config"),
+      ZKEFX_MACHINE_CONFIG_DIR: join(home, "machine"),
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let out = "";
+  let err = "";
+  child.stderr.on("data", (d) => (err += d));
+  const address = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no address printed; stderr: ${err}`)), 30000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const match = out.match(/^studio: (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})\n/m);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]);
+      }
+    });
+    child.on("exit", (code) => reject(new Error(`studio ended (${code}): ${err}`)));
+  });
+  const url = new URL(address);
+  return {
+    address,
+    origin: url.origin,
+    token: url.searchParams.get("token"),
+    home,
+    child,
+    output: () => out + err,
+    async stop() {
+      const ended = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+      child.kill("SIGTERM");
+      const result = await ended;
+      rmSync(home, { recursive: true, force: true });
+      return result;
+    },
+  };
+}
+
+async function openPage(browser, studio) {
+  const context = await browser.newContext({ viewport: { width: 1500, height: 900 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  await page.goto(studio.address);
+  await page.waitForSelector("body[data-ready=true]");
+  return { page, context, problems };
+}
+
+// Waits until every action sent has been answered.
+async function settled(page) {
+  await page.waitForFunction(() => document.body.dataset.idle === "true");
+}
+
+async function state(studio) {
+  const response = await fetch(`${studio.origin}/api/state?token=${studio.token}`);
+  assert.equal(response.status, 200);
+  return response.json();
+}
+
+// The first preview picture made after `sequence`: its bytes and number.
+async function frameAfter(studio, sequence) {
+  const response = await fetch(`${studio.origin}/frame.jpg?side=out&after=${sequence}&token=${studio.token}`);
+  assert.equal(response.status, 200);
+  return { bytes: Buffer.from(await response.arrayBuffer()), sequence: Number(response.headers.get("x-frame-sequence")) };
+}
+
+async function answerOf(page, filter, action) {
+  // The studio's own answer to an action: the filter's values and the first
+  // frame that shows them.
+  return page.evaluate(async ([filter, action]) => {
+    const token = new URLSearchParams(location.search).get("token");
+    const response = await fetch(`api/action?token=${token}`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ filter, ...action }),
+    });
+    return response.json();
+  }, [filter, action]);
+}
+
+const text = (page, selector) => page.locator(selector).evaluate((e) => e.value ?? e.textContent);
+
+let browser;
+before(async () => {
+  browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox"] });
+});
+after(async () => {
+  await browser?.close();
+});
+
+describe("the Lens page over a still picture", () => {
+  let studio, page, problems;
+  const folder = mkdtempSync(join(tmpdir(), "zkefx-studio-still-"));
+  before(async () => {
+    writeStill(join(folder, "still.ppm"), 320, 240);
+    studio = await startStudio(["-i", join(folder, "still.ppm"), "--effect", "lens"]);
+    ({ page, problems } = await openPage(browser, studio));
+  });
+  after(async () => {
+    await page?.screenshot({ path: join(outDir, "lens-closed.png") });
+    const ended = await studio?.stop();
+    rmSync(folder, { recursive: true, force: true });
+    assert.equal(ended.code, 0);
+    assert.deepEqual(problems, []);
+  });
+
+  test("the dialog is drawn from its template with the filter's values", async () => {
+    await page.screenshot({ path: join(outDir, "lens-page.png") });
+    assert.equal(await page.locator(".frame-title").textContent(), "NELM Video EFX Lens Filter Properties");
+    assert.deepEqual(await page.locator(".page-tab").allTextContents(), ["Lens Settings", "About"]);
+    assert.equal(await page.locator("#control-177 input").isChecked(), true);
+    assert.equal(await page.locator("#control-175").inputValue(), "20");
+    assert.equal(await text(page, "#control-176"), "20");
+    assert.equal(await page.locator(".frame-apply").isDisabled(), true);
+    // Labels fit their rectangles: the template font's metrics set the units.
+    const cut = await page.$$eval(".kind-static, .kind-checkbox span, .kind-radio span, .kind-group .legend", (all) =>
+      all.filter((e) => e.scrollWidth > e.getBoundingClientRect().width + 1 && e.textContent).map((e) => e.textContent));
+    assert.deepEqual(cut, []);
+  });
+
+  test("moving the slider changes the filter and the next frame", async () => {
+    const before = await state(studio);
+    const unchanged = await frameAfter(studio, before.frame);
+    const again = await frameAfter(studio, unchanged.sequence);
+    assert.ok(unchanged.bytes.equals(again.bytes), "a still picture gives the same frame");
+    await page.locator("#control-175").fill("100");
+    await settled(page);
+    const after = await state(studio);
+    assert.equal(after.filters[0].values.Refraction, 100);
+    assert.equal(await text(page, "#control-176"), "100");
+    assert.equal(await page.locator(".frame-apply").isDisabled(), false);
+    // The first frame made after the answer already shows the change.
+    const changed = await frameAfter(studio, after.filters[0].next_frame - 1);
+    assert.ok(!changed.bytes.equals(unchanged.bytes), "the preview changed with the setting");
+    const later = await frameAfter(studio, changed.sequence);
+    assert.ok(changed.bytes.equals(later.bytes));
+    await page.screenshot({ path: join(outDir, "lens-slider.png") });
+  });
+
+  test("Right 0 with Left 5: Right becomes 1, Left 0, both shown and put", async () => {
+    await page.locator("#control-111").click();
+    await settled(page);
+    assert.equal(await page.locator("#control-112").isEnabled(), true);
+    await page.locator("#control-104").fill("200");
+    await page.locator("#control-112").fill("5");
+    await settled(page);
+    assert.equal((await state(studio)).filters[0].values.Left, 5);
+    await page.locator("#control-104").fill("0");
+    await settled(page);
+    assert.equal(await page.locator("#control-104").inputValue(), "1");
+    assert.equal(await page.locator("#control-112").inputValue(), "0");
+    const values = (await state(studio)).filters[0].values;
+    assert.equal(values.Left, 0);
+    assert.equal(values.Right, 1);
+    await page.screenshot({ path: join(outDir, "lens-edits.png") });
+  });
+
+  test("the help line explains the up-down under the pointer", async () => {
+    await page.locator("#control-106").hover();
+    await settled(page);
+    assert.equal(await text(page, "#control-113"), "Left value of the effect rectangle.");
+    const colour = await page.locator("#control-113").evaluate((e) => getComputedStyle(e).color);
+    assert.equal(colour, "rgb(0, 0, 230)");
+    await page.locator("#control-175").hover();
+    await settled(page);
+    assert.equal(await text(page, "#control-113"), "Refraction controls the concavity of the lens.");
+  });
+
+  test("F1 without a help path shows \"Can't find help file.\"", async () => {
+    await page.keyboard.press("F1");
+    const box = page.locator(".modal");
+    await box.waitFor();
+    assert.equal(await box.locator(".modal-title").textContent(), "NELM Video EFX Lens Filter");
+    assert.equal(await box.locator(".modal-text").textContent(), "Can't find help file.");
+    await page.screenshot({ path: join(outDir, "lens-help-message.png") });
+    await box.locator("button").click();
+    await settled(page);
+    assert.equal(await page.locator(".modal").count(), 0);
+  });
+
+  test("Cancel puts the value back and closes the frame", async () => {
+    await page.locator("#control-175").fill("150");
+    await settled(page);
+    assert.equal((await state(studio)).filters[0].values.Refraction, 150);
+    await page.locator(".frame-cancel").click();
+    await settled(page);
+    const values = (await state(studio)).filters[0].values;
+    assert.equal(values.Refraction, 20);
+    assert.equal(await page.locator(".frame.is-closed").count(), 1);
+    // Opened again, the page reads the filter's values again.
+    await page.locator(".frame-closed button").click();
+    await settled(page);
+    assert.equal(await page.locator("#control-175").inputValue(), "20");
+  });
+
+  test("Apply keeps the value through Cancel", async () => {
+    await page.locator("#control-175").fill("42");
+    await settled(page);
+    await page.locator(".frame-apply").click();
+    await settled(page);
+    assert.equal(await page.locator(".frame-apply").isDisabled(), true);
+    await page.locator(".frame-cancel").click();
+    await settled(page);
+    assert.equal((await state(studio)).filters[0].values.Refraction, 42);
+    await page.locator(".frame-closed button").click();
+    await settled(page);
+  });
+});
+
+describe("a chain of Glass Tile and Aging", () => {
+  let studio, page, problems, popups;
+  before(async () => {
+    studio = await startStudio(["--effect", "glasstile", "--effect", "aging"]);
+    let context;
+    ({ page, context, problems } = await openPage(browser, studio));
+    popups = [];
+    context.on("page", (opened) => popups.push(opened));
+  });
+  after(async () => {
+    const ended = await studio?.stop();
+    assert.equal(ended.code, 0);
+    assert.deepEqual(problems, []);
+  });
+
+  test("each filter has its frame", async () => {
+    assert.deepEqual(await page.locator(".filter-tab").allTextContents(),
+      ["NELM Video EFX Glass Tile Filter", "NELM Video EFX Aging Filter"]);
+    await page.screenshot({ path: join(outDir, "glasstile-page.png") });
+    await page.locator(".filter-tab").nth(1).click();
+    await page.locator('.frame[data-filter="1"] #control-110').waitFor();
+    await page.screenshot({ path: join(outDir, "aging-page.png") });
+  });
+
+  test("the About tab of Glass Tile shows the filter name and its link", async () => {
+    await page.locator(".filter-tab").nth(0).click();
+    const frame = page.locator('.frame[data-filter="0"]');
+    await frame.locator(".page-tab", { hasText: "About" }).click();
+    await settled(page);
+    await frame.locator("#control-5244").waitFor();
+    assert.equal(await frame.locator("#control-5244").textContent(), "NELM Video EFX Glass Tile Filter");
+    await page.screenshot({ path: join(outDir, "glasstile-about.png") });
+    // A press on the link and its release there opens the address in a new tab.
+    const link = frame.locator("#control-5242");
+    const opened = page.context().waitForEvent("page");
+    await link.hover();
+    await page.mouse.down();
+    await page.mouse.up();
+    const tab = await opened;
+    const address = tab.url();
+    assert.match(address, /SrcOrigin=NELM(%20| )Video(%20| )EFX(%20| )Glass(%20| )Tile(%20| )Filter&Dest=\/video-codec\.htm$/);
+    await tab.close();
+  });
+
+  test("a press on the link released elsewhere opens nothing", async () => {
+    const frame = page.locator('.frame[data-filter="0"]');
+    const before = popups.length;
+    await frame.locator("#control-5242").hover();
+    await page.mouse.down();
+    await frame.locator("#control-5244").hover();
+    await page.mouse.up();
+    await settled(page);
+    await page.waitForTimeout(200);
+    assert.equal(popups.length, before);
+  });
+
+  test("Aging's colour dialog is modal and its colour reaches the filter", async () => {
+    await page.locator(".filter-tab").nth(1).click();
+    const frame = page.locator('.frame[data-filter="1"]');
+    // Custom dust colours: enable dust, choose Custom, then Set color ...
+    if (!(await frame.locator("#control-132 input").isChecked())) await frame.locator("#control-132").click();
+    await settled(page);
+    await frame.locator("#control-142").click();
+    await settled(page);
+    await frame.locator("#control-143").click();
+    const dialog = page.locator(".modal");
+    await dialog.waitFor();
+    await page.screenshot({ path: join(outDir, "aging-colour-dialog.png") });
+    await dialog.locator(".colour-hex").fill("12ab34");
+    await dialog.locator("button", { hasText: "OK" }).click();
+    await settled(page);
+    const values = (await state(studio)).filters[1].values;
+    assert.equal(values.DustColorType, 4);
+    // COLORREF 0x00BBGGRR of the colour 12ab34.
+    assert.equal(values.DustColor, 0x34ab12);
+    const swatch = await frame.locator("#control-148").evaluate((e) => getComputedStyle(e).backgroundColor);
+    assert.equal(swatch, "rgb(18, 171, 52)");
+  });
+});
+
+describe("every page of the pack", () => {
+  const effects = ["aging", "rain", "dizzy", "lens", "glasstile", "maze", "bumpmap"];
+  let studio, page, problems;
+  before(async () => {
+    studio = await startStudio(["--size", "320x240", ...effects.flatMap((e) => ["--effect", e])]);
+    ({ page, problems } = await openPage(browser, studio));
+  });
+  after(async () => {
+    const ended = await studio?.stop();
+    assert.equal(ended.code, 0);
+    assert.deepEqual(problems, []);
+  });
+
+  test("each filter's page and About page, screenshot by screenshot", async () => {
+    for (const [i, effect] of effects.entries()) {
+      await page.locator(".filter-tab").nth(i).click();
+      const frame = page.locator(`.frame[data-filter="${i}"]`);
+      await frame.locator("#control-113").waitFor();
+      await frame.screenshot({ path: join(outDir, `page-${effect}.png`) });
+      await frame.locator(".page-tab", { hasText: "About" }).click();
+      await settled(page);
+      await frame.locator("#control-5242").waitFor();
+      await frame.screenshot({ path: join(outDir, `page-${effect}-about.png`) });
+      await frame.locator(".page-tab").nth(0).click();
+      await settled(page);
+    }
+  });
+});
+
+describe("requests the studio refuses", () => {
+  let studio;
+  before(async () => {
+    studio = await startStudio(["--effect", "maze"]);
+  });
+  after(async () => {
+    const ended = await studio?.stop();
+    assert.equal(ended.code, 0);
+    // The token appears once, in the address line; nothing else repeats it.
+    assert.equal(studio.output().split(studio.token).length - 1, 1);
+  });
+
+  test("without the token or with a foreign Host header", async () => {
+    for (const path of ["/", "/api/state", "/stream", "/frame.jpg", "/assets/studio.js"]) {
+      assert.equal((await fetch(`${studio.origin}${path}`)).status, 403, path);
+      assert.equal((await fetch(`${studio.origin}${path}?token=${"0".repeat(32)}`)).status, 403, path);
+    }
+    const { request } = await import("node:http");
+    const status = await new Promise((resolve, reject) => {
+      const url = new URL(studio.address);
+      const req = request({ host: "127.0.0.1", port: url.port, path: `/api/state?token=${studio.token}`,
+        headers: { Host: `rebound.example:${url.port}` } }, (res) => resolve(res.statusCode));
+      req.on("error", reject);
+      req.end();
+    });
+    assert.equal(status, 403);
+    assert.equal((await fetch(`${studio.origin}/api/state?token=${studio.token}`)).status, 200);
+  });
+
+  test("a page of another origin cannot read the studio", async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto("about:blank");
+    const result = await page.evaluate(async (address) => {
+      try {
+        const response = await fetch(address.replace("/?", "/api/state?"));
+        return `read ${response.status}`;
+      } catch (error) {
+        return "refused";
+      }
+    }, studio.address);
+    assert.equal(result, "refused");
+    await context.close();
+  });
+});
