@@ -60,6 +60,10 @@ json controlJson(const win::ControlSnapshot& c) {
         if (c.style & SS_NOTIFY) control["notify"] = true;
     }
     if (c.kind == win::ControlKind::Edit) control["digits"] = (c.style & ES_NUMBER) != 0;
+    if (c.kind == win::ControlKind::UpDown) {
+        if (c.style & UDS_ALIGNRIGHT) control["attach"] = "right";
+        if (c.style & UDS_ALIGNLEFT) control["attach"] = "left";
+    }
     // What the page answered when the control was painted: the help line's and
     // the link's text colour, a swatch's brush.
     if (c.paint.message != 0) {

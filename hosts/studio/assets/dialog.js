@@ -137,6 +137,28 @@ const ZkDialog = (() => {
       this.root.style.width = `${this.toX(dialog.width || 0)}px`;
       this.root.style.height = `${this.toY(dialog.height || 0)}px`;
       for (const control of state.controls) this.root.append(this.build(control));
+      this.attachUpDowns();
+    }
+
+    // An up-down that aligns itself with its buddy takes the buddy's height
+    // and sits on its right (or left) edge, and the buddy gives up that room,
+    // overlapping the up-down by its 2-pixel border, as the platform lays them out.
+    attachUpDowns() {
+      for (const { element, kind, control } of this.elements.values()) {
+        if (kind !== "updown" || !control.attach || control.buddy === undefined) continue;
+        const buddy = this.elements.get(`id:${control.buddy}`);
+        if (!buddy) continue;
+        const b = buddy.element.style;
+        const left = parseInt(b.left, 10), top = parseInt(b.top, 10);
+        const width = parseInt(b.width, 10), height = parseInt(b.height, 10);
+        const own = parseInt(element.style.width, 10);
+        const narrowed = Math.max(width - own + 2, 0);
+        b.width = `${narrowed}px`;
+        if (control.attach === "left") b.left = `${left + own - 2}px`;
+        element.style.left = `${control.attach === "left" ? left : left + narrowed - 2}px`;
+        element.style.top = `${top}px`;
+        element.style.height = `${height}px`;
+      }
     }
 
     place(element, control) {
