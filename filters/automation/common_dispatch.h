@@ -6,22 +6,17 @@
 #include "filters/automation/dispatch_support.h"
 #include "filters/automation/filter_host.h"
 #include "filters/automation/interfaces.h"
+#include "filters/automation/owned_interface.h"
 
 namespace zk {
 
-class CommonDispatch final : public IZKMCommon, private com::IInvokeTarget {
+class CommonDispatch final : public OwnedInterface<IZKMCommon>, private com::IInvokeTarget {
   public:
     CommonDispatch(IUnknown* owner, IFilterDisplayName& name, FilterHost& host,
                    TypeLibLoader loader);
 
     // The stores the settings members use; null answers E_NOTIMPL.
     void setStores(SettingsStores* stores) { stores_ = stores; }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        return owner_->QueryInterface(riid, ppv);
-    }
-    ULONG AddRef() override { return owner_->AddRef(); }
-    ULONG Release() override { return owner_->Release(); }
 
     HRESULT GetTypeInfoCount(UINT* pctinfo) override { return support_.getTypeInfoCount(pctinfo); }
     HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
@@ -95,7 +90,6 @@ class CommonDispatch final : public IZKMCommon, private com::IInvokeTarget {
     HRESULT InvokeMember(const com::FuncDesc& member, std::span<VARIANT> args,
                          VARIANT* retval) override;
 
-    IUnknown* owner_;
     IFilterDisplayName& name_;
     FilterHost& host_;
     SettingsStores* stores_ = nullptr;

@@ -8,21 +8,16 @@
 #include "filters/automation/dispatch_support.h"
 #include "filters/automation/filter_class.h"
 #include "filters/automation/interfaces.h"
+#include "filters/automation/owned_interface.h"
 
 namespace zk {
 
-class EffectDispatch final : public IZKEffect, private com::IInvokeTarget {
+class EffectDispatch final : public OwnedInterface<IZKEffect>, private com::IInvokeTarget {
   public:
     EffectDispatch(IUnknown* owner, Effect& effect, const IID& iid, TypeLibLoader loader,
                    EffectMethods methods = {});
 
     const IID& iid() const { return iid_; }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        return owner_->QueryInterface(riid, ppv);
-    }
-    ULONG AddRef() override { return owner_->AddRef(); }
-    ULONG Release() override { return owner_->Release(); }
 
     HRESULT GetTypeInfoCount(UINT* pctinfo) override { return support_.getTypeInfoCount(pctinfo); }
     HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
@@ -44,7 +39,6 @@ class EffectDispatch final : public IZKEffect, private com::IInvokeTarget {
     HRESULT InvokeMember(const com::FuncDesc& member, std::span<VARIANT> args,
                          VARIANT* retval) override;
 
-    IUnknown* owner_;
     Effect& effect_;
     const IID iid_;
     const EffectMethods methods_;

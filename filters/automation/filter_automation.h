@@ -7,6 +7,7 @@
 #include "filters/automation/common_dispatch.h"
 #include "filters/automation/effect_dispatch.h"
 #include "filters/automation/filter_class.h"
+#include "filters/automation/owned_interface.h"
 #include "platform/com/property_pages.h"
 #include "resources/identifiers.h"
 
@@ -37,34 +38,22 @@ class FilterAutomation {
     IZKMCommon& common() { return common_; }
 
   private:
-    class DisplayName final : public IFilterDisplayName {
+    class DisplayName final : public OwnedInterface<IFilterDisplayName> {
       public:
-        DisplayName(IUnknown* owner, std::string_view name) : owner_(owner), name_(name) {}
-        HRESULT QueryInterface(REFIID riid, void** ppv) override {
-            return owner_->QueryInterface(riid, ppv);
-        }
-        ULONG AddRef() override { return owner_->AddRef(); }
-        ULONG Release() override { return owner_->Release(); }
+        DisplayName(IUnknown* owner, std::string_view name) : OwnedInterface(owner), name_(name) {}
         HRESULT GetDisplayName(BSTR* pName) override;
 
       private:
-        IUnknown* owner_;
         std::string_view name_;
     };
 
-    class Pages final : public ISpecifyPropertyPages {
+    class Pages final : public OwnedInterface<ISpecifyPropertyPages> {
       public:
-        Pages(IUnknown* owner, const res::FilterClassIds& ids) : owner_(owner), ids_(ids) {}
-        HRESULT QueryInterface(REFIID riid, void** ppv) override {
-            return owner_->QueryInterface(riid, ppv);
-        }
-        ULONG AddRef() override { return owner_->AddRef(); }
-        ULONG Release() override { return owner_->Release(); }
+        Pages(IUnknown* owner, const res::FilterClassIds& ids) : OwnedInterface(owner), ids_(ids) {}
         // The filter's property page, then its About page.
         HRESULT GetPages(CAUUID* pPages) override;
 
       private:
-        IUnknown* owner_;
         const res::FilterClassIds& ids_;
     };
 

@@ -15,8 +15,9 @@
 
 #include <atomic>
 
-#include "filters/automation/filter_host.h"
 #include "core/effect.h"
+#include "filters/automation/filter_host.h"
+#include "filters/automation/owned_interface.h"
 #include "filters/persist/persist_stream.h"
 
 namespace zk {
@@ -49,15 +50,10 @@ class FilterPersistence final : public SettingsStores {
     HRESULT writeToMemory(BYTE* memory, LONG* size) override;
 
   private:
-    class Stream final : public IPersistStream {
+    class Stream final : public OwnedInterface<IPersistStream> {
       public:
         Stream(IUnknown* owner, Effect& effect, const CLSID& classId)
-            : owner_(owner), effect_(effect), classId_(classId) {}
-        HRESULT QueryInterface(REFIID riid, void** ppv) override {
-            return owner_->QueryInterface(riid, ppv);
-        }
-        ULONG AddRef() override { return owner_->AddRef(); }
-        ULONG Release() override { return owner_->Release(); }
+            : OwnedInterface(owner), effect_(effect), classId_(classId) {}
 
         HRESULT GetClassID(CLSID* clsid) override;
         HRESULT IsDirty() override;
@@ -71,7 +67,6 @@ class FilterPersistence final : public SettingsStores {
         HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
 
       private:
-        IUnknown* owner_;
         Effect& effect_;
         CLSID classId_;
         std::atomic<bool> dirty_{false};

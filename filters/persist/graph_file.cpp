@@ -9,6 +9,7 @@
 #include "filters/persist/memory_stream.h"
 #include "filters/persist/persist_stream.h"
 #include "filters/transform/effect_filter.h"
+#include "filters/transform/host_options.h"
 #include "platform/com/stream.h"
 #include "platform/win/file_replace.h"
 
@@ -130,9 +131,15 @@ HRESULT readEntries(const std::string& path, const FilterClassResolver& resolve,
     return S_OK;
 }
 
+HRESULT setCommitOnDestroy(IBaseFilter* filter, bool commit) {
+    ComPtr<IZKHostOptions> options;
+    const HRESULT hr = filter->QueryInterface(IID_IZKHostOptions, options.putVoid());
+    if (FAILED(hr) || !options) return FAILED(hr) ? hr : E_NOINTERFACE;
+    return options->SetCommitOnDestroy(commit);
+}
+
 void discard(std::vector<ComPtr<IBaseFilter>>& filters) {
-    for (ComPtr<IBaseFilter>& f : filters)
-        static_cast<EffectFilter*>(f.get())->persistence().setCommitOnDestroy(false);
+    for (ComPtr<IBaseFilter>& f : filters) setCommitOnDestroy(f.get(), false);
     filters.clear();
 }
 
@@ -190,7 +197,7 @@ HRESULT saveGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilte
 }
 
 LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& resolve,
-                          bool commitOnDestroy) {
+                          bool commitOnDestroy, const FilterMaker& make) {
     LoadedGraph graph;
     try {
         std::vector<Entry> entries;
@@ -202,7 +209,8 @@ LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& re
             const std::string which = ordinal(i, entries.size()) + " (" +
                                       std::string(entry.filterClass->descriptor.displayName) + ")";
             HRESULT hr = S_OK;
-            ComPtr<IBaseFilter> filter = EffectFilter::Create(*entry.filterClass, &hr);
+            ComPtr<IBaseFilter> filter = make ? make(*entry.filterClass, &hr)
+                                              : EffectFilter::Create(*entry.filterClass, &hr);
             if (!filter) {
                 graph.result = FAILED(hr) ? hr : E_FAIL;
                 graph.error = path + ": " + which + " cannot be made (" + hex(graph.result) + ")";
@@ -210,10 +218,12 @@ LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& re
             }
             // Every filter made is in the list at once, so a refusal below
             // discards it without a commit.
-            static_cast<EffectFilter*>(filter.get())
-                ->persistence()
-                .setCommitOnDestroy(commitOnDestroy);
             graph.filters.push_back(filter);
+            if (FAILED(hr = setCommitOnDestroy(filter.get(), commitOnDestroy))) {
+                graph.result = hr;
+                graph.error = path + ": " + which + " takes no host options (" + hex(hr) + ")";
+                break;
+            }
 
             ComPtr<IPersistStream> persist;
             filter->QueryInterface(IID_IPersistStream, persist.putVoid());

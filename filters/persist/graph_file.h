@@ -64,6 +64,9 @@ struct LoadedGraph {
 // The filter class of a class identifier, or null when it is not one of the
 // pack's (the module's class table answers it).
 using FilterClassResolver = std::function<const FilterClass*(const CLSID& classId)>;
+// Makes a new filter of a class; null with the reason in `hr`. A host that makes
+// its filters in one place passes that; by default the filter object is made here.
+using FilterMaker = std::function<ComPtr<IBaseFilter>(const FilterClass& filterClass, HRESULT* hr)>;
 
 // Rebuilds the chain of a graph file: each filter's class is found by its class
 // identifier through `resolve`, the filter is made (so it first loads the user's
@@ -74,6 +77,6 @@ using FilterClassResolver = std::function<const FilterClass*(const CLSID& classI
 // filter is returned, and the filters made for it are discarded without
 // committing anything.
 LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& resolve,
-                          bool commitOnDestroy = true);
+                          bool commitOnDestroy = true, const FilterMaker& make = {});
 
 }  // namespace zk

@@ -9,7 +9,8 @@ namespace zk {
 EffectFilter::EffectFilter(const FilterClass& filterClass, IUnknown* outer, HRESULT* phr)
     : EffectFilterBase(filterClass.descriptor.displayName.data(), outer, filterClass.ids.filter,
                        filterClass.create(), phr),
-      class_(filterClass) {
+      class_(filterClass),
+      hostOptions_(GetOwner(), *this) {
     try {
         persistence_ =
             std::make_unique<FilterPersistence>(GetOwner(), effect(), filterClass.ids.filter);
@@ -25,14 +26,36 @@ EffectFilter::~EffectFilter() {
     effect().setSliceExecutor(nullptr);  // the pool goes before the effect
 }
 
-void EffectFilter::setThreadCount(int threads) {
-    slicePool_ = threads == 1 ? nullptr : makeThreadPoolExecutor(threads);
-    effect().setSliceExecutor(slicePool_.get());
+// ---- IZKHostOptions -------------------------------------------------------
+
+HRESULT EffectFilter::HostOptions::SetGeneratorSeed(ULONG seed) {
+    Effect& effect = filter_.effect();
+    if (!effect.hasGenerator()) return S_FALSE;
+    effect.seedGenerator(static_cast<uint32_t>(seed));
+    return S_OK;
 }
 
-void EffectFilter::SetFrameGeometry(int32_t width, int32_t height) {
-    EffectFilterBase::SetFrameGeometry(width, height);
-    if (connectedHook_) connectedHook_();
+HRESULT EffectFilter::HostOptions::SetThreadCount(LONG threads) {
+    if (threads < 0) return E_INVALIDARG;
+    CAutoLock lock(*filter_.FilterLock());
+    if (!filter_.IsStopped()) return VFW_E_NOT_STOPPED;
+    try {
+        std::unique_ptr<SliceExecutor> pool =
+            threads == 1 ? nullptr : makeThreadPoolExecutor(static_cast<int>(threads));
+        filter_.effect().setSliceExecutor(pool.get());
+        filter_.slicePool_ = std::move(pool);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const std::exception&) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT EffectFilter::HostOptions::SetCommitOnDestroy(BOOL commit) {
+    if (!filter_.persistence_) return E_UNEXPECTED;
+    filter_.persistence_->setCommitOnDestroy(commit != 0);
+    return S_OK;
 }
 
 IUnknown* EffectFilter::CreateInstance(const FilterClass& filterClass, IUnknown* outer,
@@ -78,6 +101,8 @@ HRESULT EffectFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
         const HRESULT hr = persistence_->query(riid, ppv);
         if (hr != E_NOINTERFACE) return hr;
     }
+    if (riid == IID_IZKHostOptions)
+        return GetInterface(static_cast<IZKHostOptions*>(&hostOptions_), ppv);
     return EffectFilterBase::NonDelegatingQueryInterface(riid, ppv);
 }
 

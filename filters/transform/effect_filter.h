@@ -4,12 +4,12 @@
 // interfaces report. Each filter of the pack is this class with its own entry
 // of the module's class table.
 
-#include <functional>
-
 #include "filters/automation/filter_automation.h"
 #include "filters/automation/filter_class.h"
+#include "filters/automation/owned_interface.h"
 #include "filters/persist/filter_persistence.h"
 #include "filters/transform/effect_filter_base.h"
+#include "filters/transform/host_options.h"
 
 namespace zk {
 
@@ -28,25 +28,30 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
 
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    // Runs the effect's row slices on a pool of `threads` threads of its own (0: all
-    // hardware threads, 1: the streaming thread alone). Before streaming starts.
-    void setThreadCount(int threads);
-    // Called each time the input connection completes, after the frame geometry
-    // and its clamps, before streaming can start: where a host that connects and
-    // runs the graph in one step makes its puts against the real frame.
-    void setInputConnectedHook(std::function<void()> hook) { connectedHook_ = std::move(hook); }
-    void SetFrameGeometry(int32_t width, int32_t height) override;
-
     const FilterClass& filterClass() const { return class_; }
     FilterAutomation& automation() { return *automation_; }
     // Registry load at creation, commit at destruction (see setCommitOnDestroy),
-    // the common interface's store members and IPersistStream.
+    // the common interface's store members and IPersistStream. Hosts reach the
+    // commit at destruction through IZKHostOptions.
     FilterPersistence& persistence() { return *persistence_; }
 
   protected:
     HRESULT Transform24(IMediaSample* in, IMediaSample* out) override;
 
   private:
+    // IZKHostOptions, answered by the filter object.
+    class HostOptions final : public OwnedInterface<IZKHostOptions> {
+      public:
+        HostOptions(IUnknown* owner, EffectFilter& filter)
+            : OwnedInterface(owner), filter_(filter) {}
+        HRESULT SetGeneratorSeed(ULONG seed) override;
+        HRESULT SetThreadCount(LONG threads) override;
+        HRESULT SetCommitOnDestroy(BOOL commit) override;
+
+      private:
+        EffectFilter& filter_;
+    };
+
     // FilterHost: what the automation interfaces read of the pins and the graph.
     bool pinExists(PinSide side) override;
     HRESULT pinName(PinSide side, std::u16string& name) override;
@@ -61,7 +66,7 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
     std::unique_ptr<FilterPersistence> persistence_;
     std::unique_ptr<FilterAutomation> automation_;
     std::unique_ptr<SliceExecutor> slicePool_;
-    std::function<void()> connectedHook_;
+    HostOptions hostOptions_;
 };
 
 }  // namespace zk

@@ -1,56 +1,19 @@
 #include "hosts/cli/arguments.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "core/frame.h"
 #include "hosts/cli/errors.h"
+#include "hosts/common/property_value.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
 }
 
 namespace zk::cli {
-namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-// A decimal integer in the 32-bit range.
-std::optional<int32_t> parseDecimal(std::string_view text) {
-    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-    int32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
-std::optional<int32_t> parseInteger(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        uint32_t value = 0;
-        const auto [end, ec] =
-            std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
-        if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-        return static_cast<int32_t>(value);
-    }
-    return parseDecimal(text);
-}
-
-std::optional<bool> parseBoolean(std::string_view text) {
-    const std::string word = lower(text);
-    if (word == "1" || word == "true") return true;
-    if (word == "0" || word == "false") return false;
-    return std::nullopt;
-}
+using host::parseDecimal;
 
 PropertyStep parseSetting(const std::string& text) {
     const size_t eq = text.find('=');

@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "filters/transform/effect_filter.h"
-#include "filters/transform/graph_runner.h"
-#include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/test_clip.h"
+#include "hosts/common/host_graph.h"
+#include "hosts/common/pack_filter.h"
 #include "module/class_table.h"
 
 namespace zk::cli {
@@ -17,59 +16,58 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Median milliseconds per frame of `frame` through the entry's filter.
-double medianFrameMs(const BenchJob& job, const FilterClass& entry, const AVFrame& frame,
+double median(std::vector<double> values) {
+    const size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(mid), values.end());
+    double m = values[mid];
+    if (values.size() % 2 == 0)
+        m = (m + *std::max_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(mid))) /
+            2;
+    return m;
+}
+
+// The clip's frame in the buffers a graph host hands over: packed rows, the
+// picture's bottom line first, so the graph passes them to the filter as they are.
+struct PackedFrames {
+    FrameLayout layout;
+    std::vector<uint8_t> in, out;
+
+    PackedFrames(const AVFrame& frame, int32_t width, int32_t height)
+        : layout(*makeFrameLayout(width, height, 24).layout), in(layout.bytes), out(layout.bytes) {
+        copyFrame(viewTopDown(frame.data[0], width, height, frame.linesize[0]),
+                  viewPacked(in.data(), layout));
+    }
+    ConstFrameView input() const { return viewPacked(in.data(), layout); }
+    FrameView output() { return viewPacked(out.data(), layout); }
+};
+
+// Median milliseconds of `timed` over `frames` calls, after one call that
+// prepares caches and state.
+template <class F>
+double medianMs(int64_t frames, F&& timed) {
+    timed();
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i) {
+        const Clock::time_point start = Clock::now();
+        timed();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return median(std::move(ms));
+}
+
+// Median milliseconds per frame through a graph of source → the entry's filter → sink.
+double medianFrameMs(const BenchJob& job, const FilterClass& entry, PackedFrames& frames,
                      bool enabled) {
-    const std::string name(entry.descriptor.cliName);
-    GraphRunner runner;
-    ComPtr<IBaseFilter> object;
-    HRESULT hr = runner.setFrameSize(job.width, job.height);
-    if (SUCCEEDED(hr)) hr = runner.addEffect(entry, &object);
-    if (FAILED(hr)) throw Failure("cannot build the graph of " + name + ": " + hresultHex(hr));
-    auto* filter = static_cast<EffectFilter*>(object.get());
-    filter->persistence().setCommitOnDestroy(false);  // timing stores nothing
-    if (!filter->AcceptsInputSize(job.width, job.height))
-        throw Failure("effect " + name + " does not take a " + std::to_string(job.width) + "x" +
-                      std::to_string(job.height) + " frame");
-    filter->setThreadCount(job.threads);
-    if (!enabled) {
-        ComPtr<IDispatch> dispatch = dispatchOf(object.get(), name);
-        AutomationCall off = propertyPut(*dispatch, name, {"Enabled", "0"});
-        hr = invoke(off);
-        if (FAILED(hr)) throw Failure(name + ": Enabled=0 failed: " + hresultHex(hr));
-    }
-
-    // Set before the stream starts, so the streaming thread never allocates here.
-    std::vector<Clock::time_point> left(static_cast<size_t>(job.frames) + 1);
-    runner.setOutput([&](ConstFrameView, int64_t index) {
-        if (static_cast<size_t>(index) < left.size())
-            left[static_cast<size_t>(index)] = Clock::now();
-    });
-    hr = runner.start();
-    if (FAILED(hr)) throw Failure("the graph of " + name + " did not start: " + hresultHex(hr));
-    const ConstFrameView view =
-        viewTopDown(frame.data[0], job.width, job.height, frame.linesize[0]);
-    for (size_t i = 0; i < left.size() && SUCCEEDED(hr); ++i) hr = runner.push(view);
-    if (SUCCEEDED(hr)) hr = runner.finish();
-    if (FAILED(hr)) throw Failure(name + " failed with " + hresultHex(hr));
-    if (runner.framesOut() != static_cast<int64_t>(left.size()))
-        throw Failure(name + " delivered " + std::to_string(runner.framesOut()) + " of " +
-                      std::to_string(left.size()) + " frames");
-
-    std::vector<double> intervals;
-    for (size_t i = 1; i < left.size(); ++i)
-        intervals.push_back(
-            std::chrono::duration<double, std::milli>(left[i] - left[i - 1]).count());
-    const size_t mid = intervals.size() / 2;
-    std::nth_element(intervals.begin(), intervals.begin() + static_cast<ptrdiff_t>(mid),
-                     intervals.end());
-    double median = intervals[mid];
-    if (intervals.size() % 2 == 0) {
-        const double below =
-            *std::max_element(intervals.begin(), intervals.begin() + static_cast<ptrdiff_t>(mid));
-        median = (median + below) / 2;
-    }
-    return median;
+    // Timing stores nothing: the graph's filters never commit their settings.
+    std::unique_ptr<host::HostGraph> graph = host::HostGraph::create({.threads = job.threads});
+    host::HostFilter& filter = graph->add(entry.ids.filter);
+    graph->connect(job.width, job.height);
+    if (!enabled) filter.put("Enabled", 0);
+    const double ms =
+        medianMs(job.frames, [&] { graph->process(frames.input(), frames.output()); });
+    graph->stop();
+    return ms;
 }
 
 void printLine(const BenchJob& job, std::string_view effect, int threads, double ms,
@@ -104,10 +102,19 @@ void runBench(const BenchJob& job) {
     std::unique_ptr<FrameSource> clip = makeTestClip(job.width, job.height, 1);
     const AVFrame* frame = clip->next();
     if (!frame) throw Failure("the built-in clip gave no frame");
+    PackedFrames frames(*frame, job.width, job.height);
     const int threads = job.threads == 0 ? hardwareThreads() : job.threads;
+    if (!job.json) {
+        // The bare frame copy, which a copy-through through the graph costs at least.
+        const double bareMs =
+            medianMs(job.frames, [&] { copyFrame(frames.input(), frames.output()); });
+        std::printf(
+            "%-10s %5dx%-5d %3d thread  %10.3f ms/frame %10.1f fps   (the bare frame copy)\n",
+            "copy", job.width, job.height, 1, bareMs, bareMs > 0 ? 1000.0 / bareMs : 0.0);
+    }
     for (const FilterClass* entry : entries) {
-        const double copyMs = medianFrameMs(job, *entry, *frame, false);
-        const double ms = medianFrameMs(job, *entry, *frame, true);
+        const double copyMs = medianFrameMs(job, *entry, frames, false);
+        const double ms = medianFrameMs(job, *entry, frames, true);
         printLine(job, entry->descriptor.cliName, threads, ms, copyMs);
     }
 }

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "filters/automation/filter_description.h"
-#include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
+#include "hosts/common/pack_filter.h"
 
 namespace zk::cli {
 
@@ -13,7 +13,7 @@ void printFilterInfo(const FilterClass& entry) {
     const HRESULT hr = describeFilter(entry.descriptor, d, entry.typeLibrary);
     if (FAILED(hr))
         throw Failure("cannot describe " + std::string(entry.descriptor.cliName) + ": " +
-                      hresultHex(hr));
+                      host::hresultHex(hr));
     std::printf("%s\n", d.displayName.c_str());
     std::printf("Interface:  %s %s\n", d.interfaceName.c_str(), d.interfaceId.c_str());
     if (!d.interfaceHelp.empty()) std::printf("            %s\n", d.interfaceHelp.c_str());

@@ -1,7 +1,6 @@
 #pragma once
-// What the render loop does with each frame. The loop knows only this interface,
-// so that frames can later go through a filter graph instead of straight into
-// the effects.
+// What the render loop does with each frame: the loop knows only this
+// interface; a render's chain of filters is one (RenderChain).
 
 #include <cstdint>
 

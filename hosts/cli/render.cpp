@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "core/frame.h"
-#include "filters/persist/graph_file.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
 #include "hosts/cli/frame_sink.h"
@@ -60,27 +59,15 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sin
 void runRender(const RenderJob& job) {
     OutputTarget target = classifyOutput(job.output);
     target.chroma = job.chroma;
-    std::vector<EffectStage> stages = job.stages;
-    if (job.graph) {
-        // Each filter loads its record; none stores anything when it goes away.
-        LoadedGraph loaded = loadGraphFile(
-            *job.graph, [](const CLSID& id) { return findFilter(id); }, false);
-        if (!loaded) throw Failure(loaded.error);
-        stages.clear();
-        for (ComPtr<IBaseFilter>& filter : loaded.filters)
-            stages.push_back(
-                {&static_cast<EffectFilter*>(filter.get())->filterClass(), {}, filter});
-    }
-    // The filters first: a mistake in their settings is reported before any file is opened.
-    GraphChain chain(stages, job.chain);
+    // The filters first: a mistake in their settings is reported before any file is
+    // opened. A graph file's filters load their records; none stores anything
+    // when it goes away.
+    RenderChain chain(job.graph ? std::vector<EffectStage>{} : job.stages, job.graph, job.chain);
     std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
     chain.start(source->info().width, source->info().height);
     std::unique_ptr<FrameSink> sink = openSink(target, source->info());
     renderFrames(*source, chain, *sink, [&] {
-        if (job.saveGraph) {
-            std::string error;
-            if (FAILED(saveGraphFile(*job.saveGraph, chain.filters(), error))) throw Failure(error);
-        }
+        if (job.saveGraph) chain.saveGraph(*job.saveGraph);
         if (job.commit) chain.commitSettings();
     }, job.onFrame);
 }
@@ -93,7 +80,7 @@ void runDemo(const DemoJob& job) {
         const std::string base =
             (std::filesystem::path(job.folder) / std::string(entry.descriptor.cliName)).string();
         std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);
-        GraphChain chain({{&entry, {}, {}}}, job.chain);
+        RenderChain chain({{&entry, {}, {}}}, std::nullopt, job.chain);
         chain.start(source->info().width, source->info().height);
         std::unique_ptr<FrameSink> sink =
             teeSinks(openSink(classifyOutput(base + ".mp4"), source->info()),

@@ -11,7 +11,7 @@
 
 #include "hosts/cli/effect_stage.h"
 #include "hosts/cli/frame_source.h"
-#include "hosts/cli/graph_chain.h"
+#include "hosts/cli/render_chain.h"
 
 namespace zk::cli {
 

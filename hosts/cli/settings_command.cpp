@@ -3,49 +3,15 @@
 #include <cstdio>
 
 #include "filters/stores/registry_store.h"
-#include "filters/transform/effect_filter.h"
-#include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
+#include "hosts/common/host_graph.h"
 #include "platform/win/registry.h"
 
 namespace zk::cli {
 namespace {
 
-// A filter object that stores only what the command asks it to: its commit at
-// destruction is off.
-struct QuietFilter {
-    ComPtr<IBaseFilter> object;
-    ComPtr<IDispatch> dispatch;
-    ComPtr<IDispatch> common;
-
-    explicit QuietFilter(const FilterClass& entry) {
-        const std::string name(entry.descriptor.cliName);
-        HRESULT hr = S_OK;
-        object = EffectFilter::Create(entry, &hr);
-        if (!object) throw Failure("cannot create the " + name + " filter: " + hresultHex(hr));
-        static_cast<EffectFilter*>(object.get())->persistence().setCommitOnDestroy(false);
-        dispatch = dispatchOf(object.get(), name);
-        common = commonDispatchOf(object.get(), name);
-    }
-};
-
-void call(AutomationCall request, const std::string& what) {
-    const HRESULT hr = invoke(request);
-    if (FAILED(hr)) throw Failure(what + " failed (" + hresultHex(hr) + ")");
-}
-
-// A string argument borrowed by a call made while `text` lives.
-VARIANT stringArgument(const com::Bstr& text) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = text.get();
-    return v;
-}
-
-void show(const FilterClass& entry, QuietFilter& filter) {
-    const FilterDescriptor& d = entry.descriptor;
+void show(const FilterDescriptor& d, const host::HostFilter& filter) {
     const std::string keyPath = registryKeyPath(d);
     win::RegistryKey key;
     const bool stored = key.open(win::RegistryRoot::CurrentUser, keyPath) == win::ERROR_SUCCESS;
@@ -54,19 +20,9 @@ void show(const FilterClass& entry, QuietFilter& filter) {
                 win::hiveFile(win::RegistryRoot::CurrentUser).c_str(),
                 stored ? "" : " (nothing stored: every value is the default)");
     for (const SettingDef& s : d.settings) {
-        VARIANT value;
-        VariantInit(&value);
-        AutomationCall get = propertyGet(*filter.dispatch, s.dispid);
-        const HRESULT hr = invoke(get, &value);
-        if (FAILED(hr))
-            throw Failure("reading " + std::string(s.property) + " failed (" + hresultHex(hr) +
-                          ")");
-        std::string text;
-        if (value.vt == VT_BOOL)
-            text = value.boolVal ? "true" : "false";
-        else
-            text = std::to_string(value.lVal);
-        VariantClear(&value);
+        const int32_t value = filter.get(s.property);
+        const std::string text =
+            s.type == SettingType::Bool ? (value ? "true" : "false") : std::to_string(value);
         uint32_t size = 0;
         const bool has =
             stored && key.queryValue(s.registryName, nullptr, nullptr, &size) == win::ERROR_SUCCESS;
@@ -98,29 +54,21 @@ void runSettings(const SettingsJob& job) {
         return;
     }
 
-    // A new filter loads the user's stored settings, as every filter object does.
-    QuietFilter filter(entry);
-    for (const PropertyStep& put : job.puts) {
-        AutomationCall request = propertyPut(*filter.dispatch, name, put);
-        call(request, name + ": " + request.what);
-    }
+    // A new filter loads the user's stored settings, as every filter object does;
+    // it stores only what the command asks it to.
+    std::unique_ptr<host::HostGraph> graph = host::HostGraph::create();
+    host::HostFilter& filter = graph->add(entry.ids.filter);
+    for (const PropertyStep& put : job.puts) filter.put(put.property, put.value);
     if (job.action == "show") {
-        show(entry, filter);
+        show(entry.descriptor, filter);
     } else if (job.action == "export") {
-        const com::Bstr file(*job.file);
-        call(methodCall(*filter.common, name, "ExportSettings", {stringArgument(file)}),
-             "exporting the settings of " + name + " to " + *job.file);
+        filter.exportSettings(*job.file);
     } else if (job.action == "import") {
-        requireReadableFile(*job.file);
-        const com::Bstr file(*job.file);
-        call(methodCall(*filter.common, name, "ImportSettings", {stringArgument(file)}),
-             "importing " + *job.file + " into " + name);
-        call(methodCall(*filter.common, name, "CommitSettings", {}),
-             "storing the settings of " + name);
+        filter.importSettings(*job.file);
+        filter.commitSettings();
         throwIfCommitFailed("storing the settings of " + name);
     } else if (job.action == "commit") {
-        call(methodCall(*filter.common, name, "CommitSettings", {}),
-             "storing the settings of " + name);
+        filter.commitSettings();
         throwIfCommitFailed("storing the settings of " + name);
     } else {
         throw UsageError("unknown settings action " + job.action);

@@ -19,6 +19,7 @@
 #include "core/settings_table.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/guid.h"
+#include "platform/com/unknown.h"
 #include "platform/dshow/interfaces.h"
 
 namespace zk::host {
@@ -35,12 +36,14 @@ struct HostFailure : std::runtime_error {
     HRESULT code;
 };
 
-// What a host asks of every filter it makes, through the filter's host-options
-// interface (no casts to the filter class).
+// What a host asks of every filter it adds, through the filter's host-options
+// interface IZKHostOptions (no casts to the filter class). The seed is given to
+// every filter each time streaming starts, so a re-render after stop() repeats
+// the first one.
 struct HostOptions {
-    uint32_t seed = 1;              // random generator's starting state, where the effect has one
-    int threads = 1;                // row-slice threads; 0: every hardware thread
-    bool commitOnDestroy = false;   // write the settings to the registry when destroyed
+    uint32_t seed = 1;             // random generator's starting state, where the effect has one
+    int threads = 1;               // row-slice threads; 0: every hardware thread
+    bool commitOnDestroy = false;  // write the settings to the registry when destroyed
 };
 
 // The frame format a chain is connected for: 24-bit BGR, or 8-bit grey, which
@@ -56,6 +59,8 @@ class HostFilter {
     virtual IBaseFilter* filter() const = 0;
     virtual IDispatch* automation() const = 0;  // the effect interface (IZKE...)
     virtual IDispatch* common() const = 0;      // IZKMCommon
+    // The effect's name for hosts ("glasstile").
+    std::string_view name() const { return descriptor().cliName; }
 
     // Puts a property by its name (any case) through the automation interface,
     // `text` parsed for the property's type: booleans 0/1/true/false, integers
@@ -64,11 +69,16 @@ class HostFilter {
     virtual void put(std::string_view property, int32_t value) = 0;
     // Reads a property through the automation interface. Throws UsageError.
     virtual int32_t get(std::string_view property) const = 0;
-    // Bump Map's map image (bottom-up 24-bit rows), then UseBuffer on. Throws
-    // UsageError for a filter without SetMapBuffer.
+    // Whether the filter's interface has SetMapBuffer (Bump Map).
+    virtual bool takesMap() const = 0;
+    // Bump Map's map image (24-bit, any stride; handed over as packed rows of
+    // width × 3 bytes, the picture's bottom line first), then UseBuffer on.
+    // Throws UsageError for a filter without SetMapBuffer, HostFailure when the
+    // filter refuses the map.
     virtual void setMap(ConstFrameView map) = 0;
-    // ImportSettings / ExportSettings / CommitSettings through IZKMCommon.
-    // Throws HostFailure.
+    // ImportSettings / ExportSettings / CommitSettings through IZKMCommon. A file
+    // to import must be readable (the filter's import reads a missing file as
+    // one without keys). Throws HostFailure.
     virtual void importSettings(const std::string& iniPath) = 0;
     virtual void exportSettings(const std::string& iniPath) = 0;
     virtual void commitSettings() = 0;
@@ -76,26 +86,41 @@ class HostFilter {
 
 // A chain of filters between a host's frames: source → filters → sink, a real
 // filter graph. Connect first (puts then clamp against the real frame size),
-// then run frames through it one at a time.
+// then run frames through it one at a time. One thread drives a graph; puts
+// may come from other threads while frames go through.
 class HostGraph {
   public:
     static std::unique_ptr<HostGraph> create(HostOptions options = {});
     virtual ~HostGraph() = default;
 
-    // Appends a filter made by class id (through the module) or by its
-    // property name ("lens"). Throws UsageError / HostFailure.
+    // Appends a filter made by class id (through the module) or by its host
+    // name ("lens"), or a filter made already (a pack filter object). Adding to
+    // a connected chain reconnects it at the same size. Throws UsageError (an
+    // unknown name) or HostFailure.
     virtual HostFilter& add(const CLSID& classId) = 0;
     virtual HostFilter& add(std::string_view name) = 0;
+    virtual HostFilter& add(ComPtr<IBaseFilter> filter) = 0;
     virtual std::vector<HostFilter*> filters() const = 0;
+
+    // Appends the chain of a graph file, each filter with the settings saved in
+    // it. Throws HostFailure with the file's problem; nothing is added then.
+    virtual void addGraphFile(const std::string& path) = 0;
+    // Saves the chain with every filter's current settings to a graph file.
+    // Throws HostFailure; the file is left as it was then.
+    virtual void saveGraphFile(const std::string& path) const = 0;
 
     // Connects the chain for frames of this size and format. Connecting again
     // with another size reconnects (streaming stops first). Throws HostFailure
     // when a filter refuses the format.
-    virtual void connect(int32_t width, int32_t height, PixelFormat format = PixelFormat::Bgr24) = 0;
-    // Runs one frame through the chain: `in` is read, the output is written
-    // into `out` (same size; any stride, negative for top-down buffers).
-    // Streaming starts with the first frame. Throws HostFailure with the code
-    // of a filter's failure.
+    virtual void connect(int32_t width, int32_t height,
+                         PixelFormat format = PixelFormat::Bgr24) = 0;
+    // Runs one frame through the chain on the caller's thread: `in` is read,
+    // the output is written into `out` (same size; any stride, negative for
+    // top-down buffers). A buffer laid out as the pins carry frames (packed
+    // rows, bottom line first: viewPacked) is handed to the first filter and
+    // written by the last one as it stands; any other is copied once on its
+    // way. Streaming starts with the first frame. Throws HostFailure with the
+    // code of a filter's failure; streaming stops then.
     virtual void process(ConstFrameView in, FrameView out) = 0;
     // Ends streaming: stateful effects start over with the next frame, as
     // after a stop (GStreamer flushes and seeks, a re-render).

@@ -5,7 +5,7 @@
 
 #include "platform/dshow/allocator.h"
 
-CMediaSample::CMediaSample(CMemAllocator* allocator, BYTE* buffer, LONG size)
+CMediaSample::CMediaSample(IMemAllocator* allocator, BYTE* buffer, LONG size)
     : allocator_(allocator), buffer_(buffer), size_(size), actual_(size) {}
 
 CMediaSample::CMediaSample(LONG size)
@@ -50,6 +50,15 @@ void CMediaSample::ResetProperties() {
     streamId_ = AM_STREAM_MEDIA;
     DeleteMediaType(mediaType_);
     mediaType_ = nullptr;
+}
+
+HRESULT CMediaSample::SetBuffer(BYTE* buffer, LONG size) {
+    if (owned_) return E_UNEXPECTED;
+    if (size < 0) return E_INVALIDARG;
+    buffer_ = buffer;
+    size_ = size;
+    actual_ = size;
+    return S_OK;
 }
 
 HRESULT CMediaSample::GetPointer(BYTE** buffer) {

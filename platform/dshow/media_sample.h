@@ -9,12 +9,11 @@
 
 #include "platform/dshow/interfaces.h"
 
-class CMemAllocator;
-
 class CMediaSample : public IMediaSample2 {
   public:
-    // A sample of `allocator`'s pool over `buffer` (not owned).
-    CMediaSample(CMemAllocator* allocator, BYTE* buffer, LONG size);
+    // A sample of `allocator`'s pool over `buffer` (not owned); its last release
+    // hands it back through the allocator's ReleaseBuffer.
+    CMediaSample(IMemAllocator* allocator, BYTE* buffer, LONG size);
     // A standalone sample with its own zeroed buffer of `size` bytes.
     explicit CMediaSample(LONG size);
     virtual ~CMediaSample();
@@ -49,12 +48,15 @@ class CMediaSample : public IMediaSample2 {
     // Back to the state of a fresh buffer: no times, flags or type. The data
     // length stays as it was (the whole buffer for a new sample).
     void ResetProperties();
+    // Points a sample that does not own its buffer at another one (an allocator
+    // whose samples wrap its client's memory); the data length becomes `size`.
+    HRESULT SetBuffer(BYTE* buffer, LONG size);
 
   private:
     HRESULT flag(DWORD bit) const { return (flags_ & bit) ? S_OK : S_FALSE; }
     HRESULT setFlag(DWORD bit, BOOL on);
 
-    CMemAllocator* allocator_;
+    IMemAllocator* allocator_;
     std::unique_ptr<BYTE[]> owned_;
     BYTE* buffer_;
     LONG size_;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "effects/maze/maze_effect.h"
+#include "filters/transform/effect_filter.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/render.h"
 #include "module/class_table.h"
@@ -40,7 +41,9 @@ TEST(RenderThroughTheGraph, TransformFailureEndsTheRenderWithItsCode) {
     const fs::path dir = pattern;
     for (const char* output : {"out.png", "out.mkv"}) {
         cli::RenderJob job;
-        job.stages = {{&kFailingMaze, {cli::PropertyStep{"Divisions", "5"}}, {}}};
+        job.stages = {{&kFailingMaze,
+                       {cli::PropertyStep{"Divisions", "5"}},
+                       EffectFilter::Create(kFailingMaze)}};
         job.output = (dir / output).string();
         job.size = std::pair{24, 16};
         job.frames = 3;

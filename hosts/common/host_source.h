@@ -1,0 +1,46 @@
+#pragma once
+// The upstream end of a host's chain: a filter with one output pin that offers
+// the host's frame type and delivers each frame on the caller's thread, in a
+// sample of its own allocator (over the host's buffer when it is laid out as
+// the pin carries frames). No streaming thread of its own.
+
+#include "core/frame.h"
+#include "hosts/common/host_buffer_allocator.h"
+#include "platform/dshow/base_filter.h"
+#include "platform/dshow/base_pin.h"
+
+namespace zk::host {
+
+class HostSource final : public CBaseFilter {
+  public:
+    HostSource();
+    ~HostSource() override;
+    static ComPtr<HostSource> Create();
+
+    // The type offered; set while stopped and unconnected.
+    void SetMediaType(const CMediaType& type, const FrameLayout& layout);
+    // Time stamps of frame n: n × duration to (n + 1) × duration (100 ns units).
+    void SetFrameDuration(REFERENCE_TIME duration) { frameDuration_ = duration; }
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override;
+
+    // Delivers `frame` (of the type's size) as frame number `index` of the
+    // stream and answers what the downstream pin answered.
+    HRESULT Deliver(ConstFrameView frame, int64_t index);
+
+  private:
+    class OutputPin;
+    CCritSec filterLock_;
+    OutputPin* pin_;
+    CMediaType type_;
+    FrameLayout layout_;
+    REFERENCE_TIME frameDuration_ = 400000;
+    ComPtr<HostBufferAllocator> allocator_;
+};
+
+// Whether `view` is a packed buffer laid out as `layout`: the picture's bottom
+// line first, rows `layout.stride` apart.
+bool isPacked(ConstFrameView view, const FrameLayout& layout);
+
+}  // namespace zk::host
