@@ -51,6 +51,7 @@ inline constexpr HRESULT DISP_E_BADVARTYPE = hresultFromBits(0x80020008u);
 inline constexpr HRESULT DISP_E_EXCEPTION = hresultFromBits(0x80020009u);
 inline constexpr HRESULT DISP_E_OVERFLOW = hresultFromBits(0x8002000Au);
 inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = hresultFromBits(0x8002000Fu);
+inline constexpr HRESULT TYPE_E_REGISTRYACCESS = hresultFromBits(0x8002801Cu);
 inline constexpr HRESULT TYPE_E_LIBNOTREGISTERED = hresultFromBits(0x8002801Du);
 inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = hresultFromBits(0x8002802Bu);
 inline constexpr HRESULT TYPE_E_CANTLOADLIBRARY = hresultFromBits(0x80029C4Au);

@@ -10,6 +10,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/com/com_runtime.h"
+
 namespace zk::com {
 
 const ParamDesc* FuncDesc::retval() const {
@@ -110,8 +112,14 @@ class TypeInfo final : public Counted<ITypeInfo> {
 
 class TypeLib final : public Counted<ITypeLib> {
   public:
-    explicit TypeLib(std::shared_ptr<const TypeLibDesc> desc)
-        : Counted(IID_ITypeLib), desc_(std::move(desc)) {}
+    // `modulePin`: a load reference on the module the description came from
+    // (dlopen handle, or null), so that the module stays while the library lives.
+    explicit TypeLib(std::shared_ptr<const TypeLibDesc> desc, void* modulePin = nullptr)
+        : Counted(IID_ITypeLib), desc_(std::move(desc)), modulePin_(modulePin) {}
+    ~TypeLib() override {
+        desc_.reset();  // the description's code may live in the pinned module
+        if (modulePin_) ::dlclose(modulePin_);
+    }
 
     const TypeLibDesc& desc() const { return *desc_; }
 
@@ -156,6 +164,7 @@ class TypeLib final : public Counted<ITypeLib> {
 
   private:
     std::shared_ptr<const TypeLibDesc> desc_;
+    void* modulePin_;
 };
 
 TypeInfo::TypeInfo(TypeLib* lib, UINT index)
@@ -379,6 +388,11 @@ void registerTypeLibResource(const std::string& modulePath, TypeLibResource reso
     resources()[modulePath] = resource;
 }
 
+void unregisterTypeLibResource(const std::string& modulePath) {
+    std::lock_guard lock(resourcesMutex());
+    resources().erase(modulePath);
+}
+
 std::string moduleFileName(const void* address) {
     Dl_info info{};
     std::string path;
@@ -405,15 +419,27 @@ HRESULT LoadTypeLib(LPCOLESTR file, ITypeLib** ppTLib) {
     if (!file) return E_INVALIDARG;
     size_t n = 0;
     while (file[n]) ++n;
-    const std::string path = zk::com::utf8FromUtf16({file, n});
-    zk::com::TypeLibResource resource = nullptr;
-    {
+    std::string path = zk::com::utf8FromUtf16({file, n});
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    auto find = [&] {
         std::lock_guard lock(zk::com::resourcesMutex());
         auto it = zk::com::resources().find(path);
-        if (it != zk::com::resources().end()) resource = it->second;
-    }
+        return it == zk::com::resources().end() ? nullptr : it->second;
+    };
+    zk::com::TypeLibResource resource = find();
+    // A module not loaded yet registers its library when it is loaded.
+    if (!resource && SUCCEEDED(zk::com::ensureModuleLoaded(path))) resource = find();
     if (!resource) return TYPE_E_CANTLOADLIBRARY;
+    // Pin the module before its description is made, and for as long as it lives.
+    void* pin = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     std::shared_ptr<const zk::com::TypeLibDesc> desc = resource();
-    if (!desc) return TYPE_E_CANTLOADLIBRARY;
-    return zk::com::CreateTypeLib(std::move(desc), ppTLib);
+    if (!desc) {
+        if (pin) ::dlclose(pin);
+        return TYPE_E_CANTLOADLIBRARY;
+    }
+    return GetInterface(static_cast<ITypeLib*>(new zk::com::TypeLib(std::move(desc), pin)),
+                        reinterpret_cast<void**>(ppTLib));
 }

@@ -167,12 +167,30 @@ HRESULT CreateTypeLib(std::shared_ptr<const TypeLibDesc> desc, ITypeLib** ppTLib
 // carries under its file path, and LoadTypeLib of that path finds it.
 using TypeLibResource = std::shared_ptr<const TypeLibDesc> (*)();
 void registerTypeLibResource(const std::string& modulePath, TypeLibResource resource);
+// Withdraws it (a module being unloaded).
+void unregisterTypeLibResource(const std::string& modulePath);
 // The file path of the module (executable or shared object) holding `address`,
 // or empty when the system cannot tell.
 std::string moduleFileName(const void* address);
 
 }  // namespace zk::com
 
-// Loads the type library stored in the module file `file`. A file without one
-// gives TYPE_E_CANTLOADLIBRARY.
+// Loads the type library stored in the module file `file`, loading the module
+// when it is not loaded yet; the module stays loaded while the library lives. A
+// file without one gives TYPE_E_CANTLOADLIBRARY.
 HRESULT LoadTypeLib(LPCOLESTR file, ITypeLib** ppTLib);
+
+// Registers the library as stored in the module `fullPath`, in the classes key
+// where registrations go (see class_registry.h), in the platform's layout:
+//   TypeLib\{library id}\<major>.<minor>   (default) = the library's help string
+//       ...\<locale, hex>\win32           (default) = fullPath
+//       ...\FLAGS = "0", ...\HELPDIR = helpDir, else the module's directory
+//   Interface\{interface id}               (default) = the interface's name,
+//       ProxyStubClsid32, TypeLib (the library id, "Version")
+// A registry failure gives TYPE_E_REGISTRYACCESS.
+HRESULT RegisterTypeLib(ITypeLib* lib, LPCOLESTR fullPath, LPCOLESTR helpDir);
+// Removes the registration of that version of the library (with every locale
+// registered for it; `lcid` and `syskind` are not told apart) and of the
+// interfaces that name the library. TYPE_E_REGISTRYACCESS when nothing of the
+// library is registered where registrations go.
+HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, SYSKIND syskind);

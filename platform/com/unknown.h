@@ -48,7 +48,9 @@ class CUnknown : public INonDelegatingUnknown {
   public:
     explicit CUnknown(const char* name, IUnknown* outer = nullptr)
         : name_(name), inner_(this), owner_(outer ? outer : &inner_) {}
-    virtual ~CUnknown() = default;
+    virtual ~CUnknown() {
+        if (moduleObjects_) moduleObjects_->fetch_sub(1, std::memory_order_acq_rel);
+    }
     CUnknown(const CUnknown&) = delete;
     CUnknown& operator=(const CUnknown&) = delete;
 
@@ -81,6 +83,14 @@ class CUnknown : public INonDelegatingUnknown {
     const char* Name() const { return name_; }
     long RefCount() const { return refs_.load(std::memory_order_relaxed); }
 
+    // Counts the object among the live objects of the module whose class object
+    // made it, until it is destroyed (what the module's DllCanUnloadNow asks).
+    void CountInModule(std::atomic<long>& objects) {
+        if (moduleObjects_) return;
+        moduleObjects_ = &objects;
+        objects.fetch_add(1, std::memory_order_acq_rel);
+    }
+
   private:
     struct Inner final : IUnknown {
         explicit Inner(CUnknown* o) : object(o) {}
@@ -94,6 +104,7 @@ class CUnknown : public INonDelegatingUnknown {
 
     const char* name_;
     std::atomic<long> refs_{0};
+    std::atomic<long>* moduleObjects_ = nullptr;
     Inner inner_;
     IUnknown* owner_;
 };

@@ -264,6 +264,17 @@ RegistryKeyData& Hive::ensureKey(std::string_view path) {
     return *key;
 }
 
+std::vector<std::string> Hive::subkeyNames(std::string_view path) const {
+    const std::string childPrefix = std::string(path) + '\\';
+    std::vector<std::string> names;
+    for (const auto& [key, data] : keys_) {
+        if (!startsWithIgnoreCase(key, childPrefix)) continue;
+        const std::string_view rest = std::string_view(data.path()).substr(childPrefix.size());
+        if (rest.find('\\') == std::string_view::npos) names.emplace_back(rest);
+    }
+    return names;
+}
+
 bool Hive::eraseTree(std::string_view path) {
     const std::string childPrefix = std::string(path) + '\\';
     bool erased = false;

@@ -86,6 +86,8 @@ class Hive {
     RegistryKeyData& ensureKey(std::string_view path);
     // Removes the key with every key below it; false when it did not exist.
     bool eraseTree(std::string_view path);
+    // Names of the keys directly below `path` (as first created), in key order.
+    std::vector<std::string> subkeyNames(std::string_view path) const;
     bool empty() const { return keys_.empty(); }
 
     // The text form, parents before children, keys in case-insensitive order.

@@ -302,4 +302,15 @@ int32_t deleteKey(RegistryRoot root, std::string_view path) {
     return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
+int32_t enumerateSubkeys(RegistryRoot root, std::string_view path,
+                         std::vector<std::string>& names) {
+    names.clear();
+    if (!Hive::validKeyPath(path)) return ERROR_INVALID_PARAMETER;
+    Hive hive;
+    if (const int32_t rc = readHive(root, hive)) return rc;
+    if (!hive.findKey(path)) return ERROR_FILE_NOT_FOUND;
+    names = hive.subkeyNames(path);
+    return ERROR_SUCCESS;
+}
+
 }  // namespace zk::win

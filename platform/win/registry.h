@@ -116,4 +116,8 @@ class RegistryKey {
 // ERROR_FILE_NOT_FOUND when the key does not exist.
 int32_t deleteKey(RegistryRoot root, std::string_view path);
 
+// The names of the keys directly below an existing key, as the hive holds them
+// now. ERROR_FILE_NOT_FOUND when the key does not exist.
+int32_t enumerateSubkeys(RegistryRoot root, std::string_view path, std::vector<std::string>& names);
+
 }  // namespace zk::win

@@ -1,0 +1,4 @@
+// A loadable module without the entry points of a server.
+extern "C" int entrylessModuleAnswer() {
+    return 7;
+}
