@@ -1,0 +1,28 @@
+#pragma once
+// What the module offers to the platform: the 21 creatable classes (for each
+// filter, in identifier order, the filter, its property page and its About
+// page), the filters' setup data, the module's own filter category, and the
+// counts of live objects and locks the module's DllCanUnloadNow answers from.
+
+#include <span>
+
+#include "filters/automation/filter_class.h"
+#include "platform/com/class_factory.h"
+#include "platform/dshow/filter_mapper.h"
+
+namespace zk {
+
+inline constexpr size_t kModuleClassCount = 21;
+// Merit of the filters and of the category: not used for automatic graph building.
+inline constexpr DWORD kModuleMerit = MERIT_DO_NOT_USE;
+inline constexpr const OLECHAR* kModuleCategoryName = u"ZRVP Video Processors";
+
+std::span<const CFactoryTemplate> moduleTemplates();
+// The filter class of a filter entry of moduleTemplates(), or null for a page.
+const FilterClass* filterOfTemplate(const CFactoryTemplate& entry);
+com::ModuleCounts& moduleCounts();
+
+// The two pins every filter registers ("Input" and "Output", video of any subtype).
+std::span<const AMOVIESETUP_PIN> modulePins();
+
+}  // namespace zk
