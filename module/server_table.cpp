@@ -102,6 +102,14 @@ com::ModuleCounts& moduleCounts() {
     return counts;
 }
 
+std::string createdClassName(size_t entryIndex) {
+    if (entryIndex >= kModuleClassCount) return {};
+    if (entryIndex % 3 == 2) return "AboutPage";
+    std::string_view coclass = filterAt(entryIndex / 3).ids.coclassName;  // "ZKEGlassTile"
+    coclass.remove_prefix(3);
+    return std::string(coclass) + (entryIndex % 3 == 0 ? "Filter" : "PropertyPage");
+}
+
 std::span<const AMOVIESETUP_PIN> modulePins() {
     return kPins;
 }

@@ -5,6 +5,7 @@
 // counts of live objects and locks the module's DllCanUnloadNow answers from.
 
 #include <span>
+#include <string>
 
 #include "filters/automation/filter_class.h"
 #include "platform/com/class_factory.h"
@@ -21,6 +22,9 @@ std::span<const CFactoryTemplate> moduleTemplates();
 // The filter class of a filter entry of moduleTemplates(), or null for a page.
 const FilterClass* filterOfTemplate(const CFactoryTemplate& entry);
 com::ModuleCounts& moduleCounts();
+// The class an entry's create function makes: "GlassTileFilter",
+// "GlassTilePropertyPage" or "AboutPage".
+std::string createdClassName(size_t entryIndex);
 
 // The two pins every filter registers ("Input" and "Output", video of any subtype).
 std::span<const AMOVIESETUP_PIN> modulePins();

@@ -12,6 +12,7 @@
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
 #include "hosts/cli/filter_info.h"
+#include "hosts/cli/register_command.h"
 #include "hosts/cli/render.h"
 #include "hosts/cli/settings_command.h"
 #include "module/class_table.h"
@@ -184,6 +185,7 @@ int run(int argc, char** argv) {
     bool withSettings = false;
     CLI::App* list = app.add_subcommand("list", "List the effects");
     list->add_flag("--settings", withSettings, "Also list each effect's settings");
+    RegisterCommands registration(app, *list);
 
     std::string infoName;
     CLI::App* info = app.add_subcommand(
@@ -244,6 +246,7 @@ int run(int argc, char** argv) {
 
     if (verbose) av_log_set_level(AV_LOG_INFO);
     reportRegistryProblems();
+    if (registration.run()) return 0;
     if (*list) {
         listEffects(withSettings);
         return 0;

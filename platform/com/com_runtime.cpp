@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/com/class_registry.h"
+#include "platform/com/type_info.h"
 
 namespace zk::com {
 namespace {
@@ -148,6 +149,25 @@ HRESULT ensureModuleLoaded(const std::string& path) {
     std::lock_guard lock(modulesMutex());
     LoadedModule* module = nullptr;
     return loadModule(path, &module);
+}
+
+std::string findModuleNear(const void* address, std::string_view fileName) {
+    const std::string binary = moduleFileName(address);
+    const size_t slash = binary.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    std::string dir = binary.substr(0, slash);
+    auto isFile = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    std::string candidate = dir + "/" + std::string(fileName);
+    if (isFile(candidate)) return canonical(candidate);
+    for (int up = 1; up <= 3; ++up) {
+        dir += "/..";
+        candidate = dir + "/lib/" + std::string(fileName);
+        if (isFile(candidate)) return canonical(candidate);
+    }
+    return {};
 }
 
 std::string lastModuleError() {

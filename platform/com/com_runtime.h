@@ -17,6 +17,7 @@
 // hold. lastModuleError() tells what the system said about the last load failure.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/class_factory.h"
@@ -63,6 +64,12 @@ void* moduleEntryPoint(const std::string& path, const char* name, HRESULT* phr);
 
 // Loads the module at `path` if it is not loaded yet (module load failures as above).
 HRESULT ensureModuleLoaded(const std::string& path);
+
+// A module file installed near the binary (program or shared object) that holds
+// `address`: beside it, or in the lib/ folder of its folder's parent (an
+// install: bin/ and lib/), or of an ancestor up to three levels (a build tree).
+// Empty when there is none.
+std::string findModuleNear(const void* address, std::string_view fileName);
 
 // What the system said about this thread's last failed module load ("" if none).
 std::string lastModuleError();

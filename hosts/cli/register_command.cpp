@@ -1,0 +1,153 @@
+#include "hosts/cli/register_command.h"
+
+#include <cstdio>
+
+#include "hosts/cli/errors.h"
+#include "module/server_table.h"
+#include "platform/com/bstr.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/com_runtime.h"
+#include "platform/dshow/filter_mapper.h"
+#include "platform/win/registry.h"
+#include "resources/identifiers.h"
+
+namespace zk::cli {
+namespace {
+
+constexpr const char* kModuleFile = "libzkemiscfx.so";
+
+std::string hex(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// Runs DllRegisterServer or DllUnregisterServer of the module at `path`.
+HRESULT callEntry(const std::string& path, const char* entry) {
+    HRESULT hr = S_OK;
+    auto function =
+        reinterpret_cast<DllRegisterServerFunction>(com::moduleEntryPoint(path, entry, &hr));
+    if (!function) {
+        std::string why = com::lastModuleError();
+        throw Failure("cannot use module " + path + (why.empty() ? "" : ": " + why) + " (" +
+                      hex(hr) + ")");
+    }
+    return function();
+}
+
+// The module registered for the first filter where this scope registers, when
+// its file is still there.
+std::string registeredModule() {
+    const com::ClassesRoot root = com::classesRootForWriting();
+    win::RegistryKey key;
+    const std::string path =
+        com::classKeyPath(root, res::filterClasses()[0].filter) + "\\InprocServer32";
+    if (key.open(root.root, path) != win::ERROR_SUCCESS) return {};
+    char text[4096] = {};
+    uint32_t size = sizeof text - 1;
+    if (key.queryValue("", nullptr, text, &size) != win::ERROR_SUCCESS) return {};
+    std::FILE* file = std::fopen(text, "rb");
+    if (!file) return {};
+    std::fclose(file);
+    return text;
+}
+
+std::string requireModule(const std::string& given, bool preferRegistered) {
+    if (!given.empty()) return given;
+    if (preferRegistered)
+        if (std::string path = registeredModule(); !path.empty()) return path;
+    std::string beside = moduleBesideProgram();
+    if (beside.empty())
+        throw Failure(std::string("no ") + kModuleFile +
+                      " beside this program; name the module with --module PATH");
+    return beside;
+}
+
+std::string where() {
+    const win::RegistryRoot root = com::registrationRoot();
+    return (root == win::RegistryRoot::CurrentUser ? "the user hive " : "the machine hive ") +
+           win::hiveFile(root);
+}
+
+void listCategory(const char* title, const CLSID& category) {
+    std::printf("%s %s\n", title, com::guidToString(category).c_str());
+    const auto filters = dshow::enumerateCategory(category);
+    if (filters.empty()) std::printf("  (no filters registered)\n");
+    for (const dshow::RegisteredFilter& f : filters) {
+        const std::string module =
+            com::inprocServerPath(f.clsid).value_or("(no module registered)");
+        char merit[16] = "-";
+        if (f.merit) std::snprintf(merit, sizeof merit, "0x%08X", *f.merit);
+        std::printf("  %-44s %s  merit %s  %s%s\n", f.friendlyName.c_str(),
+                    com::guidToString(f.clsid).c_str(), merit, module.c_str(),
+                    f.perUser ? "  (user)" : "");
+    }
+}
+
+void listRegistered() {
+    listCategory("DirectShow Filters", CLSID_LegacyAmFilterCategory);
+    std::printf("\n");
+    if (!dshow::categoryExists(res::CLSID_ZRVPVideoProcessors)) {
+        std::printf("ZRVP Video Processors %s\n  (category not registered)\n",
+                    com::guidToString(res::CLSID_ZRVPVideoProcessors).c_str());
+        return;
+    }
+    listCategory("ZRVP Video Processors", res::CLSID_ZRVPVideoProcessors);
+}
+
+void listClasses() {
+    const auto table = moduleTemplates();
+    for (size_t i = 0; i < table.size(); ++i)
+        std::printf("%2zu  %-46s %s  %s\n", i, com::utf8FromUtf16(table[i].m_Name).c_str(),
+                    com::guidToString(*table[i].m_ClsID).c_str(), createdClassName(i).c_str());
+}
+
+}  // namespace
+
+std::string moduleBesideProgram() {
+    return com::findModuleNear(reinterpret_cast<const void*>(&moduleBesideProgram), kModuleFile);
+}
+
+RegisterCommands::RegisterCommands(CLI::App& app, CLI::App& list) : list_(&list) {
+    register_ = app.add_subcommand(
+        "register",
+        "Register the module: its classes, its filters in the standard filter category and in "
+        "\"ZRVP Video Processors\", its type library and version values");
+    unregister_ = app.add_subcommand(
+        "unregister", "Remove the module's registrations (the category itself stays)");
+    for (CLI::App* command : {register_, unregister_}) {
+        command->add_flag("--user", user_,
+                          "Register under the current user's classes instead of the machine's");
+        command->add_option("--module", module_,
+                            "The module file (default: the one installed beside zkefx)");
+    }
+    classes_ = app.add_subcommand("classes", "List the module's 21 classes");
+    list.add_flag("--registered", registered_,
+                  "List the filters registered in the standard filter category and in "
+                  "\"ZRVP Video Processors\"");
+}
+
+bool RegisterCommands::run() {
+    if (classes_->parsed()) {
+        listClasses();
+        return true;
+    }
+    if (list_->parsed() && registered_) {
+        listRegistered();
+        return true;
+    }
+    const bool doRegister = register_->parsed();
+    if (!doRegister && !unregister_->parsed()) return false;
+    com::setRegistrationScope(user_ ? com::RegistrationScope::User
+                                    : com::RegistrationScope::Machine);
+    const std::string path = requireModule(module_, !doRegister);
+    const HRESULT hr = callEntry(path, doRegister ? "DllRegisterServer" : "DllUnregisterServer");
+    if (FAILED(hr))
+        throw Failure(std::string(doRegister ? "registering " : "unregistering ") + path + " in " +
+                      where() + " failed (" + hex(hr) + ")");
+    std::printf("%s %s in %s\n", doRegister ? "Registered" : "Unregistered", path.c_str(),
+                where().c_str());
+    return true;
+}
+
+}  // namespace zk::cli
