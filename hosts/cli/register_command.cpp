@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hosts/cli/errors.h"
+#include "hosts/common/filter_factory.h"
 #include "module/server_table.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_registry.h"
@@ -14,29 +15,27 @@
 namespace zk::cli {
 namespace {
 
-constexpr const char* kModuleFile = "libzkemiscfx.so";
-
 std::string hex(HRESULT hr) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
     return text;
 }
 
-// Runs DllRegisterServer or DllUnregisterServer of the module at `path`.
-HRESULT callEntry(const std::string& path, const char* entry) {
+// The registration entry `name` of the module at `path`; throws Failure with
+// what the system said when the module cannot be used.
+DllRegisterServerFunction entryOf(const std::string& path, const char* name) {
     HRESULT hr = S_OK;
     auto function =
-        reinterpret_cast<DllRegisterServerFunction>(com::moduleEntryPoint(path, entry, &hr));
+        reinterpret_cast<DllRegisterServerFunction>(com::moduleEntryPoint(path, name, &hr));
     if (!function) {
-        std::string why = com::lastModuleError();
+        const std::string why = com::lastModuleError();
         throw Failure("cannot use module " + path + (why.empty() ? "" : ": " + why) + " (" +
                       hex(hr) + ")");
     }
-    return function();
+    return function;
 }
 
-// The module registered for the first filter where this scope registers, when
-// its file is still there.
+// The module registered for the first filter where this scope registers.
 std::string registeredModule() {
     const com::ClassesRoot root = com::classesRootForWriting();
     win::RegistryKey key;
@@ -46,21 +45,34 @@ std::string registeredModule() {
     char text[4096] = {};
     uint32_t size = sizeof text - 1;
     if (key.queryValue("", nullptr, text, &size) != win::ERROR_SUCCESS) return {};
-    std::FILE* file = std::fopen(text, "rb");
-    if (!file) return {};
-    std::fclose(file);
     return text;
 }
 
-std::string requireModule(const std::string& given, bool preferRegistered) {
-    if (!given.empty()) return given;
-    if (preferRegistered)
-        if (std::string path = registeredModule(); !path.empty()) return path;
-    std::string beside = moduleBesideProgram();
+std::string besideModule() {
+    std::string beside = host::moduleBesideHost();
     if (beside.empty())
-        throw Failure(std::string("no ") + kModuleFile +
+        throw Failure(std::string("no ") + host::kModuleFileName +
                       " beside this program; name the module with --module PATH");
     return beside;
+}
+
+// The entry of the module to run and its path: the one named, else for
+// unregistering the one registered (while it can still be loaded), else the
+// one beside the program.
+DllRegisterServerFunction chooseModule(const std::string& given, bool doRegister,
+                                       std::string& path) {
+    const char* name = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
+    if (!given.empty()) return entryOf(path = given, name);
+    if (!doRegister) {
+        if (std::string registered = registeredModule(); !registered.empty()) {
+            HRESULT hr = S_OK;
+            if (void* entry = com::moduleEntryPoint(registered, name, &hr)) {
+                path = registered;
+                return reinterpret_cast<DllRegisterServerFunction>(entry);
+            }
+        }
+    }
+    return entryOf(path = besideModule(), name);
 }
 
 std::string where() {
@@ -104,10 +116,6 @@ void listClasses() {
 
 }  // namespace
 
-std::string moduleBesideProgram() {
-    return com::findModuleNear(reinterpret_cast<const void*>(&moduleBesideProgram), kModuleFile);
-}
-
 RegisterCommands::RegisterCommands(CLI::App& app, CLI::App& list) : list_(&list) {
     register_ = app.add_subcommand(
         "register",
@@ -140,8 +148,8 @@ bool RegisterCommands::run() {
     if (!doRegister && !unregister_->parsed()) return false;
     com::setRegistrationScope(user_ ? com::RegistrationScope::User
                                     : com::RegistrationScope::Machine);
-    const std::string path = requireModule(module_, !doRegister);
-    const HRESULT hr = callEntry(path, doRegister ? "DllRegisterServer" : "DllUnregisterServer");
+    std::string path;
+    const HRESULT hr = chooseModule(module_, doRegister, path)();
     if (FAILED(hr))
         throw Failure(std::string(doRegister ? "registering " : "unregistering ") + path + " in " +
                       where() + " failed (" + hex(hr) + ")");

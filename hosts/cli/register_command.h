@@ -2,15 +2,13 @@
 // `zkefx register [--user] [--module PATH]`, `zkefx unregister [--user]
 // [--module PATH]`, `zkefx classes` and `zkefx list --registered`: the module's
 // self-registration, run through its own entry points, and what is registered.
+// Without --module, register uses the module installed beside zkefx, and
+// unregister the module registered (when its file is still there) or that one.
 
 #include <CLI/CLI.hpp>
 #include <string>
 
 namespace zk::cli {
-
-// The module the command uses when no --module is given: the one installed
-// beside the program (bin/../lib, or the build tree's lib/). Empty when none.
-std::string moduleBesideProgram();
 
 class RegisterCommands {
   public:

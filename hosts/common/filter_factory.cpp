@@ -1,17 +1,49 @@
 #include "hosts/common/filter_factory.h"
 
-#include "filters/transform/effect_filter.h"
 #include "module/class_table.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/com_runtime.h"
 
 namespace zk::host {
+namespace {
+
+thread_local std::string tDetail;
+
+}  // namespace
 
 ComPtr<IBaseFilter> createFilter(const CLSID& classId, HRESULT* hr) {
-    const FilterClass* filterClass = findFilter(classId);
-    if (!filterClass) {
-        if (hr) *hr = REGDB_E_CLASSNOTREG;
-        return {};
+    tDetail.clear();
+    ComPtr<IBaseFilter> filter;
+    HRESULT result = REGDB_E_CLASSNOTREG;
+    if (findFilter(classId)) {
+        result = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  filter.putVoid());
+        std::string module;
+        if (result != REGDB_E_CLASSNOTREG) {
+            module = "registered module " + com::inprocServerPath(classId).value_or("");
+        } else if (const std::string beside = moduleBesideHost(); !beside.empty()) {
+            module = "module " + beside;
+            result = com::createInstanceFromModule(beside, classId, nullptr, IID_IBaseFilter,
+                                                   filter.putVoid());
+        } else {
+            tDetail = std::string("the class is not registered and there is no ") +
+                      kModuleFileName + " beside this program";
+        }
+        if (FAILED(result) && !module.empty()) {
+            const std::string why = com::lastModuleError();
+            tDetail = module + (why.empty() ? "" : ": " + why);
+        }
     }
-    return EffectFilter::Create(*filterClass, hr);
+    if (hr) *hr = result;
+    return filter;
+}
+
+std::string createFailureDetail() {
+    return tDetail;
+}
+
+std::string moduleBesideHost() {
+    return com::findModuleNear(reinterpret_cast<const void*>(&moduleBesideHost), kModuleFileName);
 }
 
 }  // namespace zk::host

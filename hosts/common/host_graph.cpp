@@ -57,9 +57,11 @@ class ChainGraph final : public HostGraph {
         HRESULT hr = S_OK;
         ComPtr<IBaseFilter> filter = createFilter(classId, &hr);
         if (!filter)
-            throw HostFailure("cannot create the filter " + com::guidToString(classId) + ": " +
-                                  hresultHex(FAILED(hr) ? hr : E_FAIL),
-                              FAILED(hr) ? hr : E_FAIL);
+            throw HostFailure(
+                "cannot create the filter " + com::guidToString(classId) + ": " +
+                    hresultHex(FAILED(hr) ? hr : E_FAIL) +
+                    (createFailureDetail().empty() ? "" : " (" + createFailureDetail() + ")"),
+                FAILED(hr) ? hr : E_FAIL);
         return add(std::move(filter));
     }
 
