@@ -1,10 +1,13 @@
 #include "hosts/cli/arguments.h"
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "core/frame.h"
 #include "hosts/cli/errors.h"
+#include "hosts/cli/pixel_limit.h"
 #include "hosts/common/property_value.h"
 
 extern "C" {
@@ -43,6 +46,20 @@ std::vector<PropertyStep> parseArea(const std::string& text) {
             {"EffectAreaEnabled", "1"}};
 }
 
+int64_t parseCount(const char* option, const std::string& text) {
+    std::string_view number = text;
+    if (!number.empty() && number[0] == '+') number.remove_prefix(1);
+    int64_t value = 0;
+    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value, 10);
+    if (!digits || ec != std::errc() || end != number.data() + number.size() || value < 1)
+        throw UsageError(std::string(option) + " " + text +
+                         ": expected a whole number from 1 to 9223372036854775807");
+    return value;
+}
+
 std::pair<int32_t, int32_t> parseSize(const std::string& text) {
     const size_t x = text.find_first_of("xX");
     const auto bad = [&](const std::string& why) {
@@ -56,6 +73,7 @@ std::pair<int32_t, int32_t> parseSize(const std::string& text) {
     if (av_image_check_size(static_cast<unsigned>(*w), static_cast<unsigned>(*h), 0, nullptr) < 0 ||
         !makeFrameLayout(*w, *h, 24).layout)
         throw bad("frame too large");
+    requireWithinPixelLimit(*w, *h, "--size " + text, true);
     return {*w, *h};
 }
 

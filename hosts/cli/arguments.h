@@ -20,6 +20,9 @@ PropertyStep parseSetting(const std::string& text);
 // frame, followed by switching the area on.
 std::vector<PropertyStep> parseArea(const std::string& text);
 
+// A count of at least 1 in decimal digits (one '+' allowed) that fits 64 bits, for `option`.
+int64_t parseCount(const char* option, const std::string& text);
+
 // "WxH", both positive and small enough for FFmpeg to handle.
 std::pair<int32_t, int32_t> parseSize(const std::string& text);
 

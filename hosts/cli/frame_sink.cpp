@@ -47,6 +47,12 @@ OutputTarget classifyOutput(const std::string& path) {
     return target;
 }
 
+void FrameSink::commit() {
+    finish();
+    Publication publication(files());
+    publication.confirm();
+}
+
 std::unique_ptr<FrameSink> openSink(const OutputTarget& target, const ClipInfo& clip) {
     if (target.kind == OutputKind::Video) return openVideoSink(target, clip);
     return openImageSink(target, clip);
@@ -62,9 +68,14 @@ class TeeSink : public FrameSink {
         first_->write(frame);
         second_->write(frame);
     }
-    void commit() override {
-        first_->commit();
-        second_->commit();
+    void finish() override {
+        first_->finish();
+        second_->finish();
+    }
+    std::vector<PendingFile*> files() override {
+        std::vector<PendingFile*> all = first_->files();
+        for (PendingFile* file : second_->files()) all.push_back(file);
+        return all;
     }
 
   private:

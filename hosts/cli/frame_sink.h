@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hosts/cli/frame_source.h"
+#include "hosts/cli/output_file.h"
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -30,12 +32,16 @@ OutputTarget classifyOutput(const std::string& path);
 
 class FrameSink {
   public:
-    // A sink destroyed without commit() leaves no file behind.
+    // A sink destroyed before its files are published leaves no file behind.
     virtual ~FrameSink() = default;
     // Takes one BGR24 frame (top-down) of the clip's size.
     virtual void write(const AVFrame* frame) = 0;
-    // Finishes the output and moves it to its final name. Throws Failure.
-    virtual void commit() = 0;
+    // Completes the output in its temporary files. Throws Failure.
+    virtual void finish() = 0;
+    // The files that finish() completed, for one Publication of them all.
+    virtual std::vector<PendingFile*> files() = 0;
+    // finish(), then publishes the files under their final names. Throws Failure.
+    void commit();
 };
 
 // Opens the output for a clip of `clip`'s size and rate. Throws Failure.

@@ -84,12 +84,12 @@ class LastFrameSink : public FrameSink {
         written_ = true;
     }
 
-    void commit() override {
+    void finish() override {
         if (!written_) throw Failure("no frame to write to " + file_.finalPath());
         const std::vector<uint8_t> bytes = encoder_.encode(last_.get());
         file_.writeAll(bytes.data(), bytes.size());
-        file_.commit();
     }
+    std::vector<PendingFile*> files() override { return {&file_}; }
 
   private:
     PendingFile file_;
@@ -99,8 +99,8 @@ class LastFrameSink : public FrameSink {
 };
 
 // One picture per frame, numbered from 1 by the printf pattern. Every picture
-// waits under its temporary name until commit(), so that a failed render
-// replaces none of the files already there.
+// waits in its temporary file until they are all published together, so that a
+// failed render replaces none of the files already there.
 class SequenceSink : public FrameSink {
   public:
     SequenceSink(const OutputTarget& target, const ClipInfo& clip)
@@ -111,12 +111,19 @@ class SequenceSink : public FrameSink {
         PendingFile file(name);
         const std::vector<uint8_t> bytes = encoder_.encode(frame);
         file.writeAll(bytes.data(), bytes.size());
+        // Beyond this many open temporaries the rest wait under hidden names.
+        constexpr size_t kOpenFrames = 128;
+        if (files_.size() >= kOpenFrames) file.park();
         files_.push_back(std::move(file));
     }
 
-    void commit() override {
+    void finish() override {
         if (files_.empty()) throw Failure("no frame to write to " + pattern_);
-        for (PendingFile& file : files_) file.commit();
+    }
+    std::vector<PendingFile*> files() override {
+        std::vector<PendingFile*> all;
+        for (PendingFile& file : files_) all.push_back(&file);
+        return all;
     }
 
   private:

@@ -12,9 +12,11 @@
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
 #include "hosts/cli/filter_info.h"
+#include "hosts/cli/pixel_limit.h"
 #include "hosts/cli/register_command.h"
 #include "hosts/cli/render.h"
 #include "hosts/cli/settings_command.h"
+#include "hosts/cli/signals.h"
 #include "module/class_table.h"
 
 extern "C" {
@@ -90,15 +92,6 @@ void listEffects(bool withSettings) {
     }
 }
 
-int64_t requirePositive(const char* option, int64_t value) {
-    if (value < 1) throw UsageError(std::string(option) + " must be at least 1");
-    return value;
-}
-
-void onSignal(int) {
-    gInterrupted.store(true);
-}
-
 int run(int argc, char** argv) {
     CLI::App app("Renders images and videos through the video effects of the pack.", "zkefx");
     app.require_subcommand(1);
@@ -110,7 +103,7 @@ int run(int argc, char** argv) {
     RenderJob job;
     std::vector<std::string> effects, sets, areas, maps, imports;
     std::string size;
-    int64_t frames = 0;
+    std::string frames;
     CLI::App* render =
         app.add_subcommand("render", "Render a file or the built-in clip through effects");
     render->add_option("--effect", effects, "Effect to apply (repeat to chain effects)")
@@ -167,7 +160,7 @@ int run(int argc, char** argv) {
 
     DemoJob demo;
     std::string demoSize;
-    int64_t demoFrames = 0;
+    std::string demoFrames;
     CLI::App* demoCommand =
         app.add_subcommand("demo", "Render the built-in clip through every effect");
     demoCommand->add_option("--out", demo.folder, "Folder for the files")->default_val(demo.folder);
@@ -204,15 +197,22 @@ int run(int argc, char** argv) {
         ->default_val(bench.effect);
     CLI::Option* benchSizeOption = benchCommand->add_option(
         "--size", benchSize, "WIDTHxHEIGHT of the frames (default 1280x720)");
-    benchCommand->add_option("--frames", bench.frames, "Frames timed per filter")
-        ->default_val(bench.frames)
-        ->check(CLI::PositiveNumber);
+    std::string benchFrames;
+    CLI::Option* benchFramesOption =
+        benchCommand->add_option("--frames", benchFrames, "Frames timed per filter (default 50)");
     benchCommand
         ->add_option("--threads", bench.threads,
                      "Threads each filter runs its rows on (0: all hardware threads)")
         ->default_val(bench.threads)
         ->check(CLI::Range(0, kMaxThreads));
     benchCommand->add_flag("--json", bench.json, "One JSON object per line");
+
+    // Every command that makes frames takes the pixel limit.
+    std::string maxPixels;
+    for (CLI::App* command : {render, demoCommand, benchCommand})
+        command->add_option("--max-pixels", maxPixels,
+                            "Largest frame taken, in pixels (default 33554432: a little more "
+                            "than 7680x4320)");
 
     SettingsJob settings;
     std::string settingsEffect;
@@ -245,7 +245,9 @@ int run(int argc, char** argv) {
     }
 
     if (verbose) av_log_set_level(AV_LOG_INFO);
+    if (!maxPixels.empty()) setPixelLimit(parseCount("--max-pixels", maxPixels));
     reportRegistryProblems();
+    installSignalHandlers();
     if (registration.run()) return 0;
     if (*list) {
         listEffects(withSettings);
@@ -264,11 +266,10 @@ int run(int argc, char** argv) {
     if (*benchCommand) {
         if (bench.effect != "all") requireEffect(bench.effect);
         if (*benchSizeOption) std::tie(bench.width, bench.height) = parseSize(benchSize);
+        if (*benchFramesOption) bench.frames = parseCount("--frames", benchFrames);
         runBench(bench);
         return 0;
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     if (*render) {
         if (job.graph) {
             if (!effects.empty()) throw UsageError("--graph takes the place of --effect");
@@ -280,14 +281,14 @@ int run(int argc, char** argv) {
             throw UsageError("render needs --effect NAME or --graph FILE");
         }
         job.stages = buildStages(*render, effects, sets, areas, maps, imports);
-        if (*framesOption) job.frames = requirePositive("--frames", frames);
+        if (*framesOption) job.frames = parseCount("--frames", frames);
         if (*sizeOption) job.size = parseSize(size);
         if (chroma == "420") job.chroma = Chroma::C420;
         if (chroma == "422") job.chroma = Chroma::C422;
         if (chroma == "444") job.chroma = Chroma::C444;
         runRender(job);
     } else {
-        if (*demoFramesOption) demo.frames = requirePositive("--frames", demoFrames);
+        if (*demoFramesOption) demo.frames = parseCount("--frames", demoFrames);
         if (*demoSizeOption) demo.size = parseSize(demoSize);
         runDemo(demo);
     }

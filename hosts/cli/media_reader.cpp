@@ -1,12 +1,20 @@
 #include "hosts/cli/media_reader.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
+#include "hosts/cli/pixel_limit.h"
 
 extern "C" {
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 }
 
 namespace zk::cli {
@@ -18,10 +26,35 @@ bool isImageDemuxer(const AVInputFormat* format) {
     return name == "image2" || (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
 }
 
+// The size of the last frame FFmpeg refused for the pixel limit on this thread.
+// FFmpeg reports it only in a log line ("Picture size WxH exceeds specified max
+// pixel count"), so every log line passes by here on its way to the usual output.
+thread_local int64_t tRefusedWidth = 0, tRefusedHeight = 0;
+
+void watchLog(void* context, int level, const char* format, va_list args) {
+    if (std::string_view(format).find("exceeds specified max pixel count") !=
+        std::string_view::npos) {
+        va_list copy;
+        va_copy(copy, args);
+        char line[256];
+        std::vsnprintf(line, sizeof line, format, copy);
+        va_end(copy);
+        unsigned w = 0, h = 0;
+        if (std::sscanf(line, "Picture size %ux%u", &w, &h) == 2) {
+            tRefusedWidth = w;
+            tRefusedHeight = h;
+        }
+    }
+    av_log_default_callback(context, level, format, args);
+}
+
 class MediaFile : public FrameSource {
   public:
     MediaFile(const std::string& path, const ReadOptions& options)
         : path_(path), limit_(options.frames) {
+        static std::once_flag watching;
+        std::call_once(watching, [] { av_log_set_callback(watchLog); });
+        tRefusedWidth = tRefusedHeight = 0;
         AVDictionary* opts = nullptr;
         // Only local files: a container that names other resources may not reach
         // out to the network or run other protocols.
@@ -32,12 +65,19 @@ class MediaFile : public FrameSource {
         if (rc < 0) fail("cannot open", rc);
         input_.reset(opened);
         format_ = opened;
-        if (const int e = avformat_find_stream_info(format_, nullptr); e < 0)
-            fail("cannot read", e);
+        // The decoders that probe the streams refuse frames above the pixel limit,
+        // so a picture that names a huge frame is never allocated.
+        const std::string maxPixels = std::to_string(std::min<int64_t>(pixelLimit(), INT_MAX));
+        std::vector<AVDictionary*> probeOptions(format_->nb_streams, nullptr);
+        for (AVDictionary*& o : probeOptions) av_dict_set(&o, "max_pixels", maxPixels.c_str(), 0);
+        const int probed = avformat_find_stream_info(format_, probeOptions.data());
+        for (AVDictionary*& o : probeOptions) av_dict_free(&o);
+        if (probed < 0) fail("cannot read", probed);
         const AVCodec* decoder = nullptr;
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (stream_ < 0 || !decoder) throw Failure(path_ + ": no video stream that can be decoded");
         AVStream* st = format_->streams[stream_];
+        requireWithinPixelLimit(st->codecpar->width, st->codecpar->height, path_, false);
         decoder_.reset(avcodec_alloc_context3(decoder));
         if (!decoder_) throw Failure("out of memory");
         if (const int e = avcodec_parameters_to_context(decoder_.get(), st->codecpar); e < 0)
@@ -50,6 +90,7 @@ class MediaFile : public FrameSource {
 #else
         decoder_->thread_count = 0;
 #endif
+        decoder_->max_pixels = std::min<int64_t>(pixelLimit(), INT_MAX);
         if (const int e = avcodec_open2(decoder_.get(), decoder, nullptr); e < 0)
             fail("cannot decode", e);
         still_ = isImageDemuxer(format_->iformat);
@@ -57,7 +98,11 @@ class MediaFile : public FrameSource {
         packet_.reset(av_packet_alloc());
         decoded_.reset(av_frame_alloc());
         if (!packet_ || !decoded_) throw Failure("out of memory");
-        if (!decodeNext()) throw Failure(path_ + ": no video frame could be decoded");
+        if (!decodeNext()) {
+            requireWithinPixelLimit(tRefusedWidth, tRefusedHeight, path_, false);
+            throw Failure(path_ + ": no video frame could be decoded");
+        }
+        requireWithinPixelLimit(decoded_->width, decoded_->height, path_, false);
 
         info_.width = options.size ? options.size->first : decoded_->width;
         info_.height = options.size ? options.size->second : decoded_->height;
@@ -98,6 +143,13 @@ class MediaFile : public FrameSource {
         throw Failure(std::string(what) + " " + path_ + ": " + avError(code));
     }
 
+    // A frame above the pixel limit is refused by the decoder before it is
+    // allocated: say so rather than FFmpeg's "invalid argument".
+    [[noreturn]] void failDecoding(int code) const {
+        requireWithinPixelLimit(tRefusedWidth, tRefusedHeight, path_, false);
+        fail("cannot decode", code);
+    }
+
     // Decodes the next frame into decoded_; false at the end of the stream.
     bool decodeNext() {
         for (;;) {
@@ -107,7 +159,7 @@ class MediaFile : public FrameSource {
                 return true;
             }
             if (got == AVERROR_EOF) return false;
-            if (got != AVERROR(EAGAIN)) fail("cannot decode", got);
+            if (got != AVERROR(EAGAIN)) failDecoding(got);
             if (flushed_) return false;
             const int rc = av_read_frame(format_, packet_.get());
             if (rc == AVERROR_EOF) {
@@ -119,7 +171,7 @@ class MediaFile : public FrameSource {
             if (packet_->stream_index == stream_) {
                 const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
                 av_packet_unref(packet_.get());
-                if (sent < 0 && sent != AVERROR(EAGAIN)) fail("cannot decode", sent);
+                if (sent < 0 && sent != AVERROR(EAGAIN)) failDecoding(sent);
             } else {
                 av_packet_unref(packet_.get());
             }

@@ -13,11 +13,10 @@
 #include "hosts/cli/frame_sink.h"
 #include "hosts/cli/media_reader.h"
 #include "hosts/cli/progress.h"
+#include "hosts/cli/signals.h"
 #include "hosts/cli/test_clip.h"
 
 namespace zk::cli {
-
-std::atomic<bool> gInterrupted{false};
 
 namespace {
 
@@ -31,10 +30,12 @@ std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
 
 // FFmpeg's frames are top-down; the effects see them bottom-up through views
 // with a negative stride, so the picture's bottom line is buffer row 0. The
-// processor has been started for the source's frame size. `beforeCommit` runs
-// once every frame is through, before the output gets its final name.
+// processor has been started for the source's frame size. Once every output is
+// complete, the outputs get their final names together and `afterPublished`
+// runs (saving the graph, storing settings); when it fails, the outputs that
+// were there before come back.
 void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sink,
-                  const std::function<void()>& beforeCommit = {},
+                  const std::function<void()>& afterPublished = {},
                   const std::function<void(int64_t, int64_t)>& onFrame = {}) {
     const ClipInfo& info = source.info();
     FramePtr out = allocBgrFrame(info.width, info.height);
@@ -50,8 +51,11 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sin
     }
     processor.stop();
     progress.finish();
-    if (beforeCommit) beforeCommit();
-    sink.commit();
+    sink.finish();
+    const SignalShield shield;  // all of the outputs, or none
+    Publication published(sink.files());
+    if (afterPublished) afterPublished();
+    published.confirm();
 }
 
 }  // namespace

@@ -30,9 +30,6 @@ struct RenderJob {
     std::function<void(int64_t done, int64_t total)> onFrame;
 };
 
-// Set from a signal handler: the render stops at the next frame and cleans up.
-extern std::atomic<bool> gInterrupted;
-
 // Throws UsageError or Failure; leaves no output behind when it throws.
 void runRender(const RenderJob& job);
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/cli/descriptor_io.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
 #include "hosts/cli/output_file.h"
@@ -129,12 +130,10 @@ class VideoSink : public FrameSink {
         stream_->avg_frame_rate = encoder_->framerate;
         stream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
 
-        AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "protocol_whitelist", "file", 0);
-        const int opened = avio_open2(&muxer_->pb, localUrl(file_.tempPath()).c_str(),
-                                      AVIO_FLAG_WRITE, nullptr, &opts);
-        av_dict_free(&opts);
-        if (opened < 0) fail(opened);
+        // The muxer writes the temporary through its descriptor: no name, no protocol.
+        io_ = openDescriptorIo(file_.descriptor());
+        muxer_->pb = io_.get();
+        muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
         if (const int rc = avformat_write_header(muxer_, nullptr); rc < 0) fail(rc);
 
         converted_ = allocFrame(clip.width, clip.height, choice.format);
@@ -149,12 +148,13 @@ class VideoSink : public FrameSink {
         send(converted_.get());
     }
 
-    void commit() override {
+    void finish() override {
         send(nullptr);
         if (const int rc = av_write_trailer(muxer_); rc < 0) fail(rc);
-        if (const int rc = avio_closep(&muxer_->pb); rc < 0) fail(rc);
-        file_.commit();
+        avio_flush(io_.get());
+        if (io_->error < 0) fail(io_->error);
     }
+    std::vector<PendingFile*> files() override { return {&file_}; }
 
   private:
     [[noreturn]] void fail(int code) const {
@@ -177,13 +177,11 @@ class VideoSink : public FrameSink {
     }
 
     struct MuxerFree {
-        void operator()(AVFormatContext* m) const {
-            avio_closep(&m->pb);
-            avformat_free_context(m);
-        }
+        void operator()(AVFormatContext* m) const { avformat_free_context(m); }
     };
 
     PendingFile file_;
+    DescriptorIoPtr io_;  // outlives the muxer, which borrows it
     std::unique_ptr<AVFormatContext, MuxerFree> muxerOwner_;
     AVFormatContext* muxer_ = nullptr;
     CodecContextPtr encoder_;

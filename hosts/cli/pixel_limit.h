@@ -1,0 +1,23 @@
+#pragma once
+// The largest frame the command takes, in pixels: inputs, map images and --size
+// are refused above it before anything of their size is allocated. A compressed
+// picture can name a frame far larger than itself (a 746 KB PNG of 16000 × 16000
+// pixels), and every frame is held several times over by a render.
+
+#include <cstdint>
+#include <string>
+
+namespace zk::cli {
+
+// 2^25: a little more than 7680 × 4320.
+inline constexpr int64_t kDefaultPixelLimit = int64_t{1} << 25;
+
+int64_t pixelLimit();
+void setPixelLimit(int64_t pixels);
+
+// Throws Failure (a file's frame) or UsageError (an option) when width × height
+// is above the limit; `what` names the file or the option.
+void requireWithinPixelLimit(int64_t width, int64_t height, const std::string& what,
+                             bool fromOption);
+
+}  // namespace zk::cli
