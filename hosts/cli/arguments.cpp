@@ -50,9 +50,8 @@ int64_t parseCount(const char* option, const std::string& text) {
     std::string_view number = text;
     if (!number.empty() && number[0] == '+') number.remove_prefix(1);
     int64_t value = 0;
-    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value, 10);
     if (!digits || ec != std::errc() || end != number.data() + number.size() || value < 1)
         throw UsageError(std::string(option) + " " + text +

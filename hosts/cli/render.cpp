@@ -70,10 +70,13 @@ void runRender(const RenderJob& job) {
     std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
     chain.start(source->info().width, source->info().height);
     std::unique_ptr<FrameSink> sink = openSink(target, source->info());
-    renderFrames(*source, chain, *sink, [&] {
-        if (job.saveGraph) chain.saveGraph(*job.saveGraph);
-        if (job.commit) chain.commitSettings();
-    }, job.onFrame);
+    renderFrames(
+        *source, chain, *sink,
+        [&] {
+            if (job.saveGraph) chain.saveGraph(*job.saveGraph);
+            if (job.commit) chain.commitSettings();
+        },
+        job.onFrame);
 }
 
 void runDemo(const DemoJob& job) {

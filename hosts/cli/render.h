@@ -12,6 +12,7 @@
 #include "hosts/cli/effect_stage.h"
 #include "hosts/cli/frame_source.h"
 #include "hosts/cli/render_chain.h"
+#include "hosts/cli/signals.h"  // gInterrupted: a render stops at its next frame
 
 namespace zk::cli {
 

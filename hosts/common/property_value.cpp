@@ -12,7 +12,8 @@ namespace zk::host {
 std::optional<int32_t> parseDecimal(std::string_view text) {
     if (!text.empty() && text[0] == '+') {
         text.remove_prefix(1);
-        if (!text.empty() && text[0] == '-') return std::nullopt;  // one sign at most: "+-1" is none
+        if (!text.empty() && text[0] == '-')
+            return std::nullopt;  // one sign at most: "+-1" is none
     }
     int32_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
