@@ -101,6 +101,14 @@ void convertFrame(SwsPtr& sws, const AVFrame* src, AVFrame* dst) {
     sws_scale(next, src->data, src->linesize, 0, src->height, dst->data, dst->linesize);
 }
 
+bool FrameSource::readInto(AVFrame* into) {
+    const AVFrame* frame = next();
+    if (!frame) return false;
+    if (const int rc = av_frame_copy(into, frame); rc < 0)
+        throw Failure("cannot copy a frame: " + avError(rc));
+    return true;
+}
+
 Chroma chromaOf(AVPixelFormat format) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
     if (!d || (d->flags & AV_PIX_FMT_FLAG_RGB) || d->nb_components < 3) return Chroma::Unknown;

@@ -138,6 +138,19 @@ class MediaFile : public FrameSource {
         return bgr_.get();
     }
 
+    bool readInto(AVFrame* into) override {
+        // A single picture repeats the frame it converted first.
+        if (still_) return FrameSource::readInto(into);
+        if (limit_ && delivered_ >= *limit_) return false;
+        if (pending_)
+            pending_ = false;
+        else if (!decodeNext())
+            return false;
+        convertFrame(sws_, decoded_.get(), into);
+        ++delivered_;
+        return true;
+    }
+
   private:
     [[noreturn]] void fail(const char* what, int code) const {
         throw Failure(std::string(what) + " " + path_ + ": " + avError(code));

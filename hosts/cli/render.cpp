@@ -10,6 +10,7 @@
 #include "core/frame.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
+#include "hosts/cli/frame_pipeline.h"
 #include "hosts/cli/frame_sink.h"
 #include "hosts/cli/media_reader.h"
 #include "hosts/cli/progress.h"
@@ -28,8 +29,7 @@ std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
     return makeTestClip(w, h, frames.value_or(kTestClipFrames));
 }
 
-// FFmpeg's frames are top-down; the effects see them bottom-up through views
-// with a negative stride, so the picture's bottom line is buffer row 0. The
+// The frames of `source` through `processor`, on frames in flight. The
 // processor has been started for the source's frame size. Once every output is
 // complete, the outputs get their final names together and `afterPublished`
 // runs (saving the graph, storing settings); when it fails, the outputs that
@@ -38,18 +38,14 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sin
                   const std::function<void()>& afterPublished = {},
                   const std::function<void(int64_t, int64_t)>& onFrame = {}) {
     const ClipInfo& info = source.info();
-    FramePtr out = allocBgrFrame(info.width, info.height);
     Progress progress(isatty(STDERR_FILENO) != 0, info.frameCount);
     int64_t done = 0;
-    while (const AVFrame* in = source.next()) {
-        if (gInterrupted.load()) throw Failure("interrupted");
-        processor.process(viewTopDown(in->data[0], info.width, info.height, in->linesize[0]),
-                          viewTopDown(out->data[0], info.width, info.height, out->linesize[0]));
-        sink.write(out.get());
-        progress.frameDone();
-        if (onFrame) onFrame(++done, info.frameCount);
-    }
-    processor.stop();
+    runFramePipeline(
+        source, processor, sink, [] { return gInterrupted.load(); },
+        [&] {
+            progress.frameDone();
+            if (onFrame) onFrame(++done, info.frameCount);
+        });
     progress.finish();
     sink.finish();
     const SignalShield shield;  // all of the outputs, or none

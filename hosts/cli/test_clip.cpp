@@ -68,6 +68,12 @@ class TestClip : public FrameSource {
         return frame_.get();
     }
 
+    bool readInto(AVFrame* into) override {
+        if (index_ >= info_.frameCount) return false;
+        drawFrame(into, index_++);
+        return true;
+    }
+
   private:
     ClipInfo info_;
     FramePtr frame_;
