@@ -62,7 +62,8 @@ class RecordingSink : public FrameSink {
         if (static_cast<int>(seen.size()) == failAt_) throw Failure("cannot write");
         seen.push_back(frame->data[0][0]);
     }
-    void commit() override {}
+    void finish() override {}
+    std::vector<PendingFile*> files() override { return {}; }
     std::vector<int> seen;
 
   private:
