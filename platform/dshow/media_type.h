@@ -9,6 +9,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/types.h"
 #include "platform/com/unknown.h"
+#include "platform/win/win_types.h"  // RECT
 
 // Standard media identifiers.
 inline constexpr GUID MEDIATYPE_Video = zk::com::guid("73646976-0000-0010-8000-00AA00389B71");
@@ -23,10 +24,6 @@ inline constexpr GUID FORMAT_VideoInfo = zk::com::guid("05589F80-C356-11CE-BF01-
 inline constexpr GUID FORMAT_VideoInfo2 = zk::com::guid("F72A76A0-EB0A-11D0-ACE4-0000C0CC16BA");
 
 inline constexpr DWORD BI_RGB = 0;
-
-struct RECT {
-    LONG left, top, right, bottom;
-};
 
 struct BITMAPINFOHEADER {
     DWORD biSize;
