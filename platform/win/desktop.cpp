@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <iostream>
+
+#include "platform/win/stream_desktop.h"
 
 namespace zk::win {
 namespace {
@@ -17,22 +20,10 @@ HCURSOR systemCursor(int id) {
     return nullptr;
 }
 
-// Answers OK (yes), cancels colour dialogs, opens nothing, finds no file.
-class SilentDesktop : public Desktop {
-  public:
-    int messageBox(const MessageBoxRequest& r) override {
-        const UINT t = r.type & MB_TYPEMASK;
-        return t == MB_YESNO || t == MB_YESNOCANCEL ? IDYES : IDOK;
-    }
-    std::optional<COLORREF> chooseColor(ColorDialogRequest&) override { return std::nullopt; }
-    bool shellExecute(const ShellExecuteRequest&) override { return false; }
-    bool htmlHelpAvailable() override { return false; }
-    void htmlHelp(const HtmlHelpRequest&) override {}
-    DWORD fileAttributes(std::string_view) override { return INVALID_FILE_ATTRIBUTES; }
-};
-
-SilentDesktop& silentDesktop() {
-    static SilentDesktop d;
+// Without a desktop of the host's: requests are written to the standard error
+// stream and files are looked up in this system's file system.
+Desktop& defaultDesktop() {
+    static StreamDesktop d(std::cerr);
     return d;
 }
 
@@ -63,7 +54,7 @@ void Desktop::setClassCursor(WindowType type, HCURSOR cursor) {
 Desktop& currentDesktop() {
     if (t_desktop) return *t_desktop;
     if (Desktop* d = g_processDesktop.load(std::memory_order_acquire)) return *d;
-    return silentDesktop();
+    return defaultDesktop();
 }
 
 void setProcessDesktop(Desktop* desktop) {

@@ -3,8 +3,9 @@
 // colour dialog, the shell's "open", HTML Help, file attributes and the mouse
 // cursor. Each is a seam: the functions with the platform's names call the
 // Desktop installed for the calling thread (ScopedDesktop), else the one the
-// host installed for the process (setProcessDesktop), else a silent one that
-// answers OK, cancels colour dialogs, opens nothing and finds no file.
+// host installed for the process (setProcessDesktop), else one that writes
+// each request to the standard error stream, answers OK, cancels colour dialogs
+// and finds files in this system's file system.
 // RecordingDesktop (recording_desktop.h) is the one for tests; StreamDesktop
 // (stream_desktop.h) one a command-line host prints with.
 
@@ -86,7 +87,7 @@ class Desktop {
 
 // The desktop the calling thread uses.
 Desktop& currentDesktop();
-// The process's desktop when no thread installed its own; null: the silent one.
+// The process's desktop when no thread installed its own; null: the default one.
 void setProcessDesktop(Desktop* desktop);
 
 // Installs a desktop for the calling thread while it lives.
