@@ -1,5 +1,6 @@
 #include "hosts/cli/ffmpeg_util.h"
 
+#include <climits>
 #include <cstring>
 
 #include "core/frame.h"
@@ -31,6 +32,24 @@ FramePtr allocFrame(int width, int height, AVPixelFormat format) {
                       " frame: " + avError(rc));
     for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane]; ++plane)
         std::memset(frame->buf[plane]->data, 0, frame->buf[plane]->size);
+    return frame;
+}
+
+FramePtr allocPackedBgrFrame(int width, int height) {
+    const LayoutResult result = makeFrameLayout(width, height, 24);
+    if (!result.layout) throw Failure(result.error);
+    const FrameLayout& layout = *result.layout;
+    if (layout.bytes > static_cast<size_t>(INT_MAX)) throw Failure("frame too large for FFmpeg");
+    FramePtr frame(av_frame_alloc());
+    if (!frame) throw Failure("out of memory");
+    frame->buf[0] = av_buffer_allocz(static_cast<int>(layout.bytes));
+    if (!frame->buf[0]) throw Failure("out of memory");
+    frame->width = width;
+    frame->height = height;
+    frame->format = AV_PIX_FMT_BGR24;
+    const auto stride = static_cast<ptrdiff_t>(layout.stride);
+    frame->data[0] = frame->buf[0]->data + (height - 1) * stride;  // the picture's top line
+    frame->linesize[0] = static_cast<int>(-stride);
     return frame;
 }
 

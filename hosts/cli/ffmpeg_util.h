@@ -43,6 +43,12 @@ FramePtr allocFrame(int width, int height, AVPixelFormat format);
 // the effects may read and write rowBytes() per row.
 FramePtr allocBgrFrame(int width, int height);
 
+// A BGR24 frame over a packed bottom-up buffer, the filters' own layout: its
+// top line comes last in memory and its linesize is negative, so the view of
+// it that the filters take is the buffer itself and the host layer hands it
+// over without a copy.
+FramePtr allocPackedBgrFrame(int width, int height);
+
 // Converts `src` into `dst` (both allocated, any sizes and formats) through the
 // cached context `sws`.
 void convertFrame(SwsPtr& sws, const AVFrame* src, AVFrame* dst);

@@ -52,9 +52,9 @@ void runFramePipeline(FrameSource& source, FrameProcessor& processor, FrameSink&
     FrameQueue freeIn(kFramesInFlight), readyIn(kFramesInFlight);
     FrameQueue freeOut(kFramesInFlight), readyOut(kFramesInFlight);
     for (size_t i = 0; i < kFramesInFlight; ++i) {
-        frames.push_back(allocBgrFrame(info.width, info.height));
+        frames.push_back(allocPackedBgrFrame(info.width, info.height));
         freeIn.push(frames.back().get());
-        frames.push_back(allocBgrFrame(info.width, info.height));
+        frames.push_back(allocPackedBgrFrame(info.width, info.height));
         freeOut.push(frames.back().get());
     }
     FirstFailure failure;

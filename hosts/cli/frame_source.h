@@ -31,7 +31,7 @@ class FrameSource {
     // The next frame, valid until the following call, or null after the last one.
     virtual const AVFrame* next() = 0;
     // The next frame written into `into` (a BGR24 frame of the clip's size, as
-    // allocBgrFrame makes it); false after the last one. Sources that can
+    // allocPackedBgrFrame makes it); false after the last one. Sources that can
     // convert or draw straight into it do so; this one copies next().
     virtual bool readInto(AVFrame* into);
 };
