@@ -260,6 +260,8 @@ bool readBuddy(HWND u, int& value) {
     return value >= std::min(s.lower, s.upper) && value <= std::max(s.lower, s.upper);
 }
 
+// Writes the position into the buddy; unless `always`, only when the buddy's
+// text differs from it.
 void writeBuddy(HWND u, bool always) {
     const UpDownState& s = *u->upDown();
     if (!(u->style & UDS_SETBUDDYINT) || !IsWindow(s.buddy)) return;
@@ -305,7 +307,9 @@ LRESULT upDownProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             const int old = s.pos;
             s.pos = upDownClamp(
                 s, m == UDM_SETPOS ? LOSHORT(static_cast<uintptr_t>(l)) : static_cast<int>(l));
-            writeBuddy(h, true);
+            // The buddy is rewritten only when its text differs, so a page that
+            // sets the position from inside the buddy's EN_CHANGE does not loop.
+            writeBuddy(h, false);
             return m == UDM_SETPOS ? static_cast<LRESULT>(static_cast<WORD>(old)) : old;
         }
         case UDM_GETPOS:

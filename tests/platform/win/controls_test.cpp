@@ -145,6 +145,9 @@ TEST_F(ControlsTest, UpDownRangesArePackedAs16BitsAndPositionsGoIntoTheBuddy) {
     SendDlgItemMessage(dialog, 106, UDM_SETPOS, 0, MAKELPARAM(1234, 0));
     EXPECT_EQ(item(112)->text, "1234");  // UDS_NOTHOUSANDS
     EXPECT_EQ(commands().back(), (std::pair<int, int>{112, EN_CHANGE}));
+    seen.clear();
+    SendDlgItemMessage(dialog, 106, UDM_SETPOS, 0, MAKELPARAM(1234, 0));
+    EXPECT_TRUE(commands().empty());  // the buddy already shows it: not rewritten
     SendDlgItemMessage(dialog, 106, UDM_SETPOS, 0, MAKELPARAM(2000, 0));
     EXPECT_EQ(item(112)->text, "1599");  // clamped into the range
     SendDlgItemMessage(dialog, 106, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(-5), 0));
