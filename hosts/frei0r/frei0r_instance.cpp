@@ -1,0 +1,137 @@
+#include "hosts/frei0r/frei0r_instance.h"
+
+#include <cstring>
+
+#include "hosts/frei0r/bgra_frames.h"
+
+namespace zk::frei0r {
+
+Instance::Instance(const plugin::PluginFilter& filter, const std::vector<Parameter>& parameters,
+                   int32_t width, int32_t height)
+    : filter_(filter),
+      parameters_(parameters),
+      width_(width),
+      height_(height),
+      order_(plugin::reachingOrder(filter.descriptor())),
+      indexOfField_(filter.descriptor().fieldCount(), -1),
+      values_(parameters.size()),
+      layout_(*makeFrameLayout(width, height, 24).layout),
+      frame_(layout_.bytes) {
+    for (size_t i = 0; i < parameters_.size(); ++i)
+        if (parameters_[i].field < 0)
+            seedIndex_ = static_cast<int>(i);
+        else
+            indexOfField_[parameters_[i].field] = static_cast<int>(i);
+    if (seedIndex_ >= 0) values_[seedIndex_].number = doubleOfSeed(kDefaultGeneratorSeed);
+    build();
+    // Every parameter starts as the filter holds it once connected (f0r_construct
+    // sets the defaults).
+    const FilterDescriptor& d = filter_.descriptor();
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        const int field = parameters_[i].field;
+        if (field < 0) continue;
+        const SettingDef& s = d.settings[field];
+        const int32_t stored = refused_ ? s.defaultValue : hostFilter_->get(s.property);
+        values_[i].number = doubleOfSetting(s, stored, width_, height_);
+        values_[i].colour = colourOfSetting(stored);
+        values_[i].changed = false;
+    }
+}
+
+Instance::~Instance() = default;
+
+void Instance::setDouble(int index, double value) {
+    Value& v = values_[index];
+    if (v.number == value) return;
+    v.number = value;
+    v.changed = true;
+}
+
+double Instance::getDouble(int index) const {
+    return values_[index].number;
+}
+
+void Instance::setColour(int index, Colour colour) {
+    Value& v = values_[index];
+    if (v.colour.r == colour.r && v.colour.g == colour.g && v.colour.b == colour.b) return;
+    v.colour = colour;
+    v.changed = true;
+}
+
+Colour Instance::getColour(int index) const {
+    return values_[index].colour;
+}
+
+void Instance::update(const uint8_t* in, uint8_t* out) {
+    if (seedIndex_ >= 0 && seedOfDouble(values_[seedIndex_].number) != graphSeed_) {
+        // The seed is the filter's at creation: a new filter takes every value.
+        build();
+        for (Value& v : values_) v.changed = true;
+    }
+    if (refused_) {
+        if (in != out) std::memmove(out, in, static_cast<size_t>(width_) * height_ * 4);
+        return;
+    }
+    putChanged();
+
+    // The filter's frames are packed bottom-up, as its pins carry them, so the
+    // graph takes both buffers as they stand. The input is packed into the
+    // output frame's memory (the 24-bit frame fits in it) and the filter writes
+    // into the instance's own frame, which is then widened into the output.
+    const size_t pixels = static_cast<size_t>(width_) * height_;
+    uint8_t* packedInput = out;
+    if (in == out) {
+        // The host hands one buffer for both: the input needs a frame of its own.
+        spare_.resize(frame_.size());
+        packedInput = spare_.data();
+    }
+    const FrameView input = viewPacked(packedInput, layout_);
+    const bool opaque = packBgra(in, input);
+    if (!opaque) {
+        alpha_.resize(pixels);
+        copyAlpha(in, width_, height_, alpha_.data());
+    }
+    const FrameView output = viewPacked(frame_.data(), layout_);
+    graph_->process(input, output);
+    unpackToBgra(output, opaque ? nullptr : alpha_.data(), out);
+}
+
+void Instance::build() {
+    hostFilter_ = nullptr;
+    graph_.reset();
+    host::HostOptions options;
+    options.seed =
+        seedIndex_ >= 0 ? seedOfDouble(values_[seedIndex_].number) : kDefaultGeneratorSeed;
+    options.threads = 1;
+    options.commitOnDestroy = false;
+    graphSeed_ = options.seed;
+    graph_ = host::HostGraph::create(options);
+    hostFilter_ = &graph_->add(filter_.filterClass->ids.filter);
+    // Every instance starts from the table's defaults, not from the user's stored
+    // settings, so that a render gives the same output on every machine.
+    const FilterDescriptor& d = filter_.descriptor();
+    for (const int field : order_)
+        hostFilter_->put(d.settings[field].property, d.settings[field].defaultValue);
+    try {
+        graph_->connect(width_, height_, host::PixelFormat::Bgr24);
+        refused_ = false;
+    } catch (const host::HostFailure&) {
+        refused_ = true;
+    }
+}
+
+void Instance::putChanged() {
+    const FilterDescriptor& d = filter_.descriptor();
+    for (const int field : order_) {
+        const int i = indexOfField_[field];
+        if (i < 0 || !values_[i].changed) continue;
+        const SettingDef& s = d.settings[field];
+        const int32_t value = parameters_[i].type == ParamType::Color
+                                  ? settingOfColour(values_[i].colour)
+                                  : settingOfDouble(s, values_[i].number, width_, height_);
+        hostFilter_->put(s.property, value);
+        values_[i].changed = false;
+    }
+}
+
+}  // namespace zk::frei0r

@@ -1,0 +1,62 @@
+#pragma once
+// One frei0r instance: a filter graph with its one filter, connected for the
+// instance's frame size at construction, the parameter values the host set,
+// and the one 24-bit frame the filter writes its output into (an alpha plane
+// is added only for input that is not opaque, a second frame only when the
+// host hands the same buffer as input and output).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "hosts/common/host_graph.h"
+#include "hosts/frei0r/frei0r_parameters.h"
+
+namespace zk::frei0r {
+
+class Instance {
+  public:
+    // Throws host::HostFailure when no filter can be made.
+    Instance(const plugin::PluginFilter& filter, const std::vector<Parameter>& parameters,
+             int32_t width, int32_t height);
+    ~Instance();
+
+    // Parameter values as frei0r passes them: a double for BOOL and DOUBLE, three
+    // floats for COLOR. A value is put into the filter at the next update, when it
+    // changed (in plugin::reachingOrder).
+    void setDouble(int index, double value);
+    double getDouble(int index) const;
+    void setColour(int index, Colour colour);
+    Colour getColour(int index) const;
+
+    // One frame: `in` and `out` are width × height BGRA pixels, top line first;
+    // they may be the same buffer. Throws host::HostFailure.
+    void update(const uint8_t* in, uint8_t* out);
+
+  private:
+    struct Value {
+        double number = 0;
+        Colour colour;
+        bool changed = false;
+    };
+    void build();
+    void putChanged();
+
+    const plugin::PluginFilter& filter_;
+    const std::vector<Parameter>& parameters_;
+    const int32_t width_, height_;
+    std::unique_ptr<host::HostGraph> graph_;
+    host::HostFilter* hostFilter_ = nullptr;
+    bool refused_ = false;           // the filter refuses this frame size: frames pass unchanged
+    std::vector<int> order_;         // fields in plugin::reachingOrder
+    std::vector<int> indexOfField_;  // parameter index of each field
+    std::vector<Value> values_;
+    int seedIndex_ = -1;
+    uint32_t graphSeed_ = 1;
+    FrameLayout layout_;          // packed 24-bit rows, bottom line first
+    std::vector<uint8_t> frame_;  // the filter's output
+    std::vector<uint8_t> alpha_;  // only for input that is not opaque
+    std::vector<uint8_t> spare_;  // the packed input when `in` is `out`
+};
+
+}  // namespace zk::frei0r

@@ -1,0 +1,145 @@
+#include "hosts/frei0r/plugin_settings.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace zk::plugin {
+namespace {
+
+struct Summary {
+    std::string_view name;
+    std::string_view text;
+};
+
+constexpr Summary kSummaries[] = {
+    {"aging",
+     "An old, worn film print: faded movie colours, wandering vertical scratches, dust "
+     "specks and pits."},
+    {"rain", "The picture seen through a water surface on which rain falls."},
+    {"dizzy", "Video feedback through a slowly swaying zoom, leaving swirling trails."},
+    {"lens", "A convex lens inscribed in the picture, refracting by Snell's law."},
+    {"glasstile", "The picture seen through a wall of glass blocks."},
+    {"maze", "The picture broken into angular wedges around its centre."},
+    {"bumpmap",
+     "The picture lit as an embossed relief, with the video itself or a still image "
+     "as the height map."},
+};
+
+std::string_view summaryOf(std::string_view name) {
+    for (const Summary& s : kSummaries)
+        if (s.name == name) return s.text;
+    return {};
+}
+
+}  // namespace
+
+std::span<const PluginFilter> pluginFilters() {
+    static const std::vector<PluginFilter> filters = [] {
+        std::vector<PluginFilter> all;
+        for (const FilterClass& c : filterTable())
+            all.push_back({&c, summaryOf(c.descriptor.cliName), c.create()->hasGenerator()});
+        return all;
+    }();
+    return filters;
+}
+
+const PluginFilter* findPluginFilter(std::string_view name) {
+    for (const PluginFilter& f : pluginFilters())
+        if (f.name() == name) return &f;
+    return nullptr;
+}
+
+Shape shapeOf(const SettingDef& setting) {
+    switch (setting.type) {
+        case SettingType::Bool:
+            return Shape::Switch;
+        case SettingType::Enum:
+            return Shape::Choice;
+        case SettingType::Int:
+            break;
+    }
+    return setting.put == PutRule::Any ? Shape::Colour : Shape::Number;
+}
+
+IntRange putRange(const SettingDef& setting, int32_t width, int32_t height) {
+    switch (setting.put) {
+        case PutRule::Bool:
+            return {0, 1};
+        case PutRule::Range:
+            return {setting.lo, setting.hi};
+        case PutRule::EdgeLeft:
+            return {0, width - 1};
+        case PutRule::EdgeRight:
+            return {1, width};
+        case PutRule::EdgeTop:
+            return {0, height - 1};
+        case PutRule::EdgeBottom:
+            return {1, height};
+        case PutRule::OffsetX:
+            return {1 - width, width - 1};
+        case PutRule::OffsetY:
+            return {1 - height, height - 1};
+        case PutRule::UpToHeight:
+            return {setting.lo, height};
+        case PutRule::OneOf:
+        case PutRule::ColorType: {
+            const std::vector<int32_t> choices = choicesOf(setting);
+            return {choices.front(), choices.back()};
+        }
+        case PutRule::Any:
+            break;
+    }
+    return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+}
+
+std::vector<int32_t> choicesOf(const SettingDef& setting) {
+    std::vector<int32_t> choices(setting.allowed.begin(), setting.allowed.end());
+    if (setting.put == PutRule::ColorType) choices.push_back(setting.fallback);
+    if (choices.empty()) choices.push_back(setting.defaultValue);
+    std::sort(choices.begin(), choices.end());
+    choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
+    return choices;
+}
+
+std::vector<int> reachingOrder(const FilterDescriptor& descriptor) {
+    auto rank = [&](int field) {
+        switch (descriptor.settings[field].put) {
+            case PutRule::EdgeRight:
+                return 0;
+            case PutRule::EdgeBottom:
+                return 1;
+            case PutRule::EdgeLeft:
+                return 2;
+            case PutRule::EdgeTop:
+                return 3;
+            default:
+                return -1;
+        }
+    };
+    // The edges keep the table positions they hold together, reordered among
+    // themselves; every other setting keeps its place.
+    std::vector<int> order(descriptor.fieldCount());
+    std::vector<int> edgeSlots, edges;
+    for (int field = 0; field < descriptor.fieldCount(); ++field) {
+        order[field] = field;
+        if (rank(field) >= 0) {
+            edgeSlots.push_back(field);
+            edges.push_back(field);
+        }
+    }
+    std::sort(edges.begin(), edges.end(), [&](int a, int b) { return rank(a) < rank(b); });
+    for (size_t i = 0; i < edges.size(); ++i) order[edgeSlots[i]] = edges[i];
+    return order;
+}
+
+Rgb rgbOf(int32_t colorref) {
+    const auto c = static_cast<uint32_t>(colorref);
+    return {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)};
+}
+
+int32_t colorrefOf(Rgb rgb) {
+    return static_cast<int32_t>(uint32_t{rgb.r} | uint32_t{rgb.g} << 8 | uint32_t{rgb.b} << 16);
+}
+
+}  // namespace zk::plugin

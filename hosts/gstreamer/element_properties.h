@@ -1,0 +1,40 @@
+#pragma once
+// The GObject properties of an element, made from its filter's settings table:
+// GStreamer's kebab-case names, the type library's help strings as blurbs, the
+// put ranges as ranges (a fixed outer range where the put's range follows the
+// frame size), the defaults of the table, enumerations of the type library as
+// GEnum types; plus `seed` for effects with a random generator and
+// `map-location` for Bump Map.
+
+#include <glib-object.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hosts/frei0r/plugin_settings.h"
+
+namespace zk::gst {
+
+// "EffectAreaEnabled" → "effect-area-enabled", "XOffset" → "x-offset".
+std::string kebabName(std::string_view property);
+
+// Property ids: 1 + field index for the settings, then these.
+inline guint settingPropertyId(int field) {
+    return static_cast<guint>(field) + 1;
+}
+inline int fieldOfPropertyId(guint id) {
+    return static_cast<int>(id) - 1;
+}
+guint seedPropertyId(const FilterDescriptor& d);
+guint mapPropertyId(const FilterDescriptor& d);
+
+// Installs every property of the filter on the element class.
+void installProperties(GObjectClass* klass, const plugin::PluginFilter& filter);
+
+// A setting's value to and from its GValue (booleans, integers, enumerations;
+// colours as 0xRRGGBB).
+int32_t settingFromValue(const SettingDef& setting, const GValue* value);
+void settingToValue(const SettingDef& setting, int32_t stored, GValue* value);
+
+}  // namespace zk::gst

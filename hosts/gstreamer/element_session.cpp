@@ -1,0 +1,133 @@
+#include "hosts/gstreamer/element_session.h"
+
+#include "hosts/cli/map_image.h"
+
+namespace zk::gst {
+
+ElementSession::ElementSession(const plugin::PluginFilter& filter)
+    : filter_(filter), waiting_(filter.descriptor().fieldCount()) {}
+
+ElementSession::~ElementSession() = default;
+
+void ElementSession::setSetting(int field, int32_t value) {
+    std::lock_guard lock(mutex_);
+    if (connected_)
+        hostFilter_->put(descriptor().settings[field].property, value);
+    else
+        waiting_[field] = value;
+}
+
+int32_t ElementSession::setting(int field) const {
+    std::lock_guard lock(mutex_);
+    if (connected_) return hostFilter_->get(descriptor().settings[field].property);
+    return waiting_[field].value_or(descriptor().settings[field].defaultValue);
+}
+
+void ElementSession::setSeed(uint32_t seed) {
+    std::lock_guard lock(mutex_);
+    seed_ = seed;
+}
+
+uint32_t ElementSession::seed() const {
+    std::lock_guard lock(mutex_);
+    return seed_;
+}
+
+void ElementSession::setMapLocation(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    mapLocation_ = path;
+    mapWaiting_ = !connected_ && !path.empty();
+    if (connected_ && !path.empty()) applyMap(path);
+}
+
+std::string ElementSession::mapLocation() const {
+    std::lock_guard lock(mutex_);
+    return mapLocation_;
+}
+
+bool ElementSession::connect(int32_t width, int32_t height, host::PixelFormat format) {
+    std::lock_guard lock(mutex_);
+    width_ = width;
+    height_ = height;
+    format_ = format;
+    if (!graph_) build();
+    try {
+        graph_->connect(width, height, format);
+    } catch (const host::HostFailure&) {
+        connected_ = false;
+        refused_ = true;
+        return false;
+    }
+    connected_ = true;
+    refused_ = false;
+    applyWaiting();
+    return true;
+}
+
+void ElementSession::process(ConstFrameView in, FrameView out) {
+    std::lock_guard lock(mutex_);
+    if (!connected_ && !refused_ && graph_ == nullptr) {
+        // Rebuilt for a new seed since the last frame: connect as the caps say.
+        build();
+        try {
+            graph_->connect(width_, height_, format_);
+            connected_ = true;
+            applyWaiting();
+        } catch (const host::HostFailure&) {
+            refused_ = true;
+        }
+    }
+    if (refused_ || !connected_) return copyFrame(in, out);
+    graph_->process(in, out);
+}
+
+void ElementSession::restart() {
+    std::lock_guard lock(mutex_);
+    if (!graph_) return;
+    graph_->stop();
+    if (seed_ == graphSeed_ || !connected_) return;
+    // The seed is the filter's at creation: a new filter takes over the settings.
+    for (int field = 0; field < descriptor().fieldCount(); ++field)
+        waiting_[field] = hostFilter_->get(descriptor().settings[field].property);
+    mapWaiting_ = !mapLocation_.empty();
+    hostFilter_ = nullptr;
+    graph_.reset();
+    connected_ = false;
+}
+
+void ElementSession::build() {
+    host::HostOptions options;
+    options.seed = seed_;
+    options.threads = 1;
+    options.commitOnDestroy = false;
+    graph_ = host::HostGraph::create(options);
+    graphSeed_ = seed_;
+    hostFilter_ = &graph_->add(filter_.filterClass->ids.filter);
+    // Every element starts from the table's defaults, not from the user's stored
+    // settings, so that a pipeline gives the same output on every machine.
+    const FilterDescriptor& d = descriptor();
+    for (const int field : plugin::reachingOrder(d))
+        hostFilter_->put(d.settings[field].property, d.settings[field].defaultValue);
+}
+
+void ElementSession::applyWaiting() {
+    const FilterDescriptor& d = descriptor();
+    for (const int field : plugin::reachingOrder(d))
+        if (waiting_[field]) {
+            hostFilter_->put(d.settings[field].property, *waiting_[field]);
+            waiting_[field].reset();
+        }
+    // The map last: a file that cannot be read loses no setting.
+    if (mapWaiting_) {
+        mapWaiting_ = false;
+        applyMap(mapLocation_);
+    }
+}
+
+void ElementSession::applyMap(const std::string& path) {
+    cli::MapImage image = cli::readMapImage(path);
+    hostFilter_->setMap({image.bytes.data(), image.width, image.height,
+                         static_cast<ptrdiff_t>(image.width) * 3, 3});
+}
+
+}  // namespace zk::gst

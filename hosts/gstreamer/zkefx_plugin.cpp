@@ -1,0 +1,27 @@
+// The plugin libgstzkefx.so: one element per filter of the module's class table.
+
+#include <gst/gst.h>
+
+#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/gstreamer/zkefx_element.h"
+
+#ifndef PACKAGE
+#define PACKAGE "zkefx"
+#endif
+
+namespace {
+
+gboolean pluginInit(GstPlugin* plugin) {
+    gboolean ok = TRUE;
+    for (const zk::plugin::PluginFilter& filter : zk::plugin::pluginFilters())
+        ok = zk::gst::registerElement(plugin, filter) && ok;
+    return ok;
+}
+
+}  // namespace
+
+extern "C" {
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, zkefx,
+                  "The zkefx video effects: Aging, Rain, Dizzy, Lens, Glass Tile, Maze, Bump Map",
+                  pluginInit, ZKEFX_VERSION, "unknown", "zkefx", "zkefx")
+}
