@@ -1,0 +1,305 @@
+// The frei0r plugins as FFmpeg and editors load them: their plugin and
+// parameter info against the settings tables, and ffmpeg's frei0r filter
+// giving the bytes of `zkefx render` for the same frames, settings and seed.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <frei0r.h>
+}
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hosts/frei0r/plugin_settings.h"
+#include "tests/hosts/frei0r/host_media.h"
+
+namespace zk::test {
+namespace {
+
+// One plugin file opened with dlopen, as a host opens it.
+class LoadedPlugin {
+  public:
+    explicit LoadedPlugin(std::string_view name) {
+        const std::string path =
+            std::string(ZKEFX_FREI0R_DIR) + "/zkefx_" + std::string(name) + ".so";
+        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library_) throw std::runtime_error(dlerror());
+        init_ = reinterpret_cast<int (*)()>(dlsym(library_, "f0r_init"));
+        pluginInfo_ =
+            reinterpret_cast<void (*)(f0r_plugin_info_t*)>(dlsym(library_, "f0r_get_plugin_info"));
+        paramInfo_ = reinterpret_cast<void (*)(f0r_param_info_t*, int)>(
+            dlsym(library_, "f0r_get_param_info"));
+        construct_ = reinterpret_cast<f0r_instance_t (*)(unsigned, unsigned)>(
+            dlsym(library_, "f0r_construct"));
+        destruct_ = reinterpret_cast<void (*)(f0r_instance_t)>(dlsym(library_, "f0r_destruct"));
+        get_ = reinterpret_cast<void (*)(f0r_instance_t, f0r_param_t, int)>(
+            dlsym(library_, "f0r_get_param_value"));
+        if (!init_ || !pluginInfo_ || !paramInfo_ || !construct_ || !destruct_ || !get_)
+            throw std::runtime_error(path + ": a frei0r function is missing");
+        if (init_() != 1) throw std::runtime_error(path + ": f0r_init failed");
+    }
+    ~LoadedPlugin() { dlclose(library_); }
+
+    f0r_plugin_info_t info() const {
+        f0r_plugin_info_t i{};
+        pluginInfo_(&i);
+        return i;
+    }
+    f0r_param_info_t param(int index) const {
+        f0r_param_info_t i{};
+        paramInfo_(&i, index);
+        return i;
+    }
+    // Every parameter's value after construction at this size, as ffmpeg's
+    // filter_params would give it.
+    std::vector<std::string> defaults(unsigned width, unsigned height) const {
+        f0r_instance_t instance = construct_(width, height);
+        std::vector<std::string> values;
+        for (int i = 0; i < info().num_params; ++i) {
+            double v[3] = {0, 0, 0};
+            get_(instance, v, i);
+            char text[96];
+            switch (param(i).type) {
+                case F0R_PARAM_BOOL:
+                    values.push_back(v[0] >= 0.5 ? "y" : "n");
+                    continue;
+                case F0R_PARAM_COLOR: {
+                    const auto* c = reinterpret_cast<const f0r_param_color_t*>(v);
+                    std::snprintf(text, sizeof text, "%.9g/%.9g/%.9g", c->r, c->g, c->b);
+                    break;
+                }
+                default:
+                    std::snprintf(text, sizeof text, "%.17g", v[0]);
+            }
+            values.push_back(text);
+        }
+        destruct_(instance);
+        return values;
+    }
+    double value(unsigned width, unsigned height, int index) const {
+        f0r_instance_t instance = construct_(width, height);
+        double v[3] = {0, 0, 0};
+        get_(instance, v, index);
+        destruct_(instance);
+        return v[0];
+    }
+    int indexOf(std::string_view name) const {
+        for (int i = 0; i < info().num_params; ++i)
+            if (param(i).name == name) return i;
+        return -1;
+    }
+
+  private:
+    void* library_ = nullptr;
+    int (*init_)() = nullptr;
+    void (*pluginInfo_)(f0r_plugin_info_t*) = nullptr;
+    void (*paramInfo_)(f0r_param_info_t*, int) = nullptr;
+    f0r_instance_t (*construct_)(unsigned, unsigned) = nullptr;
+    void (*destruct_)(f0r_instance_t) = nullptr;
+    void (*get_)(f0r_instance_t, f0r_param_t, int) = nullptr;
+};
+
+int expectedType(const SettingDef& s) {
+    switch (plugin::shapeOf(s)) {
+        case plugin::Shape::Switch:
+            return F0R_PARAM_BOOL;
+        case plugin::Shape::Colour:
+            return F0R_PARAM_COLOR;
+        default:
+            return F0R_PARAM_DOUBLE;
+    }
+}
+
+TEST(Frei0rPluginTest, PluginAndParameterInfoFollowTheSettingsTable) {
+    ASSERT_EQ(plugin::pluginFilters().size(), 7u);
+    for (const plugin::PluginFilter& filter : plugin::pluginFilters()) {
+        SCOPED_TRACE(std::string(filter.name()));
+        const LoadedPlugin p(filter.name());
+        const f0r_plugin_info_t info = p.info();
+        const FilterDescriptor& d = filter.descriptor();
+        EXPECT_EQ(std::string(info.name), "zkefx " + std::string(d.effectName));
+        EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
+        EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_BGRA8888);
+        EXPECT_NE(std::string(info.explanation).find("slices"), std::string::npos);
+        ASSERT_EQ(info.num_params, d.fieldCount() + (filter.hasGenerator ? 1 : 0));
+        for (int i = 0; i < d.fieldCount(); ++i) {
+            EXPECT_EQ(std::string(p.param(i).name), d.settings[i].property);
+            EXPECT_EQ(p.param(i).type, expectedType(d.settings[i])) << d.settings[i].property;
+            EXPECT_NE(std::string(p.param(i).explanation), "");
+        }
+        if (filter.hasGenerator) {
+            EXPECT_EQ(std::string(p.param(d.fieldCount()).name), "Seed");
+            EXPECT_EQ(p.param(d.fieldCount()).type, F0R_PARAM_DOUBLE);
+        }
+    }
+}
+
+// Defaults as the README gives them: the table's default on the put range at
+// the instance's size (W = 64, H = 48 here).
+TEST(Frei0rPluginTest, DefaultsAreTheTablesOnTheMappedRange) {
+    struct Case {
+        std::string_view filter, param;
+        double expected;
+    };
+    const Case cases[] = {
+        {"lens", "Refraction", (20.0 - 10) / 150},
+        {"lens", "Enabled", 1.0},
+        {"lens", "EffectAreaEnabled", 0.0},
+        {"lens", "Right", 0.0},  // 1 on 1 .. W
+        {"maze", "Divisions", 8.0 / 64},
+        {"bumpmap", "XOffset", 0.5},  // 0 on 1 - W .. W - 1
+        {"bumpmap", "LightAngle", 135.0 / 360},
+        {"aging", "ScratchHeight", 1.0},  // 1600, held to H at connection
+        {"aging", "MovieColors", 0.0},    // COLOR_ALL, the first of five
+        {"aging", "DustColorType", 0.5},  // NOISE_ORIGINAL, between RANDOM and CUSTOM
+        {"rain", "Seed", 1.0 / 4294967295.0},
+    };
+    for (const Case& c : cases) {
+        const LoadedPlugin p(c.filter);
+        const int index = p.indexOf(c.param);
+        ASSERT_GE(index, 0) << c.param;
+        EXPECT_NEAR(p.value(64, 48, index), c.expected, 1e-12) << c.filter << " " << c.param;
+    }
+}
+
+std::vector<Picture> readRawFrames(const std::string& path, int width, int height, size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<Picture> frames;
+    for (size_t i = 0; i < count; ++i) {
+        Picture p{width, height, std::vector<uint8_t>(size_t(width) * height * 3)};
+        in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+        if (!in) break;
+        frames.push_back(std::move(p));
+    }
+    return frames;
+}
+
+struct FfmpegCase {
+    std::string_view filter;
+    int width, height;
+    size_t frames;
+    std::map<std::string, std::string> params;  // frei0r parameter → ffmpeg's text
+    std::vector<std::string> zkefxArgs;         // the same settings for zkefx render
+    bool changes = true;                        // the output differs from the input
+};
+
+TEST(Frei0rPluginTest, FfmpegGivesTheBytesOfZkefxRender) {
+    if (std::string(FFMPEG_PROGRAM).empty())
+        GTEST_SKIP() << "ffmpeg was not found when the build was configured";
+    // Mapped values: x on lo .. hi is lo + round(x * (hi - lo)). FFmpeg's frei0r
+    // filter pads every line to 64 bytes: only widths that are a multiple of 16
+    // reach a frei0r plugin as frei0r frames (pitch width × 4).
+    const FfmpegCase cases[] = {
+        {"aging", 64, 21, 3, {}, {}},
+        // Random rain starts with a dry spell.
+        {"rain", 64, 21, 3, {}, {}, false},
+        {"dizzy", 64, 21, 3, {}, {}},
+        {"lens", 64, 21, 1, {}, {}},
+        {"glasstile", 64, 21, 1, {}, {}},
+        {"maze", 64, 21, 1, {}, {}},
+        {"bumpmap", 64, 21, 2, {}, {}},
+        {"lens", 48, 32, 1, {{"Refraction", "1"}}, {"--set", "Refraction=160"}},
+        // A refractive index of 1: the lens bends no ray, the frame stays as it is.
+        {"lens", 48, 32, 1, {{"Refraction", "0"}}, {"--set", "Refraction=10"}, false},
+        {"maze",
+         48,
+         32,
+         1,
+         {{"Divisions", "0.5"}, {"CenterBreak", "n"}},
+         {"--set", "CenterBreak=false", "--set", "Divisions=32"}},
+        // Left 0.25 → 12 of 0 .. 47, Right 0.75 → 36 of 1 .. 48, Top 0.1 → 3 of
+        // 0 .. 31, Bottom 0.9 → 29 of 1 .. 32: the far edges are put first.
+        {"glasstile",
+         48,
+         32,
+         1,
+         {{"EffectAreaEnabled", "y"},
+          {"Left", "0.25"},
+          {"Top", "0.1"},
+          {"Right", "0.75"},
+          {"Bottom", "0.9"},
+          {"TileWidth", "1"}},
+         {"--set", "EffectAreaEnabled=1", "--set", "Right=36", "--set", "Bottom=29", "--set",
+          "Left=12", "--set", "Top=3", "--set", "TileWidth=50"}},
+        {"aging",
+         48,
+         32,
+         3,
+         {{"MovieColors", "1"}, {"Seed", "0.5"}},
+         {"--set", "MovieColors=16", "--seed", "2147483648"}},
+        {"aging",
+         48,
+         32,
+         2,
+         {{"RandomDust", "n"},
+          {"AlwaysAddDust", "y"},
+          {"DustDensity", "1"},
+          {"DustColor", "1/0/0.5"},
+          {"DustColorType", "1"}},
+         {"--set", "RandomDust=0", "--set", "AlwaysAddDust=1", "--set", "DustDensity=100", "--set",
+          "DustColor=8388863", "--set", "DustColorType=4"}},
+        {"rain",
+         48,
+         32,
+         3,
+         {{"RandomRain", "n"}, {"Density", "1"}, {"Seed", "0.25"}},
+         {"--set", "RandomRain=0", "--set", "Density=100", "--seed", "1073741824"}},
+        {"bumpmap",
+         48,
+         32,
+         1,
+         {{"XOffset", "0"}, {"LightAngle", "1"}},
+         {"--set", "XOffset=-47", "--set", "LightAngle=360"}},
+    };
+    for (const FfmpegCase& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " " + testing::PrintToString(c.zkefxArgs));
+        const TempDir dir;
+        const std::vector<Picture> frames = randomFrames(c.width, c.height, c.frames, 11);
+        writeFrames(dir, "in", frames);
+
+        std::string vf = "frei0r=filter_name=zkefx_" + std::string(c.filter);
+        if (!c.params.empty()) {
+            // ffmpeg's parameters are positional: every one up to the last given.
+            const LoadedPlugin p(c.filter);
+            std::vector<std::string> values = p.defaults(c.width, c.height);
+            int last = -1;
+            for (const auto& [name, text] : c.params) {
+                const int index = p.indexOf(name);
+                ASSERT_GE(index, 0) << name;
+                values[index] = text;
+                last = std::max(last, index);
+            }
+            vf += ":filter_params=";
+            for (int i = 0; i <= last; ++i) vf += (i ? "|" : "") + values[i];
+        }
+        std::vector<std::string> env = pluginLoaderEnvironment();
+        env.push_back(std::string("FREI0R_PATH=") + ZKEFX_FREI0R_DIR);
+        const CommandResult r = runCommand(FFMPEG_PROGRAM,
+                                           {"-nostdin", "-v", "error", "-i", "in_%04d.png", "-vf",
+                                            vf, "-f", "rawvideo", "-pix_fmt", "rgb24", "out.raw"},
+                                           dir.dir(), env);
+        ASSERT_EQ(r.exitCode, 0) << vf << "\n" << r.err;
+
+        std::vector<std::string> args = {"--effect", std::string(c.filter)};
+        args.insert(args.end(), c.zkefxArgs.begin(), c.zkefxArgs.end());
+        const std::vector<Picture> expected = zkefxRender(dir, frames, args);
+        const std::vector<Picture> got =
+            readRawFrames(dir.path("out.raw"), c.width, c.height, c.frames);
+        ASSERT_EQ(got.size(), expected.size()) << vf;
+        bool changed = false;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(got[i] == expected[i]) << vf << " frame " << i;
+            changed = changed || !(got[i] == frames[i]);
+        }
+        EXPECT_EQ(changed, c.changes) << vf;
+    }
+}
+
+}  // namespace
+}  // namespace zk::test
