@@ -14,17 +14,17 @@ namespace zk {
 // allocates, so running slices costs nothing on the per-frame path. The callable
 // must outlive the call it is passed to.
 class SliceBody {
-public:
+  public:
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, SliceBody>)
-    SliceBody(F&& f)  // NOLINT: implicit, so that a lambda can be passed directly
+    requires(!std::is_same_v<std::remove_cvref_t<F>, SliceBody>)
+        SliceBody(F&& f)  // NOLINT: implicit, so that a lambda can be passed directly
         : object_(const_cast<void*>(static_cast<const void*>(&f))),
           call_([](void* o, int32_t begin, int32_t end) {
               (*static_cast<std::remove_reference_t<F>*>(o))(begin, end);
           }) {}
     void operator()(int32_t begin, int32_t end) const { call_(object_, begin, end); }
 
-private:
+  private:
     void* object_;
     void (*call_)(void*, int32_t, int32_t);
 };

@@ -1,0 +1,66 @@
+// The thread pool runs every item of a run exactly once and returns only when all
+// have run: back to back, after the workers have gone to sleep, with a run started
+// from inside a slice, and with runs from two threads at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "core/slice_executor.h"
+
+namespace zk {
+namespace {
+
+// Runs `count` items and checks that each ran once, inside the call.
+void expectEachItemOnce(SliceExecutor& slices, int32_t count) {
+    std::vector<std::atomic<int>> hits(static_cast<size_t>(count));
+    slices.run(count, [&](int32_t begin, int32_t end) {
+        ASSERT_LE(0, begin);
+        ASSERT_LT(begin, end);
+        ASSERT_LE(end, count);
+        for (int32_t i = begin; i < end; ++i) hits[static_cast<size_t>(i)].fetch_add(1);
+    });
+    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(hits[static_cast<size_t>(i)].load(), 1) << i;
+}
+
+TEST(ThreadPool, RunsEveryItemOnceBackToBackAndAfterIdleGaps) {
+    std::mt19937 rng(5);
+    for (const int threads : {2, 3, 8, 0}) {
+        const auto pool = makeThreadPoolExecutor(threads);
+        for (int run = 0; run < 300; ++run) {
+            expectEachItemOnce(*pool, std::uniform_int_distribution<int32_t>(1, 700)(rng));
+            // Now and then long enough for the workers to stop spinning and sleep.
+            if (run % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+}
+
+TEST(ThreadPool, RunFromInsideASliceStaysOnItsThread) {
+    const auto pool = makeThreadPoolExecutor(4);
+    std::atomic<int> inner{0};
+    pool->run(16, [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) {
+            const std::thread::id self = std::this_thread::get_id();
+            pool->run(5, [&](int32_t b, int32_t e) {
+                EXPECT_EQ(std::this_thread::get_id(), self);
+                inner.fetch_add(e - b);
+            });
+        }
+    });
+    EXPECT_EQ(inner.load(), 16 * 5);
+}
+
+TEST(ThreadPool, RunsFromTwoThreadsAtOnceBothComplete) {
+    const auto pool = makeThreadPoolExecutor(4);
+    std::thread other([&] {
+        for (int i = 0; i < 200; ++i) expectEachItemOnce(*pool, 97);
+    });
+    for (int i = 0; i < 200; ++i) expectEachItemOnce(*pool, 131);
+    other.join();
+}
+
+}  // namespace
+}  // namespace zk
