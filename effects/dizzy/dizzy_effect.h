@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "core/effect.h"
 #include "effects/dizzy/dizzy_kernels.h"
 #include "effects/dizzy/dizzy_settings.h"
-#include "core/effect.h"
 
 namespace zk {
 

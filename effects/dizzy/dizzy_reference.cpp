@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "effects/dizzy/dizzy_kernels.h"
 #include "core/wrapping_int.h"
+#include "effects/dizzy/dizzy_kernels.h"
 
 namespace zk {
 namespace {

@@ -27,6 +27,9 @@ struct BlendJob {
     // Offsets of every result pixel from the rectangle's first one fit in 31 bits.
     bool offsetsFit;
     uint32_t du, dv, ustart, vstart;
+    // Largest offset from `previous` at which 16 bytes may be read (the image and
+    // its padding), or −1.
+    int64_t windowLimit;
 };
 
 using BlendRowFn = void (*)(const BlendJob& job, uint32_t y);

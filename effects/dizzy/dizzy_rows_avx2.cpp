@@ -1,6 +1,8 @@
 // The Dizzy row for AVX2: eight pixels at a time, the source positions stepped in
-// 32-bit lanes, the samples gathered, all three bytes of each pixel blended as one
-// packed 32-bit lane exactly as the scalar blend does.
+// 32-bit lanes, the samples loaded as two windows and shuffled where they lie close
+// together (most groups: the sway and zoom step the source by 0 or 1 pixel) and
+// gathered elsewhere, all three bytes of each pixel blended as one packed 32-bit
+// lane exactly as the scalar blend does.
 
 #include "effects/dizzy/dizzy_rows.h"
 
@@ -31,6 +33,31 @@ ZK_AVX2 inline void storePixels(uint8_t* p, __m256i v) {
                                                        _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(packed, 1));
+}
+
+// The samples of eight pixels whose offsets, in each half of four, lie at most 13
+// bytes after the half's first one (lane `first`: 0 where the row's columns rise,
+// 3 where they fall), as most groups' do: one 16-byte load per half and a byte
+// shuffle instead of a gather, the same bytes. False, with nothing read, for other
+// groups or where a load would pass the readable end.
+template <int kFirst>
+ZK_AVX2 inline bool windowSamples(const uint8_t* previous, __m256i offsets, int64_t limit,
+                                  __m256i& sample) {
+    const __m256i base = _mm256_shuffle_epi32(offsets, kFirst * 0x55);
+    const __m256i rel = _mm256_sub_epi32(offsets, base);
+    const __m256i fits = _mm256_cmpeq_epi32(_mm256_min_epu32(rel, _mm256_set1_epi32(13)), rel);
+    if (_mm256_movemask_epi8(fits) != -1) return false;
+    const int64_t lo = _mm256_extract_epi32(offsets, kFirst);
+    const int64_t hi = _mm256_extract_epi32(offsets, 4 + kFirst);
+    if (lo > limit || hi > limit || lo < 0 || hi < 0) return false;
+    const __m256i window =
+        _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + hi)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + lo)));
+    // Bytes rel, rel + 1, rel + 2 of the window, and a zero byte.
+    const __m256i control = _mm256_add_epi32(_mm256_mullo_epi32(rel, _mm256_set1_epi32(0x010101)),
+                                             _mm256_set1_epi32(int32_t(0x80020100)));
+    sample = _mm256_shuffle_epi8(window, control);
+    return true;
 }
 
 // How far ahead in the row samples are prefetched.
@@ -91,7 +118,11 @@ ZK_AVX2 void blendRowAvx2(const BlendJob& j, uint32_t y) {
             _mm_prefetch(
                 reinterpret_cast<const char*>(sampleAt(j, u + ahead * j.du, v + ahead * j.dv)),
                 _MM_HINT_T0);
-            const __m256i sample = _mm256_i32gather_epi32(previous, offsets, 1);
+            __m256i sample;
+            const bool windowed =
+                int32_t(j.du) >= 0 ? windowSamples<0>(j.previous, offsets, j.windowLimit, sample)
+                                   : windowSamples<3>(j.previous, offsets, j.windowLimit, sample);
+            if (!windowed) sample = _mm256_i32gather_epi32(previous, offsets, 1);
             const __m256i input = loadPixels(src + 3 * size_t(x));
             const __m256i blended =
                 _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(input, mask),

@@ -2,6 +2,7 @@
 // only the previous result and the input and writes only its own row of the next
 // result and of the output, so rows split freely.
 
+#include <algorithm>
 #include <limits>
 
 #include "effects/dizzy/dizzy_kernels.h"
@@ -46,6 +47,8 @@ void blendSliced(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTran
         uint32_t(tf.dv),
         uint32_t(tf.ustart),
         uint32_t(tf.vstart),
+        std::max<int64_t>(
+            -1, int64_t(stride) * in.height + int64_t(kDizzyImagePadding) - int64_t(first) - 16),
     };
     const BlendRowFn blendRow = row();
     slices.run(rect.height, [&](int32_t begin, int32_t end) {
