@@ -1,6 +1,8 @@
 // The thread pool runs every item of a run exactly once and returns only when all
 // have run: back to back, after the workers have gone to sleep, with a run started
 // from inside a slice, and with runs from two threads at once.
+#include "core/slice_executor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,8 +10,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-#include "core/slice_executor.h"
 
 namespace zk {
 namespace {
