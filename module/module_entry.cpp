@@ -14,22 +14,31 @@
 
 namespace {
 
-std::string& modulePath() {
-    static std::string path;
-    return path;
-}
+// Made when the module is loaded and destroyed when it is unloaded (or at
+// exit). It is the last static object of the module to be made, so it is the
+// first destroyed, while the tables it uses still exist.
+class ModuleLifetime {
+  public:
+    ModuleLifetime() : path_(zk::moduleTypeLibraryPath()) {
+        for (const CFactoryTemplate& entry : zk::moduleTemplates())
+            if (entry.m_lpfnInit) entry.m_lpfnInit(1, entry.m_ClsID);
+    }
+    ~ModuleLifetime() {
+        for (const CFactoryTemplate& entry : zk::moduleTemplates())
+            if (entry.m_lpfnInit) entry.m_lpfnInit(0, entry.m_ClsID);
+        // The library's description is code of this module: it goes with it.
+        if (!path_.empty()) zk::com::unregisterTypeLibResource(path_);
+    }
+    ModuleLifetime(const ModuleLifetime&) = delete;
+    ModuleLifetime& operator=(const ModuleLifetime&) = delete;
 
-__attribute__((constructor)) void moduleLoaded() {
-    modulePath() = zk::moduleTypeLibraryPath();
-    for (const CFactoryTemplate& entry : zk::moduleTemplates())
-        if (entry.m_lpfnInit) entry.m_lpfnInit(1, entry.m_ClsID);
-}
+    const std::string& path() const { return path_; }
 
-__attribute__((destructor)) void moduleUnloading() {
-    for (const CFactoryTemplate& entry : zk::moduleTemplates())
-        if (entry.m_lpfnInit) entry.m_lpfnInit(0, entry.m_ClsID);
-    if (!modulePath().empty()) zk::com::unregisterTypeLibResource(modulePath());
-}
+  private:
+    std::string path_;
+};
+
+const ModuleLifetime gModule;
 
 }  // namespace
 
@@ -43,8 +52,8 @@ ZK_EXPORT HRESULT DllCanUnloadNow() {
 }
 
 ZK_EXPORT HRESULT DllRegisterServer() {
-    if (modulePath().empty()) return E_FAIL;
-    return zk::registerModule(modulePath());
+    if (gModule.path().empty()) return E_FAIL;
+    return zk::registerModule(gModule.path());
 }
 
 ZK_EXPORT HRESULT DllUnregisterServer() {

@@ -23,21 +23,23 @@ struct LoadedModule {
 // object, and while modules are unloaded, so that no module goes away between
 // handing out a class object and making the object with it. Recursive: a
 // module's create function may itself make objects by class id.
+// These are never destroyed: modules still loaded at exit are unloaded after
+// this library's static objects are gone, and may still make calls here.
 std::recursive_mutex& modulesMutex() {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex;
+    return *m;
 }
 std::map<std::string, LoadedModule>& modules() {
-    static std::map<std::string, LoadedModule> m;
-    return m;
+    static auto* m = new std::map<std::string, LoadedModule>;
+    return *m;
 }
 std::mutex& platformClassesMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<CLSID, PlatformClassObject>& platformClasses() {
-    static std::map<CLSID, PlatformClassObject> m;
-    return m;
+    static auto* m = new std::map<CLSID, PlatformClassObject>;
+    return *m;
 }
 
 thread_local std::string tLastModuleError;

@@ -364,13 +364,15 @@ HRESULT TypeInfo::Invoke(IInvokeTarget* instance, MEMBERID memid, WORD flags, DI
     return hr;
 }
 
+// Never destroyed: modules withdraw their libraries when they are unloaded,
+// which at exit comes after the static objects of this library are gone.
 std::mutex& resourcesMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<std::string, TypeLibResource>& resources() {
-    static std::map<std::string, TypeLibResource> r;
-    return r;
+    static auto* r = new std::map<std::string, TypeLibResource>;
+    return *r;
 }
 
 }  // namespace
