@@ -9,11 +9,8 @@
 #include "platform/com/type_info.h"
 #include "platform/dshow/filter_mapper.h"
 #include "platform/dshow/module_setup.h"
-#include "resources/identifiers.h"
-#if __has_include("platform/win/desktop.h")
 #include "platform/win/desktop.h"
-#define ZK_HAVE_MESSAGE_BOX 1
-#endif
+#include "resources/identifiers.h"
 
 namespace zk {
 namespace {
@@ -25,14 +22,6 @@ ComPtr<IFilterMapper2> createMapper(HRESULT* phr) {
     return mapper;
 }
 
-void showError(const std::string& text) {
-#ifdef ZK_HAVE_MESSAGE_BOX
-    MessageBox(nullptr, text.c_str(), "Error", MB_OK);
-#else
-    std::fprintf(stderr, "Error: %s\n", text.c_str());
-#endif
-}
-
 // Loads the library stored in the module file and registers it for that file.
 void registerTypeLibrary(const std::string& modulePath) {
     const std::u16string path = com::utf16FromUtf8(modulePath);
@@ -42,7 +31,7 @@ void registerTypeLibrary(const std::string& modulePath) {
     if (FAILED(hr)) {
         char text[4096];
         std::snprintf(text, sizeof text, "Failed to register type library: %s", modulePath.c_str());
-        showError(text);
+        MessageBox(nullptr, text, "Error", MB_OK);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/type_info.h"
 #include "platform/dshow/filter_mapper.h"
+#include "platform/win/recording_desktop.h"
 #include "resources/identifiers.h"
 #include "tests/module/server/module_fixture.h"
 
@@ -113,12 +114,17 @@ std::shared_ptr<const com::TypeLibDesc> damagedLibrary() {
 TEST_F(ModuleRegistration, ADamagedTypeLibraryIsShownAndRegistrationStillSucceeds) {
     ASSERT_EQ(com::ensureModuleLoaded(modulePath()), S_OK);
     com::registerTypeLibResource(modulePath(), &damagedLibrary);
-    testing::internal::CaptureStderr();
-    const HRESULT hr = callEntry("DllRegisterServer");
-    const std::string shown = testing::internal::GetCapturedStderr();
+    win::RecordingDesktop desktop;
+    HRESULT hr;
+    {
+        win::ScopedDesktop shown(desktop);
+        hr = callEntry("DllRegisterServer");
+    }
     EXPECT_EQ(hr, S_OK);
-    EXPECT_NE(shown.find("Failed to register type library: " + modulePath()), std::string::npos)
-        << shown;
+    ASSERT_EQ(desktop.messageBoxes.size(), 1u);
+    EXPECT_EQ(desktop.messageBoxes[0].owner, nullptr);
+    EXPECT_EQ(desktop.messageBoxes[0].caption, "Error");
+    EXPECT_EQ(desktop.messageBoxes[0].text, "Failed to register type library: " + modulePath());
     EXPECT_EQ(dshow::enumerateCategory(res::CLSID_ZRVPVideoProcessors).size(), 7u);
     EXPECT_EQ(stringValue(RegistryRoot::LocalMachine, kVersionKey, "VersionNumber"),
               std::string("2.0\0", 4));
