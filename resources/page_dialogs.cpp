@@ -157,34 +157,32 @@ constexpr auto kDizzyControls =
          effectAreaGroup(3, 58, "E&ffect area settings"), helpLine(3, 126, 244));
 
 // ---- Glass Tile, dialog 166 ----
-constexpr auto kGlassTileControls =
-    join(enableBox(171),
-         std::array{rc::groupBox("Glass Tile &settings", IDC_STATIC, r(3, 20, 244, 62))},
-         sliderRow(32, "Tile &width", 167, 170, "2", "50"),
-         sliderRow(48, "Tile &height", 168, 169, "2", "50"),
-         sliderRow(64, "Refra&ction", 179, 180, "2", "10"),
-         effectAreaGroup(3, 86, "E&ffect area settings"), helpLine(3, 154, 244));
+constexpr auto kGlassTileControls = join(
+    enableBox(171), std::array{rc::groupBox("Glass Tile &settings", IDC_STATIC, r(3, 20, 244, 62))},
+    sliderRow(32, "Tile &width", 167, 170, "2", "50"),
+    sliderRow(48, "Tile &height", 168, 169, "2", "50"),
+    sliderRow(64, "Refra&ction", 179, 180, "2", "10"),
+    effectAreaGroup(3, 86, "E&ffect area settings"), helpLine(3, 154, 244));
 
 // ---- Lens, dialog 173 ----
-constexpr auto kLensControls = join(
-    enableBox(177), sliderRow(24, "Refra&ction", 175, 176, "10", "160"),
-    std::array{rc::autoCheckBox("&Keep original surroundings", 174, r(10, 40, 110, 10))},
-    effectAreaGroup(3, 56, "E&ffect area settings"), helpLine(3, 124, 244));
+constexpr auto kLensControls =
+    join(enableBox(177), sliderRow(24, "Refra&ction", 175, 176, "10", "160"),
+         std::array{rc::autoCheckBox("&Keep original surroundings", 174, r(10, 40, 110, 10))},
+         effectAreaGroup(3, 56, "E&ffect area settings"), helpLine(3, 124, 244));
 
 // ---- Maze, dialog 181 ----
-constexpr auto kMazeControls = join(
-    enableBox(182), std::array{rc::groupBox("Maze &settings", IDC_STATIC, r(3, 20, 244, 50))},
-    sliderRow(32, "&Divisions", 183, 184, "0", "64"),
-    std::array{
-        rc::autoRadioButton("&Center break", 185, r(10, 52, 64, 10), WS_GROUP | WS_TABSTOP),
-        rc::autoRadioButton("D&istorted break", 186, r(80, 52, 72, 10)),
-    },
-    effectAreaGroup(3, 74, "E&ffect area settings"), helpLine(3, 142, 244));
+constexpr auto kMazeControls =
+    join(enableBox(182), std::array{rc::groupBox("Maze &settings", IDC_STATIC, r(3, 20, 244, 50))},
+         sliderRow(32, "&Divisions", 183, 184, "0", "64"),
+         std::array{
+             rc::autoRadioButton("&Center break", 185, r(10, 52, 64, 10), WS_GROUP | WS_TABSTOP),
+             rc::autoRadioButton("D&istorted break", 186, r(80, 52, 72, 10)),
+         },
+         effectAreaGroup(3, 74, "E&ffect area settings"), helpLine(3, 142, 244));
 
 // ---- Bump Map, dialog 188 ----
 constexpr auto kBumpMapControls = join(
-    enableBox(189),
-    std::array{rc::groupBox("Bump Map Settings", IDC_STATIC, r(3, 20, 244, 122))},
+    enableBox(189), std::array{rc::groupBox("Bump Map Settings", IDC_STATIC, r(3, 20, 244, 122))},
     sliderRow(32, "Li&ght angle", 190, 191, "0", "360"),
     sliderRow(48, "Ele&vation", 192, 193, "0", "90"), sliderRow(64, "&Depth", 194, 195, "1", "65"),
     sliderRow(80, "&Ambient", 196, 197, "0", "255"),
@@ -232,8 +230,8 @@ constexpr DialogTemplate about() {
 }
 constexpr DialogTemplate kAbout = about();
 
-constexpr const DialogTemplate* kDialogs[] = {&kAging, &kRain,    &kDizzy,   &kGlassTile,
-                                              &kLens,  &kMaze,    &kBumpMap, &kAbout};
+constexpr const DialogTemplate* kDialogs[] = {&kAging, &kRain, &kDizzy,   &kGlassTile,
+                                              &kLens,  &kMaze, &kBumpMap, &kAbout};
 
 }  // namespace
 

@@ -58,6 +58,18 @@ void show() {
 
 }  // namespace
 
+HelpPathCommand::HelpPathCommand(CLI::App& app) {
+    command_ = app.add_subcommand(
+        "help-path",
+        "The machine's help path, where F1 on a property page looks for help files: set DIR..., "
+        "clear, show");
+    command_->add_option("ACTION", job_.action, "set, clear or show")
+        ->required()
+        ->check(CLI::IsMember(
+            std::vector<std::string>(std::begin(kHelpPathActions), std::end(kHelpPathActions))));
+    command_->add_option("DIR", job_.directories, "set: the help directories, searched in order");
+}
+
 void runHelpPath(const HelpPathJob& job) {
     if (job.action == "set") return set(job.directories);
     if (!job.directories.empty())

@@ -2,6 +2,7 @@
 // `zkefx help-path set DIR... | clear | show`: the machine's help path, the
 // directories where F1 on a property page looks for help files.
 
+#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,17 @@ inline constexpr const char* kHelpPathActions[] = {"set", "clear", "show"};
 // path removed; show: the stored list, one directory a line, and where the hive
 // is. Throws UsageError or Failure.
 void runHelpPath(const HelpPathJob& job);
+
+// The `help-path` subcommand on the command line.
+class HelpPathCommand {
+  public:
+    explicit HelpPathCommand(CLI::App& app);
+    bool chosen() const { return *command_; }
+    void run() { runHelpPath(job_); }
+
+  private:
+    CLI::App* command_;
+    HelpPathJob job_;
+};
 
 }  // namespace zk::cli

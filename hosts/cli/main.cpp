@@ -11,6 +11,8 @@
 #include "hosts/cli/bench.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/filter_info.h"
+#include "hosts/cli/help_path_command.h"
+#include "hosts/cli/page_command.h"
 #include "hosts/cli/pixel_limit.h"
 #include "hosts/cli/register_command.h"
 #include "hosts/cli/registry_report.h"
@@ -233,6 +235,9 @@ int run(int argc, char** argv) {
         ->allow_extra_args(false)
         ->multi_option_policy(takeAll);
 
+    PageCommand pageCommand(app);
+    HelpPathCommand helpPathCommand(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -249,6 +254,8 @@ int run(int argc, char** argv) {
     reportRegistryProblems();
     installSignalHandlers();
     if (registration.run()) return 0;
+    if (pageCommand.chosen()) return pageCommand.run(), 0;
+    if (helpPathCommand.chosen()) return helpPathCommand.run(), 0;
     if (*list) {
         listEffects(withSettings);
         return 0;

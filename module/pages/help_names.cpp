@@ -18,7 +18,7 @@ std::string helpTopicName(std::string_view name) {
 
 HelpFileNames helpFileNames(std::string_view name) {
     const std::string cleaned = cleanHelpName(name);
-    return {"Filters/" + cleaned + ".htm", "Filters/" + cleaned + "_UI.htm",
+    return {"Filters\\" + cleaned + ".htm", "Filters\\" + cleaned + "_UI.htm",
             "::/Filters/" + cleaned + ".htm"};
 }
 

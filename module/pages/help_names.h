@@ -18,8 +18,8 @@ std::string cleanHelpName(std::string_view name);
 std::string helpTopicName(std::string_view name);
 
 struct HelpFileNames {
-    std::string firstPage;   // "Filters/" + cleaned + ".htm"
-    std::string secondPage;  // "Filters/" + cleaned + "_UI.htm"
+    std::string firstPage;   // "Filters\\" + cleaned + ".htm" (a platform path)
+    std::string secondPage;  // "Filters\\" + cleaned + "_UI.htm"
     std::string topic;       // "::/Filters/" + cleaned + ".htm", inside zkfilters.chm
 };
 HelpFileNames helpFileNames(std::string_view name);

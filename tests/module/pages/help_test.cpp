@@ -17,8 +17,8 @@ TEST(HelpNames, SpacesAndFileNameCharactersAreRemoved) {
     EXPECT_EQ(cleanHelpName(" a\\b/c:d*e?f\"g<h>i|j "), "abcdefghij");
     EXPECT_EQ(helpTopicName(""), ".htm");
     const HelpFileNames names = helpFileNames("NELM Video EFX Maze Filter");
-    EXPECT_EQ(names.firstPage, "Filters/NELMVideoEFXMazeFilter.htm");
-    EXPECT_EQ(names.secondPage, "Filters/NELMVideoEFXMazeFilter_UI.htm");
+    EXPECT_EQ(names.firstPage, "Filters\\NELMVideoEFXMazeFilter.htm");
+    EXPECT_EQ(names.secondPage, "Filters\\NELMVideoEFXMazeFilter_UI.htm");
     EXPECT_EQ(names.topic, "::/Filters/NELMVideoEFXMazeFilter.htm");
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+// `zkefx page NAME [--about] [--input WxH] [--set P=V]... [ACTION]... [--json]`:
+// the filter's property frame, headless. The filter is made as a render makes
+// it (the user's stored settings loaded, nothing stored unless --commit), its
+// input connected at W × H when asked, the puts made, the frame opened on the
+// filter's page list with its property page (or About page) shown; then the
+// actions are carried out in order and the state printed.
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "effects/catalog.h"
+#include "hosts/cli/effect_stage.h"
+#include "module/pages/page_session.h"
+
+namespace zk::cli {
+
+struct PageJob {
+    const EffectEntry* entry = nullptr;
+    bool about = false;
+    std::optional<std::pair<int32_t, int32_t>> input;
+    std::vector<PropertyStep> puts;
+    std::vector<pages::PageAction> actions;
+    bool json = false;
+    bool commit = false;
+};
+
+// The action of one option: "--click" with "183", "--type" with "112=5" ...
+// (flags such as "--ok" with an empty value). Throws UsageError.
+pages::PageAction parsePageAction(const std::string& option, const std::string& value);
+
+// Throws UsageError (an action the page cannot take) or Failure.
+void runPage(const PageJob& job);
+
+// The `page` subcommand on the command line: its options, then the job they
+// ask for once parsed.
+class PageCommand {
+  public:
+    explicit PageCommand(CLI::App& app);
+    bool chosen() const { return *command_; }
+    // Builds the job from the parsed options (actions in command-line order) and runs it.
+    void run();
+
+  private:
+    CLI::App* command_;
+    std::string effect_;
+    std::string input_;
+    std::vector<std::string> sets_;
+    std::vector<std::string> values_[9];  // one per action option with a value
+    PageJob job_;
+};
+
+}  // namespace zk::cli
