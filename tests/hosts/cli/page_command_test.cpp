@@ -1,0 +1,144 @@
+// `zkefx page` and `zkefx help-path` run as programs, each test with user and
+// machine configuration folders of its own.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "command.h"
+
+namespace zk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class PageCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zkefx-page-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    CommandResult zkefx(const std::vector<std::string>& args) const {
+        return runCommand(ZKEFX_BINARY, args, dir_.string(),
+                          {"XDG_CONFIG_HOME=" + (dir_ / "user").string(),
+                           "ZKEFX_MACHINE_CONFIG_DIR=" + (dir_ / "machine").string()});
+    }
+    json page(std::vector<std::string> args) const {
+        args.insert(args.begin(), "page");
+        args.push_back("--json");
+        const CommandResult r = zkefx(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.exitCode == 0 ? json::parse(r.out) : json::object();
+    }
+    static const json& control(const json& state, int id) {
+        for (const json& c : state["controls"])
+            if (c["id"] == id) return c;
+        static const json none = json::object();
+        ADD_FAILURE() << "no control " << id;
+        return none;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(PageCommandTest, SliderThenCancelPutsTheEarlierValueBack) {
+    const json open = page({"maze", "--slide", "183=40"});
+    EXPECT_EQ(control(open, 183)["pos"], 40);
+    EXPECT_EQ(control(open, 184)["text"], "40");
+    EXPECT_EQ(open["filter"]["Divisions"], 40);
+    EXPECT_EQ(open["dirty"], true);
+    EXPECT_EQ(open["open"], true);
+    const json cancelled = page({"maze", "--slide", "183=40", "--cancel"});
+    EXPECT_EQ(cancelled["filter"]["Divisions"], 8);
+    EXPECT_EQ(cancelled["open"], false);
+    const json ok = page({"maze", "--slide", "183=40", "--ok"});
+    EXPECT_EQ(ok["filter"]["Divisions"], 40);
+}
+
+TEST_F(PageCommandTest, StateListsTheTemplatesControlsWithTheirGeometry) {
+    const json s = page({"lens", "--input", "320x240", "--set", "EffectAreaEnabled=1",
+                         "--hover", "175"});
+    EXPECT_EQ(s["page"]["dialog"], 173);
+    EXPECT_EQ(s["page"]["font"], "MS Shell Dlg");
+    EXPECT_EQ(s["help_line"], "Refraction controls the concavity of the lens.");
+    const json& right = control(s, 108);
+    EXPECT_EQ(right["kind"], "up-down");
+    EXPECT_EQ(right["max"], 320);
+    EXPECT_EQ(control(s, 177)["checked"], true);
+    EXPECT_EQ(control(s, 177)["rect"].size(), 4u);
+    EXPECT_EQ(s["pages"].size(), 2u);
+}
+
+TEST_F(PageCommandTest, EditRuleMovesLeftWhenRightIsTypedBelowIt) {
+    const json s = page({"maze", "--set", "EffectAreaEnabled=1", "--set", "Right=10", "--set",
+                         "Left=5", "--type", "104=0"});
+    EXPECT_EQ(control(s, 104)["text"], "1");
+    EXPECT_EQ(control(s, 112)["text"], "0");
+    EXPECT_EQ(s["filter"]["Left"], 0);
+    EXPECT_EQ(s["filter"]["Right"], 1);
+}
+
+TEST_F(PageCommandTest, AboutLinkAndHelp) {
+    const json s = page({"glasstile", "--about", "--click", "5242", "--key", "F1"});
+    EXPECT_EQ(control(s, 5244)["text"], "NELM Video EFX Glass Tile Filter");
+    ASSERT_EQ(s["opened"].size(), 1u);
+    EXPECT_NE(s["opened"][0].get<std::string>().find(
+                  "SrcOrigin=NELM Video EFX Glass Tile Filter&Dest=/video-codec.htm"),
+              std::string::npos);
+    ASSERT_EQ(s["messages"].size(), 1u);
+    EXPECT_EQ(s["messages"][0]["text"], "Can't find help file.");
+}
+
+TEST_F(PageCommandTest, HelpPathPointsF1AtRealFiles) {
+    fs::create_directories(dir_ / "help" / "Filters");
+    std::ofstream(dir_ / "help" / "Filters" / "NELMVideoEFXRainFilter_UI.htm") << "<p>Rain</p>";
+    const CommandResult set = zkefx({"help-path", "set", "missing", "help"});
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    const CommandResult show = zkefx({"help-path", "show"});
+    EXPECT_EQ(show.exitCode, 0);
+    EXPECT_NE(show.out.find((dir_ / "missing").string() + "\n" + (dir_ / "help").string()),
+              std::string::npos)
+        << show.out;
+    const json s = page({"rain", "--key", "F1"});
+    EXPECT_TRUE(s["messages"].empty());
+    ASSERT_EQ(s["opened"].size(), 1u);
+    EXPECT_EQ(s["opened"][0], (dir_ / "help").string() + "\\Filters\\NELMVideoEFXRainFilter_UI.htm");
+    EXPECT_EQ(zkefx({"help-path", "clear"}).exitCode, 0);
+    EXPECT_NE(zkefx({"help-path", "show"}).out.find("no help path"), std::string::npos);
+}
+
+TEST_F(PageCommandTest, MistakesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"page", "nosuch"},
+        {"page", "maze", "--click", "999"},       // no such control
+        {"page", "maze", "--type", "183=4"},      // a trackbar is no edit
+        {"page", "maze", "--click", "112"},       // an edit is no button (and disabled)
+        {"page", "maze", "--slide", "183"},       // no position
+        {"page", "maze", "--spin", "106=left"},
+        {"page", "maze", "--color", "12345"},
+        {"page", "maze", "--ok", "--apply"},      // the frame is closed
+        {"help-path", "set", "a;b"},
+    };
+    for (const auto& args : cases) {
+        const CommandResult r = zkefx(args);
+        EXPECT_EQ(r.exitCode, 2) << args[1] << " " << (args.size() > 2 ? args[2] : "") << ": "
+                                 << r.err;
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST_F(PageCommandTest, TextOutputIsReadable) {
+    const CommandResult r = zkefx({"page", "dizzy", "--slide", "161=500"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Dizzy Settings (dialog 159)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ZoomLevel = 500"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace zk::test

@@ -1,0 +1,309 @@
+// The behaviour every effect page shares, driven through the frame as a user
+// drives it: the effect-area edits, activation, apply and undo, the help line,
+// F1 and the page information.
+
+#include <gtest/gtest.h>
+
+#include "module/pages/help_lookup.h"
+#include "page_fixture.h"
+
+namespace zk::pages::test {
+namespace {
+
+using Kind = PageAction::Kind;
+
+struct Area {
+    int32_t left, top, right, bottom;
+};
+
+// Puts an effect area into the filter (switched on) before its page opens.
+void putArea(TestFilter& filter, Area a) {
+    filter.put("EffectAreaEnabled", 1);
+    filter.put("Right", a.right);
+    filter.put("Bottom", a.bottom);
+    filter.put("Left", a.left);
+    filter.put("Top", a.top);
+}
+
+struct EditCase {
+    const char* name;
+    Area before;
+    int edit;
+    const char* typed;
+    // The four edits afterwards (112, 103, 104, 105) and the filter's area.
+    const char* texts[4];
+    Area after;
+};
+
+class EffectAreaEdits : public PageTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EffectAreaEdits, FollowTheEditRules) {
+    const EditCase& c = GetParam();
+    TestFilter filter("maze");
+    putArea(filter, c.before);
+    auto page = open(filter);
+    act(*page, Kind::Type, c.edit, c.typed);
+    const int edits[] = {112, 103, 104, 105};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(text(*page, edits[i]), c.texts[i]) << edits[i];
+    EXPECT_EQ(filter.get("Left"), c.after.left);
+    EXPECT_EQ(filter.get("Top"), c.after.top);
+    EXPECT_EQ(filter.get("Right"), c.after.right);
+    EXPECT_EQ(filter.get("Bottom"), c.after.bottom);
+    EXPECT_EQ(page->frame().pages()[0].page->IsPageDirty(), S_OK);
+}
+
+const EditCase kEditCases[] = {
+    {"LeftBelowRight", {5, 5, 10, 10}, 112, "7", {"7", "5", "10", "10"}, {7, 5, 10, 10}},
+    {"LeftEqualToRightRestored", {5, 5, 10, 10}, 112, "10", {"5", "5", "10", "10"}, {5, 5, 10, 10}},
+    {"LeftAboveRightRestored", {5, 5, 10, 10}, 112, "40", {"5", "5", "10", "10"}, {5, 5, 10, 10}},
+    {"LeftClearedReadsZero", {5, 5, 10, 10}, 112, "", {"0", "5", "10", "10"}, {0, 5, 10, 10}},
+    {"RightZeroMovesLeft", {5, 5, 10, 10}, 104, "0", {"0", "5", "1", "10"}, {0, 5, 1, 10}},
+    {"RightBelowLeftMovesLeft", {5, 5, 10, 10}, 104, "3", {"2", "5", "3", "10"}, {2, 5, 3, 10}},
+    {"RightAboveLeft", {5, 5, 10, 10}, 104, "300", {"5", "5", "300", "10"}, {5, 5, 300, 10}},
+    {"TopEqualToBottomRestored", {5, 5, 10, 10}, 103, "10", {"5", "5", "10", "10"}, {5, 5, 10, 10}},
+    {"BottomZeroMovesTop", {5, 5, 10, 10}, 105, "0", {"5", "0", "10", "1"}, {5, 0, 10, 1}},
+};
+INSTANTIATE_TEST_SUITE_P(Maze, EffectAreaEdits, ::testing::ValuesIn(kEditCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageTest, ActivationFitsAStoredAreaToTheUnconnectedFrame) {
+    storeSettings("maze", {{"EffectAreaEnabled", 1}, {"Left", 2000}, {"Right", 2100}});
+    TestFilter filter("maze");
+    ASSERT_EQ(filter.get("Left"), 2000);
+    auto page = open(filter);
+    EXPECT_EQ(text(*page, 112), "1599");
+    EXPECT_EQ(text(*page, 104), "1600");
+    EXPECT_EQ(filter.get("Left"), 1599);
+    EXPECT_EQ(filter.get("Right"), 1600);
+    // The up-downs run to the frame's edge: Right from Left to 1600 without an input.
+    const HWND right = control(*page, 108);
+    EXPECT_EQ(right->upDown()->lower, 1599);
+    EXPECT_EQ(right->upDown()->upper, 1600);
+}
+
+TEST_F(PageTest, ActivationFitsTheAreaToTheConnectedInput) {
+    TestFilter filter("maze");
+    filter.connect(320, 240);
+    putArea(filter, {10, 20, 300, 200});
+    auto page = open(filter);
+    const HWND right = control(*page, 108), bottom = control(*page, 109);
+    EXPECT_EQ(right->upDown()->lower, 11);
+    EXPECT_EQ(right->upDown()->upper, 320);
+    EXPECT_EQ(bottom->upDown()->lower, 21);
+    EXPECT_EQ(bottom->upDown()->upper, 240);
+    EXPECT_EQ(control(*page, 106)->upDown()->upper, 299);
+}
+
+TEST_F(PageTest, CancelUndoesLiveEditsAndOkKeepsThem) {
+    for (bool ok : {false, true}) {
+        TestFilter filter("maze");
+        auto page = open(filter);
+        act(*page, Kind::Slide, 183, {}, 20);
+        EXPECT_EQ(filter.get("Divisions"), 20) << "live while the page is open";
+        EXPECT_EQ(text(*page, 184), "20");
+        EXPECT_TRUE(page->frame().applyEnabled());
+        act(*page, ok ? Kind::Ok : Kind::Cancel);
+        EXPECT_FALSE(page->isOpen());
+        EXPECT_EQ(filter.get("Divisions"), ok ? 20 : 8);
+    }
+}
+
+TEST_F(PageTest, ApplyMovesTheRestorePoint) {
+    TestFilter filter("lens");
+    auto page = open(filter);
+    act(*page, Kind::Slide, 175, {}, 100);
+    act(*page, Kind::Apply);
+    EXPECT_FALSE(page->frame().applyEnabled());
+    act(*page, Kind::Slide, 175, {}, 50);
+    act(*page, Kind::Cancel);
+    EXPECT_EQ(filter.get("Refraction"), 100);
+}
+
+TEST_F(PageTest, HelpLineExplainsTheControlUnderThePointer) {
+    TestFilter filter("maze");
+    filter.put("EffectAreaEnabled", 1);
+    auto page = open(filter);
+    struct Case {
+        int id;
+        const char* line;
+    };
+    const Case cases[] = {
+        {183, "Number of breaks."},
+        {106, "Left value of the effect rectangle."},  // the up-down explains Left
+        {112, ""},                                     // the Left edit has no text
+        {104, "Right value of the effect rectangle."},
+        {0, ""},  // the page itself
+        {185, "Reflections from the center."},
+    };
+    for (const Case& c : cases) {
+        act(*page, Kind::Hover, c.id);
+        EXPECT_EQ(text(*page, 113), c.line) << c.id;
+    }
+    EXPECT_EQ(page->state()["help_line"], "Reflections from the center.");
+    // Drawn in blue on the dialog's face.
+    const auto paint = page->state()["controls"].back()["paint"];
+    EXPECT_EQ(paint["text_color"], "#0000E6");
+    EXPECT_EQ(paint["back_mode"], "transparent");
+}
+
+TEST_F(PageTest, EnableSwitchesTheEffectControls) {
+    struct Case {
+        const char* effect;
+        int enable;
+        std::vector<int> effectControls;
+    };
+    const Case cases[] = {
+        {"maze", 182, {111, 183, 185, 186}},
+        {"rain", 151, {111, 152, 158}},
+        {"dizzy", 160, {111, 161, 164}},
+        {"lens", 177, {111, 175, 174}},
+        {"glasstile", 171, {111, 167, 168, 179}},
+        {"bumpmap", 189, {111, 190, 192, 194, 196, 198, 201, 204}},
+    };
+    for (const Case& c : cases) {
+        TestFilter filter(c.effect);
+        filter.put("EffectAreaEnabled", 1);
+        auto page = open(filter);
+        for (int id : c.effectControls) EXPECT_TRUE(enabled(*page, id)) << c.effect << id;
+        EXPECT_TRUE(enabled(*page, 112)) << c.effect;
+        act(*page, Kind::Click, c.enable);
+        EXPECT_EQ(filter.get("Enabled"), 0) << c.effect;
+        EXPECT_TRUE(enabled(*page, c.enable)) << c.effect;
+        for (int id : c.effectControls) EXPECT_FALSE(enabled(*page, id)) << c.effect << id;
+        for (int id : {112, 106, 104, 108, 103, 107, 105, 109})
+            EXPECT_FALSE(enabled(*page, id)) << c.effect << id;
+        act(*page, Kind::Click, c.enable);
+        EXPECT_TRUE(enabled(*page, 112)) << c.effect << ": the area follows 111 again";
+    }
+}
+
+TEST_F(PageTest, RainCustomDropsIsRandomRainInverted) {
+    TestFilter filter("rain");
+    auto page = open(filter);
+    EXPECT_FALSE(checked(*page, 158));
+    EXPECT_FALSE(enabled(*page, 155));
+    act(*page, Kind::Click, 158);
+    EXPECT_EQ(filter.get("RandomRain"), 0);
+    EXPECT_TRUE(enabled(*page, 155));
+    act(*page, Kind::Click, 158);
+    EXPECT_NE(filter.get("RandomRain"), 0);
+    EXPECT_FALSE(enabled(*page, 155));
+}
+
+TEST_F(PageTest, MazeRadioButtonsSetTheBreak) {
+    TestFilter filter("maze");
+    auto page = open(filter);
+    EXPECT_TRUE(checked(*page, 185));
+    act(*page, Kind::Click, 186);
+    EXPECT_EQ(filter.get("CenterBreak"), 0);
+    EXPECT_FALSE(checked(*page, 185));
+    act(*page, Kind::Click, 185);
+    EXPECT_NE(filter.get("CenterBreak"), 0);
+}
+
+TEST_F(PageTest, PagesTellTheirTitleAndHelpTopic) {
+    struct Case {
+        const char* effect;
+        const char* title;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {"aging", "Aging Settings", "NELMVideoEFXAgingFilter.htm"},
+        {"glasstile", "Glass Tile Settings", "NELMVideoEFXGlassTileFilter.htm"},
+        {"bumpmap", "Bump Map Settings", "NELMVideoEFXBumpMapFilter.htm"},
+    };
+    for (const Case& c : cases) {
+        TestFilter filter(c.effect);
+        auto page = open(filter);
+        const auto& pages = page->frame().pages();
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(pages[0].title, c.title);
+        EXPECT_EQ(pages[0].helpFile, c.topic);
+        EXPECT_EQ(pages[1].title, "About");
+        EXPECT_EQ(pages[1].helpFile, c.topic);
+    }
+}
+
+// ---- F1 ----
+
+constexpr const char* kCantFind = "Can't find help file.";
+
+TEST_F(PageTest, F1WithoutAHelpPathSaysOnlyThatNoHelpIsFound) {
+    TestFilter filter("maze");
+    auto page = open(filter);
+    act(*page, Kind::Key, 0, "F1");
+    const auto& boxes = page->desktop().messageBoxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kCantFind);
+    EXPECT_EQ(boxes[0].caption, "NELM Video EFX Maze Filter");
+}
+
+TEST_F(PageTest, F1ListsTheMissingFilesThenSaysNoHelpIsFound) {
+    setHelpPath({folder("nothing-here"), folder("nor-here")});
+    TestFilter filter("glasstile");
+    auto page = open(filter);
+    act(*page, Kind::Key, 0, "F1");
+    const auto& boxes = page->desktop().messageBoxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "NELM Video EFX Glass Tile Filter");
+    EXPECT_EQ(boxes[0].text,
+              "The following help files were not found in the help path(s): \n\n"
+              "- ...\\Filters\\NELMVideoEFXGlassTileFilter.htm\n"
+              "- ...\\Filters\\NELMVideoEFXGlassTileFilter_UI.htm\n"
+              "- ...\\zkfilters.chm\n");
+    EXPECT_EQ(boxes[1].text, kCantFind);
+}
+
+TEST_F(PageTest, F1ShowsTheFirstHelpFound) {
+    // Two help directories a and b; in each, the compiled help comes before the
+    // loose page, which comes before the "_UI" page.
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        const char* help;    // the help request, after the case's folder; empty: none
+        const char* opened;  // the shell request, likewise
+    };
+    const Case cases[] = {
+        {"chm", {"a/zkfilters.chm", "a/Filters/NELMVideoEFXLensFilter.htm"},
+         "/a\\zkfilters.chm::/Filters/NELMVideoEFXLensFilter.htm", ""},
+        {"page", {"a/Filters/NELMVideoEFXLensFilter.htm", "b/zkfilters.chm"}, "",
+         "/a\\Filters\\NELMVideoEFXLensFilter.htm"},
+        {"second-page", {"b/Filters/NELMVideoEFXLensFilter_UI.htm"}, "",
+         "/b\\Filters\\NELMVideoEFXLensFilter_UI.htm"},
+    };
+    for (const Case& c : cases) {
+        const std::string base = folder(c.name);
+        for (const std::string& f : c.files) makeFile(std::string(c.name) + "/" + f);
+        setHelpPath({base + "/a", base + "/b"});
+        TestFilter filter("lens");
+        auto page = open(filter);
+        act(*page, Kind::Key, 0, "F1");
+        const SessionDesktop& desktop = page->desktop();
+        EXPECT_TRUE(desktop.messageBoxes.empty()) << c.name;
+        ASSERT_EQ(desktop.helpRequests.size(), *c.help ? 1u : 0u) << c.name;
+        if (*c.help) {
+            EXPECT_EQ(desktop.helpRequests[0].file, base + c.help);
+            EXPECT_EQ(desktop.helpRequests[0].command, HH_DISPLAY_TOPIC);
+        }
+        ASSERT_EQ(desktop.shellRequests.size(), *c.opened ? 1u : 0u) << c.name;
+        if (*c.opened) {
+            EXPECT_EQ(desktop.shellRequests[0].file, base + c.opened);
+            EXPECT_EQ(desktop.shellRequests[0].verb, "open");
+        }
+    }
+}
+
+TEST_F(PageTest, HelpLookupRefusesATooLongName) {
+    setHelpPath({folder("a")});
+    win::RecordingDesktop desktop;
+    win::ScopedDesktop scope(desktop);
+    EXPECT_EQ(openFilterHelp(std::string(261, 'x')), kHelpNameTooLong);
+    EXPECT_TRUE(desktop.messageBoxes.empty());
+    showFilterHelp(std::string(261, 'x'));
+    ASSERT_EQ(desktop.messageBoxes.size(), 1u);
+    EXPECT_EQ(desktop.messageBoxes[0].text, kCantFind);
+    EXPECT_EQ(openFilterHelp(std::string(260, 'x')), kHelpNotFound);
+}
+
+}  // namespace
+}  // namespace zk::pages::test
