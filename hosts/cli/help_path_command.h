@@ -24,7 +24,7 @@ void runHelpPath(const HelpPathJob& job);
 class HelpPathCommand {
   public:
     explicit HelpPathCommand(CLI::App& app);
-    bool chosen() const { return *command_; }
+    bool chosen() const { return command_->parsed(); }
     void run() { runHelpPath(job_); }
 
   private:

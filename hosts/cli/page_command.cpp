@@ -83,10 +83,10 @@ struct PageFilter {
 };
 
 std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump();
+    return nlohmann::ordered_json(text).dump();
 }
 
-void printText(const nlohmann::json& state) {
+void printText(const nlohmann::ordered_json& state) {
     const auto& page = state["page"];
     std::printf("%s (dialog %d), page %d of %zu, frame %s\n",
                 page.value("title", std::string()).c_str(), page.value("dialog", 0),
@@ -172,7 +172,7 @@ PageAction parsePageAction(const std::string& option, const std::string& value) 
 
 void runPage(const PageJob& job) {
     PageFilter filter(job);
-    nlohmann::json state;
+    nlohmann::ordered_json state;
     {
         pages::PageSession session(filter.object.get(), job.entry->descriptor, job.about ? 1 : 0);
         for (const PageAction& action : job.actions) {
@@ -229,12 +229,10 @@ PageCommand::PageCommand(CLI::App& app) {
             ->expected(1)
             ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    command_->add_flag("--apply", "Press Apply")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    command_->add_flag("--ok", "Press OK (the frame closes)")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    command_->add_flag("--cancel", "Press Cancel (the frame closes)")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    const char* buttonHelp[] = {"Press Apply", "Press OK (the frame closes)",
+                                "Press Cancel (the frame closes)"};
+    for (size_t i = 0; i < std::size(kFlagActions); ++i)
+        command_->add_flag(kFlagActions[i], pressed_[i], buttonHelp[i]);
     command_->add_flag("--json", job_.json, "Print the state as one JSON object");
     command_->add_flag("--commit", job_.commit,
                        "Store the filter's settings as the user's once the frame is closed");

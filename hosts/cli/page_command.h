@@ -40,7 +40,7 @@ void runPage(const PageJob& job);
 class PageCommand {
   public:
     explicit PageCommand(CLI::App& app);
-    bool chosen() const { return *command_; }
+    bool chosen() const { return command_->parsed(); }
     // Builds the job from the parsed options (actions in command-line order) and runs it.
     void run();
 
@@ -50,6 +50,7 @@ class PageCommand {
     std::string input_;
     std::vector<std::string> sets_;
     std::vector<std::string> values_[9];  // one per action option with a value
+    int pressed_[3] = {};                 // --apply, --ok, --cancel (their order comes from the parse)
     PageJob job_;
 };
 

@@ -222,6 +222,9 @@ void EffectPropertyPage::setSpinRange(int id, int32_t lower, int32_t upper) {
 }
 
 void EffectPropertyPage::setSpinPos(int id, int32_t pos) {
+    // The up-down writes the position into its edit for the page: that rewrite is
+    // the page's own, so its change notification is not an edit.
+    GuardScope guard(editGuard_);
     SendDlgItemMessage(m_hwnd, id, UDM_SETPOS, 0, MAKELPARAM(pos, 0));
 }
 

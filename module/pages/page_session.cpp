@@ -12,7 +12,7 @@
 namespace zk::pages {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string colorText(COLORREF color) {
     char text[8];
@@ -50,12 +50,13 @@ json controlJson(const win::ControlSnapshot& c) {
     return j;
 }
 
-void require(win::InputRefusal refusal, int id) {
+void require(win::InputRefusal refusal, int id, std::string_view button = {}) {
     // A digits-only edit that dropped other characters took the digits, as it does
     // for a user; every other refusal means the action did not happen.
     if (refusal == win::InputRefusal::None || refusal == win::InputRefusal::RefusedChars) return;
-    throw PageActionError("control " + std::to_string(id) + ": " +
-                          std::string(win::inputRefusalText(refusal)));
+    const std::string what =
+        button.empty() ? "control " + std::to_string(id) : "the " + std::string(button) + " button";
+    throw PageActionError(what + ": " + std::string(win::inputRefusalText(refusal)));
 }
 
 }  // namespace
@@ -82,64 +83,42 @@ PageSession::~PageSession() {
     frame_.reset();  // closes an open frame as Cancel does, while the desktop is installed
 }
 
-HWND PageSession::requireControl(int id) const {
-    const HWND control = frame_->control(id);
-    if (!control) throw PageActionError("the page has no control " + std::to_string(id));
-    return control;
-}
-
-void PageSession::closeWith(void (PropertyFrame::*press)()) {
-    closedPage_ = pageState();
-    (frame_.get()->*press)();
-    frame_->run();
+void PageSession::requireControl(int id) const {
+    if (id != 0 && !frame_->control(id))
+        throw PageActionError("the page has no control " + std::to_string(id));
 }
 
 void PageSession::perform(const PageAction& action) {
     if (!isOpen()) throw PageActionError("the property frame is closed");
-    win::UserInput& input = frame_->input();
     using Kind = PageAction::Kind;
+    if (action.kind != Kind::Key && action.kind != Kind::Color && action.kind != Kind::Apply &&
+        action.kind != Kind::Ok && action.kind != Kind::Cancel)
+        requireControl(action.id);
+    PropertyFrame& f = *frame_;
     switch (action.kind) {
-        case Kind::Click:
-            require(input.click(requireControl(action.id)), action.id);
-            break;
-        case Kind::Type:
-            require(input.type(requireControl(action.id), action.text), action.id);
-            break;
-        case Kind::Slide:
-            require(input.slide(requireControl(action.id), action.value), action.id);
-            break;
-        case Kind::Spin:
-            require(input.spin(requireControl(action.id), action.value > 0), action.id);
-            break;
-        case Kind::Hover:
-        case Kind::Press:
-        case Kind::Release: {
-            const HWND target = action.id == 0 ? frame_->pageDialog() : requireControl(action.id);
-            require(input.hover(target), action.id);
-            if (action.kind == Kind::Press) input.press();
-            if (action.kind == Kind::Release) input.release();
-            break;
-        }
+        case Kind::Click: return require(f.click(action.id), action.id);
+        case Kind::Type: return require(f.type(action.id, action.text), action.id);
+        case Kind::Slide: return require(f.slide(action.id, action.value), action.id);
+        case Kind::Spin: return require(f.spin(action.id, action.value > 0), action.id);
+        case Kind::Hover: return require(f.hover(action.id), action.id);
+        case Kind::Press: return require(f.press(action.id), action.id);
+        case Kind::Release: return require(f.release(action.id), action.id);
         case Kind::Key: {
             const auto key = virtualKeyNamed(action.text);
             if (!key) throw PageActionError("no key named " + action.text);
-            input.key(*key);
-            break;
+            return f.key(*key);
         }
         case Kind::Color:
             desktop_.colorAnswers.push_back(static_cast<COLORREF>(action.value));
             return;
-        case Kind::Apply:
-            frame_->clickApply();
-            break;
+        case Kind::Apply: return require(f.clickApply(), PropertyFrame::kApplyId, "Apply");
         case Kind::Ok:
-            closeWith(&PropertyFrame::clickOk);
-            return;
-        case Kind::Cancel:
-            closeWith(&PropertyFrame::clickCancel);
-            return;
+        case Kind::Cancel: {
+            closedPage_ = pageState();
+            const bool ok = action.kind == Kind::Ok;
+            return require(ok ? f.clickOk() : f.clickCancel(), 0, ok ? "OK" : "Cancel");
+        }
     }
-    frame_->run();
 }
 
 json PageSession::pageState() const {

@@ -67,24 +67,23 @@ class PageSession {
     // The state: the page shown (dialog, font, size) and its controls in
     // template order, help line, dirty, Apply, what the desktop was asked for,
     // and every property read through the filter's interface now.
-    nlohmann::json state() const;
+    nlohmann::ordered_json state() const;
     // The filter's properties alone, as in state()["filter"].
-    nlohmann::json filterProperties() const;
+    nlohmann::ordered_json filterProperties() const;
 
     PropertyFrame& frame() { return *frame_; }
     SessionDesktop& desktop() { return desktop_; }
 
   private:
-    nlohmann::json pageState() const;
-    HWND requireControl(int id) const;
-    void closeWith(void (PropertyFrame::*press)());
+    nlohmann::ordered_json pageState() const;
+    void requireControl(int id) const;
 
     ComPtr<IUnknown> filter_;
     const FilterDescriptor& descriptor_;
     SessionDesktop desktop_;
     win::ScopedDesktop desktopScope_;
     std::unique_ptr<PropertyFrame> frame_;
-    std::optional<nlohmann::json> closedPage_;  // the page as it was when the frame closed
+    std::optional<nlohmann::ordered_json> closedPage_;  // the page as it was when the frame closed
 };
 
 // "F1", "Up", "Tab" ... as a virtual key; nothing for a name it does not know.

@@ -85,7 +85,7 @@ TEST_F(PageCommandTest, EditRuleMovesLeftWhenRightIsTypedBelowIt) {
 }
 
 TEST_F(PageCommandTest, AboutLinkAndHelp) {
-    const json s = page({"glasstile", "--about", "--click", "5242", "--key", "F1"});
+    const json s = page({"glasstile", "--about", "--press", "5242", "--release", "5242", "--key", "F1"});
     EXPECT_EQ(control(s, 5244)["text"], "NELM Video EFX Glass Tile Filter");
     ASSERT_EQ(s["opened"].size(), 1u);
     EXPECT_NE(s["opened"][0].get<std::string>().find(

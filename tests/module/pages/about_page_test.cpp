@@ -16,7 +16,8 @@ TEST_F(PageTest, AboutPageNamesItsFilterAndLinksWithThatName) {
     TestFilter filter("glasstile");
     auto page = open(filter, 1);
     EXPECT_EQ(text(*page, 5244), "NELM Video EFX Glass Tile Filter");
-    act(*page, Kind::Click, kLink);
+    act(*page, Kind::Press, kLink);
+    act(*page, Kind::Release, kLink);
     const auto& opened = page->desktop().shellRequests;
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].verb, "open");
@@ -24,8 +25,11 @@ TEST_F(PageTest, AboutPageNamesItsFilterAndLinksWithThatName) {
                                   "/adtk/nelmportal.asp?SrcOrigin=NELM Video EFX Glass Tile "
                                   "Filter&Dest=/video-codec.htm");
     // The link is drawn in blue.
-    for (const auto& c : page->state()["controls"])
-        if (c["id"] == kLink) EXPECT_EQ(c["paint"]["text_color"], "#0000E6");
+    for (const auto& c : page->state()["controls"]) {
+        if (c["id"] == kLink) {
+            EXPECT_EQ(c["paint"]["text_color"], "#0000E6");
+        }
+    }
 }
 
 TEST_F(PageTest, AboutLinkOpensOnlyForAPressAndReleaseOnIt) {

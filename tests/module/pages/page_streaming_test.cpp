@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "filters/transform/effect_filter.h"
@@ -27,18 +28,37 @@ TEST_F(PageTest, EditingWhileStreamingIsSafe) {
         runner.setOutput([&](ConstFrameView, int64_t) { ++delivered; });
         ASSERT_EQ(runner.start(), S_OK);
 
-        std::atomic<bool> done{false};
-        std::thread pusher([&] {
+        // The pusher stops and is joined however the page's part ends.
+        struct Pusher {
+            std::atomic<bool> done{false};
+            std::thread thread;
+            ~Pusher() {
+                done = true;
+                if (thread.joinable()) thread.join();
+            }
+        } pusher;
+        pusher.thread = std::thread([&] {
             zk::test::TestFrame frame(64, 48);
             frame.fillRandom(3);
             const zk::test::TestFrame& input = frame;
-            while (!done.load()) ASSERT_EQ(runner.push(input.view()), S_OK);
+            while (!pusher.done.load())
+                if (FAILED(runner.push(input.view()))) return;
         });
+        // Frames are flowing before the page opens and go on while it edits.
+        auto waitForFrames = [&](int64_t count) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (delivered.load() < count && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        waitForFrames(2);
         {
             PageSession page(filter.get(), findEffect(effect)->descriptor);
-            const int enable = page.frame().control(182) ? 182 : page.frame().control(110) ? 110 : 189;
+            const int enable = page.frame().control(182)   ? 182
+                               : page.frame().control(110) ? 110
+                                                           : 189;
+            act(page, Kind::Click, 111);
             for (int round = 0; round < 20; ++round) {
-                act(page, Kind::Click, 111);
+                waitForFrames(2 + round);
                 act(page, Kind::Type, 104, std::to_string(10 + round));
                 act(page, Kind::Type, 112, std::to_string(round));
                 if (effect == "maze") act(page, Kind::Slide, 183, {}, round * 3);
@@ -46,13 +66,14 @@ TEST_F(PageTest, EditingWhileStreamingIsSafe) {
                 if (effect == "bumpmap") act(page, Kind::Slide, 198, {}, round - 10);
                 act(page, Kind::Click, enable);
                 act(page, Kind::Click, enable);
+                act(page, Kind::Apply);
             }
             act(page, Kind::Cancel);
         }
-        done = true;
-        pusher.join();
+        pusher.done = true;
+        pusher.thread.join();
         EXPECT_EQ(runner.finish(), S_OK) << effect;
-        EXPECT_GT(delivered.load(), 0) << effect;
+        EXPECT_GE(delivered.load(), 21) << effect;
     }
 }
 

@@ -35,7 +35,9 @@ void expectControls(int dialogId, std::initializer_list<Expected> expected) {
         });
         ASSERT_NE(it, t->controls.end()) << dialogId << ": " << e.id << " " << (e.text ? e.text : "");
         EXPECT_EQ(win::controlKind(*it), e.kind) << dialogId << ": " << e.id;
-        if (e.text) EXPECT_EQ(it->text, e.text) << dialogId << ": " << e.id;
+        if (e.text) {
+            EXPECT_EQ(it->text, e.text) << dialogId << ": " << e.id;
+        }
     }
 }
 
@@ -60,10 +62,13 @@ void expectEffectArea(int dialogId, const char* groupTitle) {
                              });
     const win::DialogTemplate* t = dialog(dialogId);
     for (const auto& c : t->controls) {
-        if (c.id >= 103 && c.id <= 105 || c.id == 112) EXPECT_TRUE(c.style & ES_NUMBER) << c.id;
-        if (c.id >= 106 && c.id <= 109)
-            EXPECT_EQ(c.style & (UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS),
-                      UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS);
+        constexpr DWORD kBuddy = UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+        if ((c.id >= 103 && c.id <= 105) || c.id == 112) {
+            EXPECT_TRUE(c.style & ES_NUMBER) << c.id;
+        }
+        if (c.id >= 106 && c.id <= 109) {
+            EXPECT_EQ(c.style & kBuddy, kBuddy) << c.id;
+        }
     }
 }
 
@@ -167,10 +172,10 @@ TEST(PageTemplates, AgingIsLaidOutAsItsSettingsSay) {
         {129, K::CheckBox, "Random dust", {83, 155, 58, 10}},
         {142, K::RadioButton, "Custom", {20, 242, 39, 10}},
         {143, K::PushButton, "Set color ...", {20, 254, 41, 14}},
-        {148, K::Frame, "", {68, 254, 14, 14}},
+        {148, K::Text, "", {68, 254, 14, 14}},
         {136, K::CheckBox, "Always add pits", {237, 167, 65, 10}},
         {147, K::PushButton, "Set color ...", {174, 253, 41, 14}},
-        {149, K::Frame, "", {222, 253, 14, 14}},
+        {149, K::Text, "", {222, 253, 14, 14}},
         {113, K::Text, "", {3, 282, 313, 22}},
     };
     for (const Placed& p : placed) {
@@ -181,7 +186,12 @@ TEST(PageTemplates, AgingIsLaidOutAsItsSettingsSay) {
         EXPECT_EQ(it->text, p.text) << p.id;
         EXPECT_EQ(it->rect, p.rect) << p.id;
     }
-    // Radio groups start at 114, 140 and 144.
+    // The swatches are sunken; radio groups start at 114, 140 and 144.
+    for (const auto& c : t->controls) {
+        if (c.id == 148 || c.id == 149) {
+            EXPECT_TRUE(c.style & SS_SUNKEN) << c.id;
+        }
+    }
     for (int id : {114, 140, 144}) {
         const auto it = std::find_if(t->controls.begin(), t->controls.end(),
                                      [&](const auto& c) { return c.id == id; });
