@@ -1,16 +1,17 @@
 #include "module/page_factory.h"
 
+#include "module/pages/page_classes.h"
+
 namespace zk {
 
-// The pages are not built yet: their entries answer E_NOTIMPL.
-CUnknown* createPropertyPage(const FilterClass&, IUnknown*, HRESULT* phr) {
-    if (phr) *phr = E_NOTIMPL;
-    return nullptr;
+CUnknown* createPropertyPage(const FilterClass& filterClass, IUnknown* outer, HRESULT* phr) {
+    return pages::newPageObject(filterClass.ids.page, outer, phr);
 }
 
-CUnknown* createAboutPage(IUnknown*, HRESULT* phr) {
-    if (phr) *phr = E_NOTIMPL;
-    return nullptr;
+// One About class serves every filter: it learns which one when it connects.
+// Any of the seven About identifiers makes it.
+CUnknown* createAboutPage(IUnknown* outer, HRESULT* phr) {
+    return pages::newPageObject(res::filterClasses().front().about, outer, phr);
 }
 
 }  // namespace zk

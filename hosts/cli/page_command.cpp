@@ -3,13 +3,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "filters/transform/effect_filter.h"
 #include "hosts/cli/arguments.h"
-#include "hosts/cli/automation_calls.h"
 #include "hosts/cli/errors.h"
-#include "platform/dshow/filter_graph.h"
-#include "platform/dshow/frame_source.h"
-#include "platform/dshow/media_type.h"
+#include "hosts/common/host_graph.h"
 
 namespace zk::cli {
 namespace {
@@ -31,54 +27,16 @@ std::pair<int, std::string> idAndValue(const std::string& text, const std::strin
     return {parseControlId(text.substr(0, eq), option), text.substr(eq + 1)};
 }
 
-// A filter made as a render makes it, its input connected when asked.
+// A filter made as a render makes it (through the host layer, its settings
+// stored nowhere unless asked), its input connected when asked, the puts made.
 struct PageFilter {
-    ComPtr<CFilterGraph> graph;
-    ComPtr<CFrameSource> source;
-    ComPtr<IBaseFilter> object;
-    ComPtr<IDispatch> dispatch;
-    ComPtr<IDispatch> common;
+    std::unique_ptr<host::HostGraph> graph = host::HostGraph::create({});
+    host::HostFilter* filter = nullptr;
 
     explicit PageFilter(const PageJob& job) {
-        const std::string name(job.entry->descriptor.cliName);
-        HRESULT hr = S_OK;
-        object = EffectFilter::Create(*job.entry, &hr);
-        if (!object) throw Failure("cannot create the " + name + " filter: " + hresultHex(hr));
-        auto* filter = static_cast<EffectFilter*>(object.get());
-        filter->persistence().setCommitOnDestroy(false);
-        dispatch = dispatchOf(object.get(), name);
-        common = commonDispatchOf(object.get(), name);
-        if (job.input) connect(*filter, job.input->first, job.input->second);
-        for (const PropertyStep& step : job.puts) {
-            AutomationCall put = propertyPut(*dispatch, name, step);
-            if (FAILED(invoke(put))) throw Failure(name + ": " + put.what + " failed");
-        }
-    }
-    ~PageFilter() {
-        if (graph) graph->Stop();
-    }
-
-    void connect(EffectFilter& filter, int32_t width, int32_t height) {
-        if (!filter.AcceptsInputSize(width, height))
-            throw UsageError("the " + std::string(filter.entry().descriptor.cliName) +
-                             " filter does not take a " + std::to_string(width) + "x" +
-                             std::to_string(height) + " input");
-        graph = CFilterGraph::Create();
-        source = CFrameSource::Create();
-        source->SetMediaType(makeVideoType(width, height, 24));
-        HRESULT hr = graph->AddFilter(source.get(), u"Source");
-        if (SUCCEEDED(hr)) hr = graph->AddFilter(object.get(), u"Filter");
-        ComPtr<IPin> out = findPinByDirection(source.get(), PINDIR_OUTPUT);
-        ComPtr<IPin> in = findPinByDirection(object.get(), PINDIR_INPUT);
-        if (SUCCEEDED(hr))
-            hr = out && in ? graph->ConnectDirect(out.get(), in.get(), nullptr) : VFW_E_NOT_FOUND;
-        if (FAILED(hr)) throw Failure("cannot connect the filter's input: " + hresultHex(hr));
-    }
-
-    void commitSettings() {
-        AutomationCall commit = methodCall(*common, "page", "CommitSettings", {});
-        const HRESULT hr = invoke(commit);
-        if (FAILED(hr)) throw Failure("committing the settings failed (" + hresultHex(hr) + ")");
+        filter = &graph->add(std::string_view(job.effect));
+        if (job.input) graph->connect(job.input->first, job.input->second);
+        for (const PropertyStep& step : job.puts) filter->put(step.property, step.value);
     }
 };
 
@@ -171,10 +129,11 @@ PageAction parsePageAction(const std::string& option, const std::string& value) 
 }
 
 void runPage(const PageJob& job) {
-    PageFilter filter(job);
+    PageFilter made(job);
     nlohmann::ordered_json state;
     {
-        pages::PageSession session(filter.object.get(), job.entry->descriptor, job.about ? 1 : 0);
+        pages::PageSession session(made.filter->filter(), made.filter->descriptor(),
+                                   job.about ? 1 : 0);
         for (const PageAction& action : job.actions) {
             try {
                 session.perform(action);
@@ -184,7 +143,7 @@ void runPage(const PageJob& job) {
         }
         state = session.state();
     }
-    if (job.commit) filter.commitSettings();
+    if (job.commit) made.filter->commitSettings();
     if (job.json)
         std::cout << state.dump(2) << "\n";
     else
@@ -239,13 +198,7 @@ PageCommand::PageCommand(CLI::App& app) {
 }
 
 void PageCommand::run() {
-    job_.entry = findEffect(effect_);
-    if (!job_.entry) {
-        std::string names;
-        for (const EffectEntry& entry : effectCatalog())
-            names += (names.empty() ? "" : ", ") + std::string(entry.descriptor.cliName);
-        throw UsageError("unknown effect " + effect_ + " (effects: " + names + ")");
-    }
+    job_.effect = effect_;
     if (!input_.empty()) job_.input = parseSize(input_);
     for (const std::string& text : sets_) job_.puts.push_back(parseSetting(text));
     size_t next[std::size(kValueActions)] = {};

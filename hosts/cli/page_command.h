@@ -12,14 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "effects/catalog.h"
 #include "hosts/cli/effect_stage.h"
 #include "module/pages/page_session.h"
 
 namespace zk::cli {
 
 struct PageJob {
-    const EffectEntry* entry = nullptr;
+    std::string effect;  // the filter's host name ("maze")
     bool about = false;
     std::optional<std::pair<int32_t, int32_t>> input;
     std::vector<PropertyStep> puts;

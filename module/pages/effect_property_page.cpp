@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "effects/catalog.h"
+#include "module/class_table.h"
 #include "module/pages/frame_help_hook.h"
 #include "module/pages/help_lookup.h"
 #include "module/pages/page_info.h"
@@ -15,7 +15,6 @@
 #include "platform/win/desktop.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resource_module.h"
-#include "resources/identifiers.h"
 
 namespace zk::pages {
 namespace {
@@ -23,16 +22,10 @@ namespace {
 constexpr int32_t kTrue = -1;  // booleans as the interface delivers them
 constexpr int32_t kUnconnectedSize = 1600;
 
-const FilterDescriptor& descriptorOf(std::string_view coclass) {
-    for (const EffectEntry& entry : effectCatalog())
-        if (entry.descriptor.coclassName == coclass) return entry.descriptor;
+const FilterClass& filterClassOf(std::string_view coclass) {
+    for (const FilterClass& f : filterTable())
+        if (f.descriptor.coclassName == coclass) return f;
     throw std::invalid_argument("no filter " + std::string(coclass));
-}
-
-const IID& automationIid(std::string_view coclass) {
-    const res::FilterClassIds* ids = res::findFilterClass(coclass);
-    if (!ids) throw std::invalid_argument("no identifiers for " + std::string(coclass));
-    return ids->automation;
 }
 
 int32_t toggled(int32_t value) {
@@ -56,7 +49,7 @@ class EffectPropertyPage::GuardScope {
 EffectPropertyPage::EffectPropertyPage(IUnknown* outer, const PageTable& table)
     : CBasePropertyPage(nullptr, outer, table.dialog, table.title),
       table_(table),
-      descriptor_(descriptorOf(table.coclassName)),
+      descriptor_(filterClassOf(table.coclassName).descriptor),
       saved_(descriptor_.settings.size(), 0),
       current_(descriptor_.settings.size(), 0) {}
 
@@ -108,7 +101,7 @@ void EffectPropertyPage::putAll(std::span<const std::string_view> order,
 HRESULT EffectPropertyPage::OnConnect(IUnknown* object) {
     if (!object) return E_POINTER;
     ComPtr<IZKEffect> effect;
-    if (FAILED(object->QueryInterface(automationIid(table_.coclassName), effect.putVoid())) ||
+    if (FAILED(object->QueryInterface(filterClassOf(table_.coclassName).ids.automation, effect.putVoid())) ||
         !effect)
         return E_NOINTERFACE;
     ComPtr<IZKMCommon> common;

@@ -36,7 +36,7 @@ bool isPageClass(REFCLSID clsid) {
     return false;
 }
 
-IUnknown* createPageInstance(REFCLSID clsid, IUnknown* outer, HRESULT* phr) {
+CUnknown* newPageObject(REFCLSID clsid, IUnknown* outer, HRESULT* phr) {
     HRESULT ignored = S_OK;
     HRESULT& hr = phr ? *phr : ignored;
     if (!isPageClass(clsid)) {
@@ -45,11 +45,13 @@ IUnknown* createPageInstance(REFCLSID clsid, IUnknown* outer, HRESULT* phr) {
     }
     useModuleResources();
     CBasePropertyPage* page = newPage(clsid, outer);
-    if (!page) {
-        hr = E_OUTOFMEMORY;
-        return nullptr;
-    }
-    hr = S_OK;
+    hr = page ? S_OK : E_OUTOFMEMORY;
+    return page;
+}
+
+IUnknown* createPageInstance(REFCLSID clsid, IUnknown* outer, HRESULT* phr) {
+    CUnknown* page = newPageObject(clsid, outer, phr);
+    if (!page) return nullptr;
     IUnknown* unknown = page->NonDelegatingUnknown();
     unknown->AddRef();
     return unknown;

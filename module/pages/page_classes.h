@@ -11,7 +11,12 @@ namespace zk::pages {
 // Whether `clsid` is one of the pages (a property page or an About page).
 bool isPageClass(REFCLSID clsid);
 
-// A new page of `clsid`, aggregated by `outer` when given, with one reference
+// A new page of `clsid`, aggregated by `outer` when given, no reference taken
+// yet (a class factory's create function); null with E_OUTOFMEMORY or
+// CLASS_E_CLASSNOTAVAILABLE in `phr`.
+CUnknown* newPageObject(REFCLSID clsid, IUnknown* outer, HRESULT* phr);
+
+// The same with one reference
 // on its non-delegating unknown; null with E_OUTOFMEMORY or
 // CLASS_E_CLASSNOTAVAILABLE in `phr`.
 IUnknown* createPageInstance(REFCLSID clsid, IUnknown* outer, HRESULT* phr);

@@ -3,68 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "filters/automation/interfaces.h"
-#include "filters/transform/effect_filter.h"
+#include "module/class_table.h"
 #include "module/pages/help_path.h"
-#include "platform/dshow/media_type.h"
 #include "platform/win/registry.h"
-#include "resources/identifiers.h"
 
 namespace zk::pages::test {
-namespace {
-
-const EffectEntry& entryNamed(std::string_view name) {
-    const EffectEntry* entry = findEffect(name);
-    if (!entry) throw std::invalid_argument("no effect " + std::string(name));
-    return *entry;
-}
-
-ComPtr<IZKEffect> effectOf(IBaseFilter* filter, const FilterDescriptor& d) {
-    ComPtr<IZKEffect> effect;
-    filter->QueryInterface(res::findFilterClass(d.coclassName)->automation, effect.putVoid());
-    return effect;
-}
-
-}  // namespace
-
-TestFilter::TestFilter(std::string_view effect) : entry_(entryNamed(effect)) {
-    object_ = EffectFilter::Create(entry_);
-    static_cast<EffectFilter*>(object_.get())->persistence().setCommitOnDestroy(false);
-}
-
-TestFilter::~TestFilter() {
-    if (graph_) graph_->Stop();
-}
-
-void TestFilter::connect(int32_t width, int32_t height) {
-    ComPtr<IPin> in = findPinByDirection(object_.get(), PINDIR_INPUT);
-    if (!graph_) {
-        graph_ = CFilterGraph::Create();
-        source_ = CFrameSource::Create();
-        ASSERT_EQ(graph_->AddFilter(source_.get(), u"Source"), S_OK);
-        ASSERT_EQ(graph_->AddFilter(object_.get(), u"Filter"), S_OK);
-    }
-    ComPtr<IPin> out = findPinByDirection(source_.get(), PINDIR_OUTPUT);
-    graph_->Disconnect(out.get());
-    graph_->Disconnect(in.get());
-    source_->SetMediaType(makeVideoType(width, height, 24));
-    ASSERT_EQ(graph_->ConnectDirect(out.get(), in.get(), nullptr), S_OK);
-}
-
-int32_t TestFilter::get(std::string_view property) const {
-    const int field = entry_.descriptor.findProperty(property);
-    LONG value = 0;
-    EXPECT_EQ(effectOf(object_.get(), entry_.descriptor)
-                  ->GetProperty(entry_.descriptor.settings[field].dispid, &value),
-              S_OK);
-    return value;
-}
-
-void TestFilter::put(std::string_view property, int32_t value) {
-    const int field = entry_.descriptor.findProperty(property);
-    effectOf(object_.get(), entry_.descriptor)
-        ->PutProperty(entry_.descriptor.settings[field].dispid, value);
-}
+TestFilter::TestFilter(std::string_view effect)
+    : graph_(host::HostGraph::create({})), filter_(&graph_->add(effect)) {}
 
 void PageTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zk-pages-XXXXXX").string();
@@ -82,7 +27,7 @@ void PageTest::TearDown() {
 
 void PageTest::storeSettings(std::string_view effect,
                              const std::vector<std::pair<std::string_view, int32_t>>& values) {
-    const FilterDescriptor& d = entryNamed(effect).descriptor;
+    const FilterDescriptor& d = findFilter(effect)->descriptor;
     win::RegistryKey key;
     ASSERT_EQ(key.create(win::RegistryRoot::CurrentUser,
                          std::string(kFiltersRegistryPath) + "\\" + std::string(d.registryKey)),

@@ -9,32 +9,29 @@
 #include <utility>
 #include <vector>
 
-#include "effects/catalog.h"
+#include "hosts/common/host_graph.h"
 #include "module/pages/page_session.h"
-#include "platform/dshow/filter_graph.h"
-#include "platform/dshow/frame_source.h"
 
 namespace zk::pages::test {
 
-// A filter of the pack, its input connected to a source when asked.
+// A filter of the pack made through the host layer (its settings stored
+// nowhere), its input connected when asked.
 class TestFilter {
   public:
     explicit TestFilter(std::string_view effect);
-    ~TestFilter();
 
     // Connects (or reconnects) the input for frames of this size.
-    void connect(int32_t width, int32_t height);
-    int32_t get(std::string_view property) const;
-    void put(std::string_view property, int32_t value);
+    void connect(int32_t width, int32_t height) { graph_->connect(width, height); }
+    int32_t get(std::string_view property) const { return filter_->get(property); }
+    void put(std::string_view property, int32_t value) { filter_->put(property, value); }
 
-    IBaseFilter* object() const { return object_.get(); }
-    const FilterDescriptor& descriptor() const { return entry_.descriptor; }
+    IBaseFilter* object() const { return filter_->filter(); }
+    const FilterDescriptor& descriptor() const { return filter_->descriptor(); }
+    host::HostGraph& graph() { return *graph_; }
 
   private:
-    const EffectEntry& entry_;
-    ComPtr<IBaseFilter> object_;
-    ComPtr<CFilterGraph> graph_;
-    ComPtr<CFrameSource> source_;
+    std::unique_ptr<host::HostGraph> graph_;
+    host::HostFilter* filter_ = nullptr;
 };
 
 class PageTest : public ::testing::Test {

@@ -7,8 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "filters/transform/effect_filter.h"
-#include "filters/transform/graph_runner.h"
 #include "page_fixture.h"
 #include "tests/support/test_frames.h"
 
@@ -19,16 +17,11 @@ using Kind = PageAction::Kind;
 
 TEST_F(PageTest, EditingWhileStreamingIsSafe) {
     for (std::string_view effect : {"maze", "aging", "bumpmap"}) {
-        GraphRunner runner;
-        ComPtr<IBaseFilter> filter;
-        ASSERT_EQ(runner.setFrameSize(64, 48), S_OK);
-        ASSERT_EQ(runner.addEffect(*findEffect(effect), &filter), S_OK);
-        static_cast<EffectFilter*>(filter.get())->persistence().setCommitOnDestroy(false);
+        TestFilter filter(effect);
+        filter.connect(64, 48);
         std::atomic<int64_t> delivered{0};
-        runner.setOutput([&](ConstFrameView, int64_t) { ++delivered; });
-        ASSERT_EQ(runner.start(), S_OK);
-
-        // The pusher stops and is joined however the page's part ends.
+        // Frames go through the graph on a thread of their own; it stops and is
+        // joined however the page's part ends.
         struct Pusher {
             std::atomic<bool> done{false};
             std::thread thread;
@@ -38,13 +31,14 @@ TEST_F(PageTest, EditingWhileStreamingIsSafe) {
             }
         } pusher;
         pusher.thread = std::thread([&] {
-            zk::test::TestFrame frame(64, 48);
-            frame.fillRandom(3);
-            const zk::test::TestFrame& input = frame;
-            while (!pusher.done.load())
-                if (FAILED(runner.push(input.view()))) return;
+            zk::test::TestFrame in(64, 48), out(64, 48);
+            in.fillRandom(3);
+            const zk::test::TestFrame& input = in;
+            while (!pusher.done.load()) {
+                filter.graph().process(input.view(), out.view());
+                ++delivered;
+            }
         });
-        // Frames are flowing before the page opens and go on while it edits.
         auto waitForFrames = [&](int64_t count) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (delivered.load() < count && std::chrono::steady_clock::now() < deadline)
@@ -52,7 +46,7 @@ TEST_F(PageTest, EditingWhileStreamingIsSafe) {
         };
         waitForFrames(2);
         {
-            PageSession page(filter.get(), findEffect(effect)->descriptor);
+            PageSession page(filter.object(), filter.descriptor());
             const int enable = page.frame().control(182)   ? 182
                                : page.frame().control(110) ? 110
                                                            : 189;
@@ -72,7 +66,6 @@ TEST_F(PageTest, EditingWhileStreamingIsSafe) {
         }
         pusher.done = true;
         pusher.thread.join();
-        EXPECT_EQ(runner.finish(), S_OK) << effect;
         EXPECT_GE(delivered.load(), 21) << effect;
     }
 }

@@ -6,15 +6,15 @@
 
 #include <set>
 
-#include "effects/catalog.h"
+#include "module/class_table.h"
 #include "resources/identifiers.h"
 
 namespace zk::pages {
 namespace {
 
 const FilterDescriptor& descriptorOf(std::string_view coclass) {
-    for (const EffectEntry& entry : effectCatalog())
-        if (entry.descriptor.coclassName == coclass) return entry.descriptor;
+    for (const FilterClass& f : filterTable())
+        if (f.descriptor.coclassName == coclass) return f.descriptor;
     throw std::runtime_error("no filter " + std::string(coclass));
 }
 
