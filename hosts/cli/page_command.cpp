@@ -6,6 +6,7 @@
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/errors.h"
 #include "hosts/common/host_graph.h"
+#include "hosts/common/property_value.h"
 
 namespace zk::cli {
 namespace {
@@ -14,7 +15,7 @@ using pages::PageAction;
 using Kind = PageAction::Kind;
 
 int parseControlId(const std::string& text, const std::string& option) {
-    const auto id = parseInteger(text);
+    const auto id = host::parseInteger(text);
     if (!id || *id < 0 || *id > 0xFFFF)
         throw UsageError(option + " takes a control id from 0 to 65535, not \"" + text + "\"");
     return *id;
@@ -94,7 +95,7 @@ PageAction parsePageAction(const std::string& option, const std::string& value) 
         a.kind = Kind::Slide;
         std::string pos;
         std::tie(a.id, pos) = idAndValue(value, option);
-        const auto parsed = parseInteger(pos);
+        const auto parsed = host::parseInteger(pos);
         if (!parsed) throw UsageError("--slide takes ID=POSITION, not \"" + value + "\"");
         a.value = *parsed;
     } else if (option == "--spin") {
