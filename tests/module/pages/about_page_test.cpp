@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
+#include "module/pages/about_page.h"
+#include "module/pages/page_classes.h"
+#include "platform/com/task_memory.h"
 #include "resources/about_branding.h"
+#include "resources/identifiers.h"
 
 namespace zk::pages::test {
 namespace {
@@ -25,7 +29,8 @@ TEST_F(PageTest, AboutPageNamesItsFilterAndLinksWithThatName) {
                                   "/adtk/nelmportal.asp?SrcOrigin=NELM Video EFX Glass Tile "
                                   "Filter&Dest=/video-codec.htm");
     // The link is drawn in blue.
-    for (const auto& c : page->state()["controls"]) {
+    const auto state = page->state();
+    for (const auto& c : state["controls"]) {
         if (c["id"] == kLink) {
             EXPECT_EQ(c["paint"]["text_color"], "#0000E6");
         }
@@ -57,6 +62,31 @@ TEST_F(PageTest, F1OnTheAboutPageSearchesTheFiltersHelp) {
     EXPECT_EQ(page->desktop().shellRequests[0].file,
               folder("help") + "\\Filters\\NELMVideoEFXDizzyFilter.htm");
     EXPECT_EQ(page->frame().pages()[1].helpFile, "NELMVideoEFXDizzyFilter.htm");
+}
+
+TEST_F(PageTest, AboutPageWithoutAFilterNameKeepsTheProductLine) {
+    IUnknown* bare = (new CUnknown("bare"))->NonDelegatingUnknown();
+    bare->AddRef();
+    HRESULT hr = E_FAIL;
+    CUnknown* object = newPageObject(res::filterClasses()[0].about, nullptr, &hr);
+    ASSERT_EQ(hr, S_OK);
+    auto* about = static_cast<AboutPage*>(object);
+    IUnknown* unknown = object->NonDelegatingUnknown();
+    unknown->AddRef();
+    EXPECT_EQ(about->SetObjects(1, &bare), S_OK);
+    EXPECT_EQ(about->productLine(), "NELM Multimedia Processor");
+    EXPECT_EQ(about->filterName(), "");
+    EXPECT_EQ(about->linkAddress(),
+              std::string(res::aboutBranding().webAddress) +
+                  "/adtk/nelmportal.asp?SrcOrigin=NELM Multimedia Processor&Dest=/video-codec.htm");
+    PROPPAGEINFO info{};
+    ASSERT_EQ(about->GetPageInfo(&info), S_OK);
+    EXPECT_EQ(std::u16string(info.pszHelpFile), u".htm");
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszHelpFile);
+    about->SetObjects(0, nullptr);
+    unknown->Release();
+    bare->Release();
 }
 
 }  // namespace

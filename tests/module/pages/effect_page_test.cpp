@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "module/pages/frame_help_hook.h"
 #include "module/pages/help_lookup.h"
+#include "module/pages/page_classes.h"
+#include "resources/identifiers.h"
 #include "page_fixture.h"
 
 namespace zk::pages::test {
@@ -303,6 +306,41 @@ TEST_F(PageTest, HelpLookupRefusesATooLongName) {
     ASSERT_EQ(desktop.messageBoxes.size(), 1u);
     EXPECT_EQ(desktop.messageBoxes[0].text, kCantFind);
     EXPECT_EQ(openFilterHelp(std::string(260, 'x')), kHelpNotFound);
+}
+
+TEST_F(PageTest, F1AnywhereInTheFrameWhileAPageIsShown) {
+    TestFilter filter("rain");
+    auto page = open(filter);
+    PropertyFrame& frame = page->frame();
+    EXPECT_TRUE(frameHelpHooked(frame.window()));
+    // The focus on the frame's own Cancel button: F1 goes to the frame window.
+    frame.input().focus(GetDlgItem(frame.window(), PropertyFrame::kCancelId));
+    frame.key(VK_F1);
+    ASSERT_EQ(page->desktop().messageBoxes.size(), 1u);
+    EXPECT_EQ(page->desktop().messageBoxes[0].caption, "NELM Video EFX Rain Filter");
+    EXPECT_EQ(frame.showPage(1), S_OK);
+    EXPECT_TRUE(frameHelpHooked(frame.window())) << "the About page hooks it in turn";
+    const HWND window = frame.window();
+    act(*page, Kind::Cancel);
+    EXPECT_FALSE(frameHelpHooked(window)) << "the frame's own procedure is back";
+}
+
+TEST_F(PageTest, PagesRefuseObjectsWithoutTheirInterfaces) {
+    IUnknown* bare = (new CUnknown("bare"))->NonDelegatingUnknown();
+    bare->AddRef();
+    for (const res::FilterClassIds& ids : res::filterClasses()) {
+        ComPtr<IPropertyPage> page;
+        ASSERT_EQ(createPage(ids.page, page.put()), S_OK);
+        EXPECT_EQ(page->SetObjects(1, &bare), E_NOINTERFACE) << ids.coclassName;
+        // The About page works without a filter name.
+        ComPtr<IPropertyPage> about;
+        ASSERT_EQ(createPage(ids.about, about.put()), S_OK);
+        EXPECT_EQ(about->SetObjects(1, &bare), S_OK);
+        EXPECT_EQ(about->SetObjects(0, nullptr), S_OK);
+    }
+    bare->Release();
+    ComPtr<IPropertyPage> none;
+    EXPECT_EQ(createPage(res::LIBID_ZKEMiscellaneousFXLib, none.put()), CLASS_E_CLASSNOTAVAILABLE);
 }
 
 }  // namespace
