@@ -49,7 +49,7 @@ class PageCommand {
     std::string input_;
     std::vector<std::string> sets_;
     std::vector<std::string> values_[9];  // one per action option with a value
-    int pressed_[3] = {};                 // --apply, --ok, --cancel (their order comes from the parse)
+    int pressed_[3] = {};  // --apply, --ok, --cancel (their order comes from the parse)
     PageJob job_;
 };
 

@@ -101,7 +101,8 @@ void EffectPropertyPage::putAll(std::span<const std::string_view> order,
 HRESULT EffectPropertyPage::OnConnect(IUnknown* object) {
     if (!object) return E_POINTER;
     ComPtr<IZKEffect> effect;
-    if (FAILED(object->QueryInterface(filterClassOf(table_.coclassName).ids.automation, effect.putVoid())) ||
+    if (FAILED(object->QueryInterface(filterClassOf(table_.coclassName).ids.automation,
+                                      effect.putVoid())) ||
         !effect)
         return E_NOINTERFACE;
     ComPtr<IZKMCommon> common;

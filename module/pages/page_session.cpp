@@ -96,13 +96,20 @@ void PageSession::perform(const PageAction& action) {
         requireControl(action.id);
     PropertyFrame& f = *frame_;
     switch (action.kind) {
-        case Kind::Click: return require(f.click(action.id), action.id);
-        case Kind::Type: return require(f.type(action.id, action.text), action.id);
-        case Kind::Slide: return require(f.slide(action.id, action.value), action.id);
-        case Kind::Spin: return require(f.spin(action.id, action.value > 0), action.id);
-        case Kind::Hover: return require(f.hover(action.id), action.id);
-        case Kind::Press: return require(f.press(action.id), action.id);
-        case Kind::Release: return require(f.release(action.id), action.id);
+        case Kind::Click:
+            return require(f.click(action.id), action.id);
+        case Kind::Type:
+            return require(f.type(action.id, action.text), action.id);
+        case Kind::Slide:
+            return require(f.slide(action.id, action.value), action.id);
+        case Kind::Spin:
+            return require(f.spin(action.id, action.value > 0), action.id);
+        case Kind::Hover:
+            return require(f.hover(action.id), action.id);
+        case Kind::Press:
+            return require(f.press(action.id), action.id);
+        case Kind::Release:
+            return require(f.release(action.id), action.id);
         case Kind::Key: {
             const auto key = virtualKeyNamed(action.text);
             if (!key) throw PageActionError("no key named " + action.text);
@@ -111,7 +118,8 @@ void PageSession::perform(const PageAction& action) {
         case Kind::Color:
             desktop_.colorAnswers.push_back(static_cast<COLORREF>(action.value));
             return;
-        case Kind::Apply: return require(f.clickApply(), PropertyFrame::kApplyId, "Apply");
+        case Kind::Apply:
+            return require(f.clickApply(), PropertyFrame::kApplyId, "Apply");
         case Kind::Ok:
         case Kind::Cancel: {
             closedPage_ = pageState();

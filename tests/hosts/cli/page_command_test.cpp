@@ -2,10 +2,10 @@
 // machine configuration folders of its own.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "command.h"
 
@@ -62,8 +62,8 @@ TEST_F(PageCommandTest, SliderThenCancelPutsTheEarlierValueBack) {
 }
 
 TEST_F(PageCommandTest, StateListsTheTemplatesControlsWithTheirGeometry) {
-    const json s = page({"lens", "--input", "320x240", "--set", "EffectAreaEnabled=1",
-                         "--hover", "175"});
+    const json s =
+        page({"lens", "--input", "320x240", "--set", "EffectAreaEnabled=1", "--hover", "175"});
     EXPECT_EQ(s["page"]["dialog"], 173);
     EXPECT_EQ(s["page"]["font"], "MS Shell Dlg");
     EXPECT_EQ(s["help_line"], "Refraction controls the concavity of the lens.");
@@ -85,7 +85,8 @@ TEST_F(PageCommandTest, EditRuleMovesLeftWhenRightIsTypedBelowIt) {
 }
 
 TEST_F(PageCommandTest, AboutLinkAndHelp) {
-    const json s = page({"glasstile", "--about", "--press", "5242", "--release", "5242", "--key", "F1"});
+    const json s =
+        page({"glasstile", "--about", "--press", "5242", "--release", "5242", "--key", "F1"});
     EXPECT_EQ(control(s, 5244)["text"], "NELM Video EFX Glass Tile Filter");
     ASSERT_EQ(s["opened"].size(), 1u);
     EXPECT_NE(s["opened"][0].get<std::string>().find(
@@ -108,7 +109,8 @@ TEST_F(PageCommandTest, HelpPathPointsF1AtRealFiles) {
     const json s = page({"rain", "--key", "F1"});
     EXPECT_TRUE(s["messages"].empty());
     ASSERT_EQ(s["opened"].size(), 1u);
-    EXPECT_EQ(s["opened"][0], (dir_ / "help").string() + "\\Filters\\NELMVideoEFXRainFilter_UI.htm");
+    EXPECT_EQ(s["opened"][0],
+              (dir_ / "help").string() + "\\Filters\\NELMVideoEFXRainFilter_UI.htm");
     EXPECT_EQ(zkefx({"help-path", "clear"}).exitCode, 0);
     EXPECT_NE(zkefx({"help-path", "show"}).out.find("no help path"), std::string::npos);
 }
@@ -116,13 +118,13 @@ TEST_F(PageCommandTest, HelpPathPointsF1AtRealFiles) {
 TEST_F(PageCommandTest, MistakesAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"page", "nosuch"},
-        {"page", "maze", "--click", "999"},       // no such control
-        {"page", "maze", "--type", "183=4"},      // a trackbar is no edit
-        {"page", "maze", "--click", "112"},       // an edit is no button (and disabled)
-        {"page", "maze", "--slide", "183"},       // no position
+        {"page", "maze", "--click", "999"},   // no such control
+        {"page", "maze", "--type", "183=4"},  // a trackbar is no edit
+        {"page", "maze", "--click", "112"},   // an edit is no button (and disabled)
+        {"page", "maze", "--slide", "183"},   // no position
         {"page", "maze", "--spin", "106=left"},
         {"page", "maze", "--color", "12345"},
-        {"page", "maze", "--ok", "--apply"},      // the frame is closed
+        {"page", "maze", "--ok", "--apply"},  // the frame is closed
         {"help-path", "set", "a;b"},
     };
     for (const auto& args : cases) {

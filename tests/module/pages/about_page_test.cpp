@@ -1,11 +1,12 @@
 // The About page: the filter's name, the link and its press-and-release logic,
 // the hand cursor and help.
 
+#include "module/pages/about_page.h"
+
 #include <gtest/gtest.h>
 
-#include "page_fixture.h"
-#include "module/pages/about_page.h"
 #include "module/pages/page_classes.h"
+#include "page_fixture.h"
 #include "platform/com/task_memory.h"
 #include "resources/about_branding.h"
 #include "resources/identifiers.h"

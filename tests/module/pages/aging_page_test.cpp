@@ -40,10 +40,7 @@ const RuleCase kRuleCases[] = {
      {129},
      {131, 130, 140, 141, 142},
      {123, 143}},  // density still random; colour not custom
-    {"RandomDustOffDensityFixedCustomColour",
-     {129, 131, 142},
-     {123, 143, 131, 130},
-     {147}},
+    {"RandomDustOffDensityFixedCustomColour", {129, 131, 142}, {123, 143, 131, 130}, {147}},
     {"RandomDustBackOnDisablesTheDustChoices",
      {129, 131, 142, 129},
      {129},

@@ -7,8 +7,8 @@
 #include "module/pages/frame_help_hook.h"
 #include "module/pages/help_lookup.h"
 #include "module/pages/page_classes.h"
-#include "resources/identifiers.h"
 #include "page_fixture.h"
+#include "resources/identifiers.h"
 
 namespace zk::pages::test {
 namespace {
@@ -267,11 +267,17 @@ TEST_F(PageTest, F1ShowsTheFirstHelpFound) {
         const char* opened;  // the shell request, likewise
     };
     const Case cases[] = {
-        {"chm", {"a/zkfilters.chm", "a/Filters/NELMVideoEFXLensFilter.htm"},
-         "/a\\zkfilters.chm::/Filters/NELMVideoEFXLensFilter.htm", ""},
-        {"page", {"a/Filters/NELMVideoEFXLensFilter.htm", "b/zkfilters.chm"}, "",
+        {"chm",
+         {"a/zkfilters.chm", "a/Filters/NELMVideoEFXLensFilter.htm"},
+         "/a\\zkfilters.chm::/Filters/NELMVideoEFXLensFilter.htm",
+         ""},
+        {"page",
+         {"a/Filters/NELMVideoEFXLensFilter.htm", "b/zkfilters.chm"},
+         "",
          "/a\\Filters\\NELMVideoEFXLensFilter.htm"},
-        {"second-page", {"b/Filters/NELMVideoEFXLensFilter_UI.htm"}, "",
+        {"second-page",
+         {"b/Filters/NELMVideoEFXLensFilter_UI.htm"},
+         "",
          "/b\\Filters\\NELMVideoEFXLensFilter_UI.htm"},
     };
     for (const Case& c : cases) {

@@ -33,7 +33,8 @@ void expectControls(int dialogId, std::initializer_list<Expected> expected) {
         const auto it = std::find_if(t->controls.begin(), t->controls.end(), [&](const auto& c) {
             return c.id == e.id && (e.id != IDC_STATIC || (e.text && c.text == e.text));
         });
-        ASSERT_NE(it, t->controls.end()) << dialogId << ": " << e.id << " " << (e.text ? e.text : "");
+        ASSERT_NE(it, t->controls.end())
+            << dialogId << ": " << e.id << " " << (e.text ? e.text : "");
         EXPECT_EQ(win::controlKind(*it), e.kind) << dialogId << ": " << e.id;
         if (e.text) {
             EXPECT_EQ(it->text, e.text) << dialogId << ": " << e.id;
