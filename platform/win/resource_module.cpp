@@ -59,7 +59,7 @@ int LoadString(HINSTANCE instance, UINT id, char* buffer, int bufferMax) {
     if (!instance || id > 0xFFFF) return 0;
     const std::string_view text = instance->findString(static_cast<uint16_t>(id));
     const size_t n = std::min(text.size(), static_cast<size_t>(bufferMax - 1));
-    std::memcpy(buffer, text.data(), n);
+    if (n > 0) std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
 }
