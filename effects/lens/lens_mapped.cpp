@@ -60,14 +60,19 @@ void spanScalar(const SpanJob& j) {
 
 #if defined(__x86_64__)
 
-// Eight pixels at a time: the four bytes at each source are loaded, packed to 24
-// bytes and stored as two 16-byte stores whose last four bytes the next group
-// overwrites. Groups with a pixel outside the lens or a read near the buffer's
-// end, and the last pixels of the span, go pixel by pixel.
+// Eight pixels at a time: the sources are read as two 16-byte windows where they
+// lie close together, else as four bytes each; packed to 24 bytes and stored as
+// two 16-byte stores whose last four bytes the next group overwrites. Groups with a pixel outside
+// the lens or a read near the buffer's end, and the last pixels of the span, go pixel by pixel.
 __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i outside = _mm256_set1_epi32(LensSourceMap::kOutside);
     const __m256i limit = _mm256_set1_epi32(j.readLimit);
+    // Byte 3i + c of a half's packed pixels is byte rel_i + c of its window.
+    const __m256i spreadRel = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, 0, 0, 0, 0, 0,
+                                               0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, 0, 0, 0, 0);
+    const __m256i steps = _mm256_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 0, 0, 0, 0, 1, 2,
+                                           0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 0, 0, 0);
     const auto at = [&](const int32_t* o, int k) {
         int32_t v;
         std::memcpy(&v, j.origin + o[k], 4);
@@ -85,11 +90,29 @@ __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
             for (int k = 0; k < 8; ++k) spanPixel(j, x + k);
             continue;
         }
+        uint8_t* d = j.dst + static_cast<size_t>(x) * 3;
+        // Sources of each half of four lying at most 13 bytes after the half's
+        // first (most groups: the lens steps its source by 0 to 2 pixels): one
+        // 16-byte window per half, shuffled straight into the packed pixels.
+        const __m256i rel = _mm256_sub_epi32(offsets, _mm256_shuffle_epi32(offsets, 0));
+        const int64_t first0 = o[0], first4 = o[4];
+        if (_mm256_movemask_epi8(
+                _mm256_cmpeq_epi32(_mm256_min_epu32(rel, _mm256_set1_epi32(13)), rel)) == -1 &&
+            first0 <= int64_t{j.readLimit} - 12 && first4 <= int64_t{j.readLimit} - 12) {
+            const __m256i window = _mm256_set_m128i(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.origin + first4)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.origin + first0)));
+            const __m256i control = _mm256_add_epi8(_mm256_shuffle_epi8(rel, spreadRel), steps);
+            const __m256i packed = _mm256_shuffle_epi8(window, control);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12),
+                             _mm256_extracti128_si256(packed, 1));
+            continue;
+        }
         const __m128i lo =
             _mm_shuffle_epi8(_mm_setr_epi32(at(o, 0), at(o, 1), at(o, 2), at(o, 3)), pack);
         const __m128i hi =
             _mm_shuffle_epi8(_mm_setr_epi32(at(o, 4), at(o, 5), at(o, 6), at(o, 7)), pack);
-        uint8_t* d = j.dst + static_cast<size_t>(x) * 3;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), hi);
     }
