@@ -114,6 +114,24 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
                 if (pair) std::memcpy(out1 + 3 * size_t(x), in.row(y + 1) + 3 * size_t(x), 48);
                 continue;
             }
+            // A uniform displacement: every block of the group moves by the same
+            // (dx, dy), the cell after it too, and the row below agrees, so both
+            // rows are straight runs of the input, as long as no clamp applies.
+            const __m128i firstPair = _mm_shuffle_epi8(c, _mm_set1_epi16(0x0100));
+            const int32_t ux = int8_t(_mm_cvtsi128_si32(c) & 0xFF);
+            const int32_t uy = int8_t((_mm_cvtsi128_si32(c) >> 8) & 0xFF);
+            const __m128i belowDiffers =
+                pair ? _mm_and_si128(_mm_xor_si128(cB, firstPair), odd) : _mm_setzero_si128();
+            if (_mm_testz_si128(_mm_xor_si128(c, firstPair), _mm_set1_epi8(-1)) &&
+                int8_t(_mm_extract_epi8(cR, 14)) == ux &&
+                _mm_testz_si128(belowDiffers, belowDiffers) && x + ux >= 0 &&
+                x + 15 + ux <= in.width - 1 && y + uy >= 0 && y + uy + (pair ? 1 : 0) <= H - 1) {
+                std::memcpy(out0 + 3 * size_t(x), in.row(y + uy) + 3 * ptrdiff_t(x + ux), 48);
+                if (pair)
+                    std::memcpy(out1 + 3 * size_t(x), in.row(y + 1 + uy) + 3 * ptrdiff_t(x + ux),
+                                48);
+                continue;
+            }
             const __m256i dx = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(c, evens));
             const __m256i dy = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(c, odds));
             const __m256i dxR = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(cR, evens));

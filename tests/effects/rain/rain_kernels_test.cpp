@@ -108,6 +108,41 @@ TEST_F(RainKernelVariants, MatchTheReference) {
     }
 }
 
+// Maps made of runs of cells with one displacement (as a wave's flank or a calm
+// swell gives), small and large, near every edge: the runs that are straight
+// copies of the input and the ones a clamp or a differing row below breaks.
+TEST_F(RainKernelVariants, RenderUniformRunsLikeTheReference) {
+    std::mt19937 rng(29);
+    for (int round = 0; round < 60; ++round) {
+        const int32_t W = 8 + int32_t(rng() % 120), H = 8 + int32_t(rng() % 30);
+        const int32_t columns = W / 2 + 1, rows = H / 2 + 1;
+        std::vector<int8_t> cells(2 * size_t(columns) * rows);
+        for (size_t i = 0; i < cells.size();) {
+            const size_t run = 2 * (1 + rng() % 24);
+            const int8_t dx = int8_t(rng() % 4 ? int32_t(rng() % 7) - 3 : int32_t(rng() % 256));
+            const int8_t dy = int8_t(rng() % 4 ? int32_t(rng() % 7) - 3 : int32_t(rng() % 256));
+            for (size_t k = 0; k < run && i < cells.size(); k += 2, i += 2) {
+                cells[i] = dx;
+                cells[i + 1] = rng() % 40 ? dy : int8_t(dy + 1);
+            }
+        }
+        TestFrame in(W, H), expected(W, H);
+        in.fillRandom(uint32_t(round));
+        expected.fill(0x5A);
+        const RainMap map{columns, rows, cells.data()};
+        const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
+        rainReferenceKernels().render(in.view(), expected.view(), map, all, serialExecutor());
+        for (const Variant& v : variants()) {
+            TestFrame out(W, H);
+            out.fill(0x5A);
+            v.kernels.render(in.view(), out.view(), map, all, v.slices);
+            ASSERT_TRUE(out.guardsIntact());
+            ASSERT_EQ(test::firstDifference(expected, out), -1)
+                << v.name << " " << W << "x" << H << " round " << round;
+        }
+    }
+}
+
 TEST_F(RainKernelVariants, MapThroughAnyTableMatchesTheReference) {
     // A table other than the signed squares is looked up, not computed.
     int32_t table[256];
