@@ -1,0 +1,400 @@
+// The command under hostile conditions: damaged and odd hive files, outputs that
+// cannot be published, leftover temporaries, oversized frames, signals.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "command.h"
+#include "media_files.h"
+
+extern char** environ;
+
+namespace zk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+fs::perms permissionsOf(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::all;
+}
+
+class ReliabilityTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (fs::path* dir : {&dir_, &config_}) {
+            std::string pattern = (fs::temp_directory_path() / "zkefx-rel-XXXXXX").string();
+            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+            *dir = pattern;
+        }
+        fs::create_directories(registry());
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        fs::remove_all(config_);
+    }
+
+    fs::path path(const std::string& name) const { return dir_ / name; }
+    fs::path registry() const { return config_ / "zkefx" / "registry"; }
+    fs::path hive() const { return registry() / "user.reg"; }
+    std::string environment() const { return "XDG_CONFIG_HOME=" + config_.string(); }
+    CommandResult zkefx(const std::vector<std::string>& args) const {
+        return runCommand(ZKEFX_BINARY, args, dir_.string(), {environment()});
+    }
+    // Every name in the work folder, hidden ones and folders included.
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_))
+            found.insert(fs::relative(entry.path(), dir_).string());
+        return found;
+    }
+    void storeMaze(const std::string& values) const {
+        writeText(hive(),
+                  "[SOFTWARE\\NELM Technologies, Inc.\\DShow\\Filters\\MiscellaneousFX\\Maze]\n" +
+                      values);
+    }
+
+    fs::path dir_;
+    fs::path config_;
+};
+
+// A command started in the background, with its exit awaited for a bounded time.
+class Background {
+  public:
+    Background(const std::vector<std::string>& args, const fs::path& workDir,
+               const std::string& environment) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+        std::vector<std::string> all = {ZKEFX_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {environment};
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("XDG_CONFIG_HOME=")) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, ZKEFX_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Background() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    void signal(int number) const { ::kill(pid_, number); }
+    // The exit status, or nothing when the command is still running after `limit`.
+    std::optional<int> waitFor(std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// ---- stored settings -------------------------------------------------------
+
+TEST_F(ReliabilityTest, WritersFailWhenTheHiveCannotBeStored) {
+    fs::create_directory(hive());  // a folder where the hive file should be
+    writeText(path("in.ini"), "[NELM Video EFX Maze Filter]\nDivisions=12\n");
+    writePng(path("in.png").string(), randomPicture(8, 6, 3));
+    const std::vector<std::vector<std::string>> commands = {
+        {"settings", "commit", "--effect", "maze", "--set", "Divisions=16"},
+        {"settings", "import", "--effect", "maze", "in.ini"},
+        {"render", "--effect", "maze", "-i", "in.png", "-o", "out.png", "--commit"},
+    };
+    for (const auto& args : commands) {
+        const CommandResult r = zkefx(args);
+        EXPECT_EQ(r.exitCode, 1) << args[1];
+        EXPECT_NE(r.err.find(hive().string() + ": not a regular file"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("out.png")));  // nothing appears when the commit fails
+    EXPECT_TRUE(fs::is_directory(hive()));
+}
+
+TEST_F(ReliabilityTest, ReadersWarnAboutADamagedHiveAndLeaveIt) {
+    const std::string damaged = "[SOFTWARE\\NELM]\n\"Divisions\"=dword:zz\n";
+    writeText(hive(), damaged);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"settings", "show", "--effect", "maze"},
+          {"render", "--effect", "maze", "--size", "16x16", "-o", "out.png"}}) {
+        const CommandResult r = zkefx(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("warning: " + hive().string() + ":2: "), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readText(hive()), damaged);
+    EXPECT_FALSE(fs::exists(hive().string() + ".corrupt"));
+
+    // The first writer moves it aside and says where to.
+    const CommandResult w = zkefx({"settings", "commit", "--effect", "maze"});
+    EXPECT_EQ(w.exitCode, 0) << w.err;
+    EXPECT_NE(w.err.find("moved to " + hive().string() + ".corrupt"), std::string::npos) << w.err;
+    EXPECT_EQ(readText(hive().string() + ".corrupt"), damaged);
+}
+
+TEST_F(ReliabilityTest, DeepHiveIsRefusedWithItsLine) {
+    std::string deep = "[k";
+    for (int i = 0; i < 50000; ++i) deep += "\\k";
+    writeText(hive(), deep + "]\n");
+    const CommandResult r = zkefx({"settings", "show", "--effect", "maze"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find(hive().string() + ":1: not a registry hive"), std::string::npos) << r.err;
+}
+
+TEST_F(ReliabilityTest, FifoAtTheHiveBlocksNoCommand) {
+    ASSERT_EQ(::mkfifo(hive().c_str(), 0600), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"settings", "show", "--effect", "maze"},
+          {"render", "--effect", "maze", "--size", "16x16", "-o", "out.png"},
+          {"settings", "commit", "--effect", "maze"}}) {
+        Background command(args, dir_, environment());
+        const std::optional<int> status = command.waitFor(std::chrono::seconds(30));
+        ASSERT_TRUE(status) << args[0] << " " << args[1] << " is blocked";
+        EXPECT_EQ(*status, args[1] == "commit" ? 1 : 0) << args[1];
+    }
+}
+
+TEST_F(ReliabilityTest, LinkedHiveStaysALinkAndALinkedLockIsRefused) {
+    fs::create_directories(config_ / "dotfiles");
+    fs::create_symlink("../../dotfiles/zkefx.reg", hive());
+    ASSERT_EQ(zkefx({"settings", "commit", "--effect", "maze", "--set", "Divisions=16"}).exitCode,
+              0);
+    EXPECT_TRUE(fs::is_symlink(hive()));
+    EXPECT_NE(readText(config_ / "dotfiles" / "zkefx.reg").find("\"Divisions\"=dword:00000010"),
+              std::string::npos);
+
+    fs::remove(hive());
+    fs::create_symlink(config_ / "victim", hive().string() + ".lock");
+    const CommandResult r = zkefx({"settings", "commit", "--effect", "maze"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(".lock"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(config_ / "victim"));
+}
+
+TEST_F(ReliabilityTest, StoredValuesBeyondTheRangesRenderInBoundedTime) {
+    // A loaded 2^31 - 1 wave steps and drops per frame would take hours.
+    writeText(hive(),
+              "[SOFTWARE\\NELM Technologies, Inc.\\DShow\\Filters\\MiscellaneousFX\\Rain]\n"
+              "\"Random Rain\"=dword:00000000\n\"Wave Speed\"=dword:7fffffff\n"
+              "\"Density\"=dword:7fffffff\n");
+    Background render(
+        {"render", "--effect", "rain", "--size", "64x48", "--frames", "3", "-o", "out.png"}, dir_,
+        environment());
+    EXPECT_EQ(render.waitFor(std::chrono::seconds(60)), std::optional<int>(0));
+}
+
+// ---- outputs ----------------------------------------------------------------
+
+TEST_F(ReliabilityTest, FailedOutputLeavesNoSettingsGraphOrFrames) {
+    fs::create_directory(path("taken.png"));
+    CommandResult r = zkefx({"render", "--effect", "maze", "--set", "Divisions=16", "--size",
+                             "16x16", "-o", "taken.png", "--commit", "--save-graph", "look.zkg"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("taken.png"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("look.zkg")));
+    EXPECT_FALSE(fs::exists(hive()));
+
+    // A numbered output whose third name is taken publishes none of the five.
+    fs::create_directory(path("f_03.png"));
+    r = zkefx(
+        {"render", "--effect", "maze", "--size", "16x16", "--frames", "5", "-o", "f_%02d.png"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(names(), (std::set<std::string>{"f_03.png", "taken.png"}));
+}
+
+TEST_F(ReliabilityTest, FilesThatWereThereComeBackWhenTheCommitFails) {
+    writeText(path("f_01.png"), "old first");
+    writeText(path("f_02.png"), "old second");
+    fs::create_directory(hive());
+    const CommandResult r = zkefx({"render", "--effect", "maze", "--size", "16x16", "--frames", "3",
+                                   "-o", "f_%02d.png", "--commit"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(readText(path("f_01.png")), "old first");
+    EXPECT_EQ(readText(path("f_02.png")), "old second");
+    EXPECT_EQ(names(), (std::set<std::string>{"f_01.png", "f_02.png"}));
+}
+
+TEST_F(ReliabilityTest, ReplacedOutputsKeepTheirPermissions) {
+    for (const char* name : {"still.png", "clip.mkv", "seq_1.png"}) {
+        writeText(path(name), "old");
+        fs::permissions(path(name), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    for (const char* output : {"still.png", "clip.mkv", "seq_%d.png"}) {
+        const CommandResult r =
+            zkefx({"render", "--effect", "maze", "--size", "16x16", "--frames", "2", "-o", output});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    for (const char* name : {"still.png", "clip.mkv", "seq_1.png"}) {
+        EXPECT_NE(readText(path(name)), "old") << name;
+        EXPECT_EQ(permissionsOf(path(name)), fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+    }
+}
+
+TEST_F(ReliabilityTest, TemporariesHaveNoNameWhileARenderWrites) {
+    // While the video is written nothing appears beside it, so there is no name
+    // that another process could replace with a link.
+    Background render(
+        {"render", "--effect", "rain", "--size", "320x240", "--frames", "150", "-o", "long.mkv"},
+        dir_, environment());
+    std::optional<int> status;
+    std::set<std::string> seen;
+    while (!(status = render.waitFor(std::chrono::seconds(0)))) {
+        for (const std::string& name : names())
+            if (name != "long.mkv") seen.insert(name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(status, std::optional<int>(0));
+    // A hidden name lives only for the instant of publishing, if at all.
+    for (const std::string& name : seen) EXPECT_TRUE(name.starts_with(".long.mkv.zkefx-")) << name;
+    EXPECT_EQ(names(), (std::set<std::string>{"long.mkv"}));
+}
+
+TEST_F(ReliabilityTest, LeftoverTemporariesGoUnlessARenderOwnsThem) {
+    // Left by a render that was killed: regular files of our naming pattern.
+    writeText(path(".out.png.zkefx-Abc123"), "left behind");
+    // Owned by a render that is still writing: its lock is held.
+    writeText(path(".out.png.zkefx-Own456"), "being written");
+    const int owned = ::open(path(".out.png.zkefx-Own456").c_str(), O_RDONLY);
+    ASSERT_GE(owned, 0);
+    ASSERT_EQ(::flock(owned, LOCK_EX), 0);
+    // Not ours to judge: a link, and a name of another output.
+    fs::create_symlink("victim", path(".out.png.zkefx-Lnk789"));
+    writeText(path(".other.png.zkefx-Abc123"), "another output's");
+
+    const CommandResult r =
+        zkefx({"render", "--effect", "maze", "--size", "16x16", "-o", "out.png"});
+    ::close(owned);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(names(), (std::set<std::string>{"out.png", ".out.png.zkefx-Own456",
+                                              ".out.png.zkefx-Lnk789", ".other.png.zkefx-Abc123"}));
+    EXPECT_FALSE(fs::exists(path("victim")));
+}
+
+// ---- limits and options -----------------------------------------------------
+
+// A PNG that names a frame of width × height but holds no picture data.
+void writePngHeader(const fs::path& path, uint32_t width, uint32_t height) {
+    const auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xffffffffu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xffffffffu;
+    };
+    const auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+    };
+    const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string idat("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);  // an empty zlib stream
+    writeText(path, std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+                        chunk("IDAT", idat) + chunk("IEND", ""));
+}
+
+TEST_F(ReliabilityTest, FramesAboveThePixelLimitAreRefusedBeforeAllocation) {
+    writePngHeader(path("bomb.png"), 16000, 16000);
+    writePng(path("small.png").string(), randomPicture(20, 20, 5));
+    struct Case {
+        std::vector<std::string> options;
+        int exitCode;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"--effect", "maze", "-i", "bomb.png"}, 1, "bomb.png: 16000x16000 is more than 33554432"},
+        {{"--effect", "maze", "--size", "6000x6000"}, 2, "--max-pixels"},
+        {{"--effect", "maze", "-i", "small.png", "--max-pixels", "399"}, 1, "small.png: 20x20"},
+        {{"--effect", "bumpmap", "--map", "small.png", "--size", "10x10", "--max-pixels", "100"},
+         1,
+         "small.png"},
+        {{"--effect", "maze", "--size", "11x10", "--max-pixels", "100"}, 2, "11x10"},
+        {{"--effect", "maze", "--max-pixels", "0"}, 2, "--max-pixels"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "-o", "out.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandResult r = zkefx(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.named << ": " << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("out.png")));
+    EXPECT_EQ(zkefx({"render", "--effect", "maze", "--size", "10x10", "--max-pixels", "100", "-o",
+                     "out.png"})
+                  .exitCode,
+              0);
+}
+
+TEST_F(ReliabilityTest, OptionValuesAreReadStrictly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--set", "Divisions=+-1"},
+        {"--set", "Divisions=-+1"},
+        {"--frames", "99999999999999999999999"},
+        {"--frames", "1e3"},
+        {"--size", "+-8x8"},
+    };
+    for (const auto& [option, value] : cases) {
+        const CommandResult r =
+            zkefx({"render", "--effect", "maze", "-o", "out.png", option, value});
+        EXPECT_EQ(r.exitCode, 2) << value << ": " << r.err;
+        // The message quotes the value as given.
+        EXPECT_NE(r.err.find(value.substr(value.find('=') + 1)), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(zkefx({"bench", "--effect", "maze", "--frames", "99999999999999999999"}).exitCode, 2);
+}
+
+// ---- signals ----------------------------------------------------------------
+
+TEST_F(ReliabilityTest, SignalsEndARenderPromptlyAndLeaveNothing) {
+    for (const int number : {SIGINT, SIGTERM}) {
+        Background render({"render", "--effect", "rain", "--size", "640x480", "--frames", "100000",
+                           "-o", "never.mkv"},
+                          dir_, environment());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        render.signal(number);
+        EXPECT_EQ(render.waitFor(std::chrono::seconds(10)), std::optional<int>(1)) << number;
+        EXPECT_EQ(names(), std::set<std::string>{}) << number;
+    }
+}
+
+}  // namespace
+}  // namespace zk::test
