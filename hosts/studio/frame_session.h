@@ -19,16 +19,16 @@ struct ActionError : std::runtime_error {
 class FrameSession {
   public:
     virtual ~FrameSession() = default;
-    // {"title", "open", "pages": [{"title"}], "active", "activation", "dirty",
-    //  "page": {"dialog": {"width", "height", "font": {"face", "points"}},
-    //           "controls": [...], "help_line"}}
-    // plus, from the last action only: "messages", "opened", "help",
-    // "color_request".
+    // The page session's state (the page shown, its controls, help line,
+    // dirty, Apply, the filter's properties) with "title", "activation" (a
+    // new number whenever another page is shown), each control's "style", and
+    // only what is new since the last state: "messages", "opened", "help", and
+    // "color_request" ({id, initial, custom} of a colour dialog to show).
     virtual nlohmann::json state() = 0;
     // The browser's action: {"action": "click"|"type"|"slide"|"spin"|"hover"|
     // "press"|"release"|"key"|"choose-color"|"tab"|"apply"|"ok"|"cancel"|"open", ...}.
     // Throws ActionError.
-    virtual nlohmann::json act(const nlohmann::json& action) = 0;
+    virtual void act(const nlohmann::json& action) = 0;
 };
 
 // The property frame of a filter of the chain, opened on its page list.

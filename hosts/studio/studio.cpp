@@ -108,12 +108,7 @@ ApiReply Studio::post(std::string_view name, const std::string& body) {
 
 json Studio::frameState(size_t index) {
     json state = sessions_[index]->state();
-    host::HostFilter* filter = graph_->filters()[index];
-    json values = json::object();
-    for (const SettingDef& setting : filter->descriptor().settings)
-        values[std::string(setting.property)] = filter->get(setting.property);
-    state["values"] = std::move(values);
-    state["name"] = std::string(filter->descriptor().cliName);
+    state["name"] = std::string(graph_->filters()[index]->descriptor().cliName);
     // The first frame made after this answer: it shows every change made so far.
     state["next_frame"] = processed_ + 1;
     return state;

@@ -78,6 +78,17 @@ const ZkDialog = (() => {
     return KIND_ALIASES[kind] || kind;
   }
 
+  // Style bits of the platform that say how a control is drawn.
+  const SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_TYPEMASK = 0x1f, SS_NOTIFY = 0x100;
+  const UDS_ALIGNRIGHT = 0x4, UDS_ALIGNLEFT = 0x8;
+
+  function attachment(control) {
+    const style = control.style || 0;
+    if (style & UDS_ALIGNRIGHT) return "right";
+    if (style & UDS_ALIGNLEFT) return "left";
+    return "";
+  }
+
   // Builds the page's element. `send(action)` hands a user action to the page
   // logic; the answer comes back through update().
   class Page {
@@ -145,7 +156,8 @@ const ZkDialog = (() => {
     // overlapping the up-down by its 2-pixel border, as the platform lays them out.
     attachUpDowns() {
       for (const { element, kind, control } of this.elements.values()) {
-        if (kind !== "updown" || !control.attach || control.buddy === undefined) continue;
+        const attach = attachment(control);
+        if (kind !== "updown" || !attach || control.buddy === undefined) continue;
         const buddy = this.elements.get(`id:${control.buddy}`);
         if (!buddy) continue;
         const b = buddy.element.style;
@@ -154,8 +166,8 @@ const ZkDialog = (() => {
         const own = parseInt(element.style.width, 10);
         const narrowed = Math.max(width - own + 2, 0);
         b.width = `${narrowed}px`;
-        if (control.attach === "left") b.left = `${left + own - 2}px`;
-        element.style.left = `${control.attach === "left" ? left : left + narrowed - 2}px`;
+        if (attach === "left") b.left = `${left + own - 2}px`;
+        element.style.left = `${attach === "left" ? left : left + narrowed - 2}px`;
         element.style.top = `${top}px`;
         element.style.height = `${height}px`;
       }
@@ -170,7 +182,8 @@ const ZkDialog = (() => {
     }
 
     build(control) {
-      const kind = control.notify && kindOf(control) === "static" ? "link" : kindOf(control);
+      const plain = kindOf(control);
+      const kind = plain === "static" && (control.style & SS_NOTIFY) ? "link" : plain;
       const builder = this[`build_${kind}`] || this.build_static;
       const element = builder.call(this, control);
       element.classList.add("control", `kind-${kind}`);
@@ -203,9 +216,9 @@ const ZkDialog = (() => {
       const text = document.createElement("div");
       text.label = text;
       if (control.id === 113) text.classList.add("help-line");
-      const align = String(control.align || control.style || "").toLowerCase();
-      if (align.includes("center")) text.classList.add("centre");
-      if (align.includes("right")) text.classList.add("right");
+      const type = (control.style || 0) & SS_TYPEMASK;
+      if (type === SS_CENTER) text.classList.add("centre");
+      if (type === SS_RIGHT) text.classList.add("right");
       return text;
     }
 
@@ -278,11 +291,11 @@ const ZkDialog = (() => {
       input.type = "text";
       input.spellcheck = false;
       input.autocomplete = "off";
-      if (control.digits !== false) input.inputMode = "numeric";
+      if (control.digits) input.inputMode = "numeric";
       input.input = input;
       input.addEventListener("beforeinput", (event) => {
         // A digits-only edit takes no other characters, as the platform's does.
-        if (control.digits !== false && event.data && /[^0-9]/.test(event.data)) event.preventDefault();
+        if (control.digits && event.data && /[^0-9]/.test(event.data)) event.preventDefault();
       });
       input.addEventListener("input", () => {
         this.send({ action: "type", id: control.id, text: input.value });
@@ -353,8 +366,10 @@ const ZkDialog = (() => {
       const enabled = control.enabled !== false;
       element.classList.toggle("disabled", !enabled);
       element.hidden = control.visible === false;
-      // Colours the page answered when the control was painted.
-      element.style.color = control.text_color ? `#${control.text_color}` : "";
+      // The text colour the page answered when a text was painted (the help
+      // line's, the link's).
+      const paint = control.paint || {};
+      element.style.color = kind === "static" || kind === "link" ? paint.text_color || "" : "";
       if (element.label && control.text !== undefined) mnemonicText(element.label, control.text);
       if (element.input) element.input.disabled = !enabled;
       if (element.inputs) for (const input of element.inputs) input.disabled = !enabled;
@@ -370,11 +385,10 @@ const ZkDialog = (() => {
         case "slider":
           element.min = control.min ?? 0;
           element.max = control.max ?? 100;
-          if (control.page) element.step = 1;
           element.value = control.pos ?? 0;
           break;
         case "swatch":
-          element.style.background = control.color ? `#${control.color}` : "";
+          element.style.background = paint.brush || "";
           break;
         case "updown":
           element.dataset.pos = control.pos ?? "";

@@ -62,7 +62,8 @@ const ZkModal = (() => {
   ];
 
   // The colour dialog, opened in full: basic colours, the custom colours the
-  // page keeps, and any colour by value. Answers "rrggbb" or null (cancelled).
+  // page keeps, and any colour by value. Answers {colour: "rrggbb"} or null
+  // (cancelled).
   function colourDialog(initial, custom) {
     let chosen = (initial || "000000").toLowerCase();
     const customColours = (custom && custom.length ? custom : new Array(16).fill("000000")).slice(0, 16);
@@ -105,30 +106,19 @@ const ZkModal = (() => {
       return section;
     };
     const customGrid = grid("Custom colors:", customColours);
-    const add = document.createElement("button");
-    add.type = "button";
-    add.textContent = "Add to Custom Colors";
-    let nextCustom = 0;
-    add.addEventListener("click", () => {
-      const cell = customGrid.querySelectorAll(".colour-cell")[nextCustom];
-      customColours[nextCustom] = chosen;
-      cell.dataset.colour = chosen;
-      cell.style.background = `#${chosen}`;
-      nextCustom = (nextCustom + 1) % 16;
-    });
     value.addEventListener("input", () => choose(value.value.slice(1)));
     hex.addEventListener("input", () => {
       if (/^[0-9a-fA-F]{6}$/.test(hex.value)) choose(hex.value);
     });
     const side = document.createElement("div");
     side.className = "colour-side";
-    side.append(preview, value, hex, add);
+    side.append(preview, value, hex);
     const grids = document.createElement("div");
     grids.append(grid("Basic colors:", BASIC), customGrid);
     body.append(grids, side);
     choose(chosen);
     return open("Color", body, [
-      { text: "OK", value: () => ({ colour: chosen, custom: customColours }), primary: true },
+      { text: "OK", value: () => ({ colour: chosen }), primary: true },
       { text: "Cancel", value: null, cancel: true },
     ]);
   }

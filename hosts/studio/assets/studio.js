@@ -74,6 +74,15 @@
     document.getElementById("status").textContent = text;
   }
 
+  // The page shown, as the dialog renderer takes it.
+  function pageModel(state) {
+    const [width, height] = state.page.size;
+    return {
+      dialog: { width, height, font: { face: state.page.font, points: state.page.point_size } },
+      controls: state.controls,
+    };
+  }
+
   // One filter's property frame.
   class Frame {
     constructor(index, state) {
@@ -129,27 +138,28 @@
         tab.type = "button";
         tab.className = "page-tab";
         tab.setAttribute("role", "tab");
-        tab.setAttribute("aria-selected", String(i === state.active));
+        tab.setAttribute("aria-selected", String(i === state.page.index));
         tab.textContent = page.title;
         tab.addEventListener("click", () => {
-          if (i !== this.state.active) send(this.index, { action: "tab", page: i });
+          if (i !== this.state.page.index) send(this.index, { action: "tab", page: i });
         });
         this.tabs.append(tab);
       });
       // A page is built once per activation and then only updated.
-      const key = `${state.activation}:${state.active}`;
+      const model = pageModel(state);
+      const key = `${state.activation}:${state.page.index}`;
       if (key !== this.pageKey) {
         this.pageKey = key;
-        this.page = new ZkDialog.Page(state.page, (action) => send(this.index, action), ZOOM,
+        this.page = new ZkDialog.Page(model, (action) => send(this.index, action), ZOOM,
           (id) => pendingFor(this.index, id));
         this.body.textContent = "";
         this.body.append(this.page.root);
       } else {
-        this.page.update(state.page);
+        this.page.update(model);
       }
       // The cursor the page logic set (the hand over the About link).
-      this.page.root.dataset.cursor = state.page.cursor || "";
-      this.apply.disabled = !state.dirty;
+      this.page.root.dataset.cursor = state.cursor || "";
+      this.apply.disabled = !state.apply_enabled;
     }
 
     // The page's answer to one action: its new state, then what it asked of
@@ -170,7 +180,7 @@
         const chosen = await ZkModal.colourDialog(colour.initial, colour.custom);
         if (chosen) {
           // The same click again, with the dialog's answer waiting for it.
-          send(this.index, { action: "choose-color", id: colour.id, color: chosen.colour, custom: chosen.custom });
+          send(this.index, { action: "choose-color", id: colour.id, color: chosen.colour });
         }
       }
       document.dispatchEvent(new CustomEvent("zk-answer", { detail: { filter: this.index, action } }));

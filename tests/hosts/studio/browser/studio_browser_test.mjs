@@ -7,7 +7,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createRequire } from "node:module";
@@ -156,7 +156,9 @@ describe("the Lens page over a still picture", () => {
   const folder = mkdtempSync(join(tmpdir(), "zkefx-studio-still-"));
   before(async () => {
     writeStill(join(folder, "still.ppm"), 320, 240);
-    studio = await startStudio(["-i", join(folder, "still.ppm"), "--effect", "lens"]);
+    studio = await startStudio(["-i", join(folder, "still.ppm"), "--effect", "lens", "--frames", "5",
+      "-o", join(folder, "render.mp4"), "--save-graph", join(folder, "look.zkg"),
+      "--export-settings", folder]);
     ({ page, problems } = await openPage(browser, studio));
   });
   after(async () => {
@@ -189,7 +191,7 @@ describe("the Lens page over a still picture", () => {
     await page.locator("#control-175").fill("100");
     await settled(page);
     const after = await state(studio);
-    assert.equal(after.filters[0].values.Refraction, 100);
+    assert.equal(after.filters[0].filter.Refraction, 100);
     assert.equal(await text(page, "#control-176"), "100");
     assert.equal(await page.locator(".frame-apply").isDisabled(), false);
     // The first frame made after the answer already shows the change.
@@ -207,12 +209,12 @@ describe("the Lens page over a still picture", () => {
     await page.locator("#control-104").fill("200");
     await page.locator("#control-112").fill("5");
     await settled(page);
-    assert.equal((await state(studio)).filters[0].values.Left, 5);
+    assert.equal((await state(studio)).filters[0].filter.Left, 5);
     await page.locator("#control-104").fill("0");
     await settled(page);
     assert.equal(await page.locator("#control-104").inputValue(), "1");
     assert.equal(await page.locator("#control-112").inputValue(), "0");
-    const values = (await state(studio)).filters[0].values;
+    const values = (await state(studio)).filters[0].filter;
     assert.equal(values.Left, 0);
     assert.equal(values.Right, 1);
     await page.screenshot({ path: join(outDir, "lens-edits.png") });
@@ -244,10 +246,10 @@ describe("the Lens page over a still picture", () => {
   test("Cancel puts the value back and closes the frame", async () => {
     await page.locator("#control-175").fill("150");
     await settled(page);
-    assert.equal((await state(studio)).filters[0].values.Refraction, 150);
+    assert.equal((await state(studio)).filters[0].filter.Refraction, 150);
     await page.locator(".frame-cancel").click();
     await settled(page);
-    const values = (await state(studio)).filters[0].values;
+    const values = (await state(studio)).filters[0].filter;
     assert.equal(values.Refraction, 20);
     assert.equal(await page.locator(".frame.is-closed").count(), 1);
     // Opened again, the page reads the filter's values again.
@@ -264,9 +266,23 @@ describe("the Lens page over a still picture", () => {
     assert.equal(await page.locator(".frame-apply").isDisabled(), true);
     await page.locator(".frame-cancel").click();
     await settled(page);
-    assert.equal((await state(studio)).filters[0].values.Refraction, 42);
+    assert.equal((await state(studio)).filters[0].filter.Refraction, 42);
     await page.locator(".frame-closed button").click();
     await settled(page);
+  });
+
+  test("the buttons write the files the command line named, with the current settings", async () => {
+    await page.locator("#button-save-graph").click();
+    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Wrote"));
+    assert.equal(readFileSync(join(folder, "look.zkg")).subarray(0, 8).toString(), "ZKEFXGRF");
+    await page.locator("#button-export-settings").click();
+    await page.waitForFunction(() => document.getElementById("status").textContent.includes("lens.ini"));
+    assert.match(readFileSync(join(folder, "lens.ini"), "latin1"), /Refraction=42/);
+    await page.locator("#button-render").click();
+    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Rendered"),
+      null, { timeout: 60000 });
+    assert.ok(readFileSync(join(folder, "render.mp4")).length > 0);
+    assert.equal(await page.locator("#render-progress").evaluate((bar) => bar.value), 5);
   });
 });
 
@@ -341,7 +357,7 @@ describe("a chain of Glass Tile and Aging", () => {
     await dialog.locator(".colour-hex").fill("12ab34");
     await dialog.locator("button", { hasText: "OK" }).click();
     await settled(page);
-    const values = (await state(studio)).filters[1].values;
+    const values = (await state(studio)).filters[1].filter;
     assert.equal(values.DustColorType, 4);
     // COLORREF 0x00BBGGRR of the colour 12ab34.
     assert.equal(values.DustColor, 0x34ab12);
