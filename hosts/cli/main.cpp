@@ -19,6 +19,7 @@
 #include "hosts/cli/render.h"
 #include "hosts/cli/settings_command.h"
 #include "hosts/cli/signals.h"
+#include "hosts/studio/studio_command.h"
 #include "module/class_table.h"
 
 extern "C" {
@@ -237,6 +238,7 @@ int run(int argc, char** argv) {
 
     PageCommand pageCommand(app);
     HelpPathCommand helpPathCommand(app);
+    const auto studio = studio::addStudioCommand(app);
 
     try {
         app.parse(argc, argv);
@@ -256,6 +258,7 @@ int run(int argc, char** argv) {
     if (registration.run()) return 0;
     if (pageCommand.chosen()) return pageCommand.run(), 0;
     if (helpPathCommand.chosen()) return helpPathCommand.run(), 0;
+    if (studio->selected()) return studio->run();
     if (*list) {
         listEffects(withSettings);
         return 0;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "filters/persist/graph_file.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/media_reader.h"
 #include "hosts/cli/test_clip.h"
@@ -159,15 +158,12 @@ ApiReply Studio::render() {
     const int fd = mkstemp(graph.data());
     if (fd < 0) return error(500, "cannot make a temporary file");
     close(fd);
-    {
+    try {
         std::lock_guard lock(chainMutex_);
-        std::vector<ComPtr<IBaseFilter>> filters;
-        for (host::HostFilter* filter : graph_->filters()) filters.emplace_back(filter->filter());
-        std::string message;
-        if (FAILED(saveGraphFile(graph, filters, message))) {
-            std::remove(graph.c_str());
-            return error(500, message);
-        }
+        graph_->saveGraphFile(graph);
+    } catch (const std::exception& e) {
+        std::remove(graph.c_str());
+        return error(500, e.what());
     }
     cli::RenderJob job;
     job.graph = graph;
@@ -187,10 +183,7 @@ ApiReply Studio::render() {
 ApiReply Studio::saveGraph() {
     if (!options_.saveGraph) return error(409, "the studio was started without --save-graph FILE");
     std::lock_guard lock(chainMutex_);
-    std::vector<ComPtr<IBaseFilter>> filters;
-    for (host::HostFilter* filter : graph_->filters()) filters.emplace_back(filter->filter());
-    std::string message;
-    if (FAILED(saveGraphFile(*options_.saveGraph, filters, message))) return error(500, message);
+    graph_->saveGraphFile(*options_.saveGraph);
     return reply(200, {{"written", {*options_.saveGraph}}});
 }
 
@@ -205,7 +198,9 @@ ApiReply Studio::exportSettings() {
         const std::string name(filters[i]->descriptor().cliName);
         int same = 0;
         for (size_t j = 0; j < i; ++j) same += filters[j]->descriptor().cliName == name;
-        const std::string file = name + (same ? "-" + std::to_string(same + 1) : "") + ".ini";
+        std::string file = name;
+        if (same) file += '-' + std::to_string(same + 1);
+        file += ".ini";
         const std::string path = (std::filesystem::path(*options_.exportSettings) / file).string();
         filters[i]->exportSettings(path);
         written.push_back(path);
