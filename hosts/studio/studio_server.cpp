@@ -117,6 +117,11 @@ void StudioServer::installRoutes() {
                      res.set_content(std::string(asset->body), std::string(asset->contentType));
                  });
 
+    server_->Get("/icon.ico", [this](const httplib::Request&, httplib::Response& res) {
+        if (icon_.empty()) return refuse(res, 404, "Not found\n");
+        res.set_content(icon_, "image/x-icon");
+    });
+
     server_->Get("/frame.jpg", [this](const httplib::Request& req, httplib::Response& res) {
         const uint64_t after =
             req.has_param("after") ? parseSequence(req.get_param_value("after")) : 0;

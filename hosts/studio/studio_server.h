@@ -44,6 +44,9 @@ class StudioServer {
     StudioServer(const StudioServer&) = delete;
     StudioServer& operator=(const StudioServer&) = delete;
 
+    // The picture served as /icon.ico (the module's icon), before run().
+    void setIcon(std::string icoFile) { icon_ = std::move(icoFile); }
+
     // Binds 127.0.0.1:port (0: a free port) and answers the port. Throws
     // std::runtime_error when the port cannot be had.
     int bind(int port);
@@ -67,6 +70,7 @@ class StudioServer {
     std::atomic<bool> stopping_{false};
     std::atomic<int> openStreams_{0};
     int port_ = 0;
+    std::string icon_;
 };
 
 }  // namespace zk::studio

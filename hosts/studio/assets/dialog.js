@@ -235,10 +235,17 @@ const ZkDialog = (() => {
       return link;
     }
 
+    // An icon is drawn at its own size in pixels, centred in its rectangle.
     build_icon(control) {
-      const icon = document.createElement("div");
-      icon.className = "icon";
-      return icon;
+      const box = document.createElement("div");
+      if (ZkDialog.iconSource) {
+        const picture = document.createElement("img");
+        picture.src = ZkDialog.iconSource(control.icon);
+        picture.alt = "";
+        picture.style.width = picture.style.height = `${Math.round(32 * this.zoom)}px`;
+        box.append(picture);
+      }
+      return box;
     }
 
     build_swatch(control) {
@@ -385,7 +392,8 @@ const ZkDialog = (() => {
         case "slider":
           element.min = control.min ?? 0;
           element.max = control.max ?? 100;
-          element.value = control.pos ?? 0;
+          // A thumb still being dragged stays under the pointer.
+          if (!this.pending(control.id)) element.value = control.pos ?? 0;
           break;
         case "swatch":
           element.style.background = paint.brush || "";
@@ -397,5 +405,5 @@ const ZkDialog = (() => {
     }
   }
 
-  return { Page, mnemonicText, kindOf };
+  return { Page, mnemonicText, kindOf, iconSource: null };
 })();

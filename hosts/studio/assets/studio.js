@@ -8,6 +8,8 @@
   const token = new URLSearchParams(location.search).get("token") || "";
   const withToken = (path) => `${path}${path.includes("?") ? "&" : "?"}token=${encodeURIComponent(token)}`;
   const ZOOM = 1.25;
+  // The module's icon is the only one the pages show.
+  ZkDialog.iconSource = () => withToken("icon.ico");
 
   async function request(method, name, body) {
     const response = await fetch(withToken(`api/${name}`), {
@@ -205,7 +207,7 @@
       button.addEventListener("click", () => setView(button.dataset.viewButton));
     outputs.style.aspectRatio = `${preview.width} / ${preview.height}`;
     document.getElementById("preview-size").textContent =
-      `${preview.width}\u00d7${preview.height}, ${preview.fps} frames/s`;
+      `${preview.width}\u00d7${preview.height}, ${Number(preview.fps.toFixed(2))} frames/s`;
     setView("side");
   }
 
@@ -272,6 +274,7 @@
     selectFilter(0);
     buildPreview(state.preview);
     buildOutputs(state.outputs);
+    if (state.failure) showStatus(`The preview stopped: ${state.failure}`);
     document.body.dataset.ready = "true";
     document.body.dataset.idle = "true";
   }
