@@ -3,12 +3,15 @@
 #include <pthread.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/errors.h"
+#include "hosts/cli/signals.h"
 #include "hosts/studio/access_guard.h"
 #include "hosts/studio/browser_opener.h"
 #include "hosts/studio/studio.h"
@@ -79,13 +82,21 @@ class Command : public StudioCommand {
         if (options_.openBrowser && !openInBrowser(server.address()))
             std::fprintf(stderr, "zkefx: could not start xdg-open; open the address above\n");
 
+        // The first signal ends the studio cleanly (a render in progress stops
+        // and leaves no output); a second one ends it at once.
+        std::atomic<bool> ending{false};
         std::thread waiter([&] {
-            int signal = 0;
-            sigwait(&signals, &signal);
-            server.stop();
+            for (int received = 0;;) {
+                int signal = 0;
+                sigwait(&signals, &signal);
+                if (ending.load()) return;
+                if (++received > 1) std::_Exit(cli::kExitFailure);
+                cli::gInterrupted.store(true);
+                server.stop();
+            }
         });
         server.run();
-        // run() ends only through stop(); wake the waiter if something else ended it.
+        ending.store(true);
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();
         studio.stopPreview();
