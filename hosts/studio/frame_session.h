@@ -11,6 +11,9 @@
 
 namespace zk::studio {
 
+// The studio's JSON keeps the order in which keys were made, as the pages' does.
+using Json = nlohmann::ordered_json;
+
 // An action the page cannot take (an unknown control, a bad value): answered 400.
 struct ActionError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -24,11 +27,11 @@ class FrameSession {
     // new number whenever another page is shown), each control's "style", and
     // only what is new since the last state: "messages", "opened", "help", and
     // "color_request" ({id, initial, custom} of a colour dialog to show).
-    virtual nlohmann::json state() = 0;
+    virtual Json state() = 0;
     // The browser's action: {"action": "click"|"type"|"slide"|"spin"|"hover"|
     // "press"|"release"|"key"|"choose-color"|"tab"|"apply"|"ok"|"cancel"|"open", ...}.
     // Throws ActionError.
-    virtual void act(const nlohmann::json& action) = 0;
+    virtual void act(const Json& action) = 0;
 };
 
 // The property frame of a filter of the chain, opened on its page list.

@@ -12,7 +12,7 @@
 namespace zk::studio {
 namespace {
 
-using nlohmann::json;
+using json = Json;
 
 ApiReply reply(int status, const json& body) {
     return {status, body.dump()};
@@ -49,15 +49,12 @@ Studio::Studio(StudioOptions options) : options_(std::move(options)) {
     for (size_t i = 0; i < filters.size(); ++i)
         for (const PropertyPut& put : options_.effects[i].puts)
             filters[i]->put(put.property, put.value);
-    ui_.call([&] {
-        for (host::HostFilter* filter : filters) sessions_.push_back(openFrameSession(*filter));
-    });
+    for (host::HostFilter* filter : filters) sessions_.push_back(openFrameSession(*filter));
 }
 
 Studio::~Studio() {
     stopPreview();
-    // The pages go on the thread they were made on, before the chain goes.
-    ui_.call([&] { sessions_.clear(); });
+    sessions_.clear();  // the pages disconnect before the chain goes
 }
 
 uint64_t Studio::process(ConstFrameView in, FrameView out) {
@@ -105,7 +102,7 @@ ApiReply Studio::post(std::string_view name, const std::string& body) {
     }
 }
 
-json Studio::frameState(size_t index) {
+Json Studio::frameState(size_t index) {
     json state = sessions_[index]->state();
     state["name"] = std::string(graph_->filters()[index]->descriptor().cliName);
     // The first frame made after this answer: it shows every change made so far.
@@ -113,11 +110,7 @@ json Studio::frameState(size_t index) {
     return state;
 }
 
-json Studio::state() {
-    return ui_.call([&] { return stateOnUiThread(); });
-}
-
-json Studio::stateOnUiThread() {
+Json Studio::state() {
     std::lock_guard lock(chainMutex_);
     json filters = json::array();
     for (size_t i = 0; i < sessions_.size(); ++i) filters.push_back(frameState(i));
@@ -143,12 +136,10 @@ ApiReply Studio::act(const std::string& body) {
         !request["filter"].is_number_unsigned())
         throw ActionError("an action names its filter by number");
     const size_t index = request["filter"].get<size_t>();
-    return ui_.call([&] {
-        std::lock_guard lock(chainMutex_);
-        if (index >= sessions_.size()) throw ActionError("no such filter");
-        sessions_[index]->act(request);
-        return reply(200, frameState(index));
-    });
+    std::lock_guard lock(chainMutex_);
+    if (index >= sessions_.size()) throw ActionError("no such filter");
+    sessions_[index]->act(request);
+    return reply(200, frameState(index));
 }
 
 ApiReply Studio::render() {

@@ -17,7 +17,6 @@
 #include "hosts/studio/render_task.h"
 #include "hosts/studio/studio_options.h"
 #include "hosts/studio/studio_server.h"
-#include "hosts/studio/ui_thread.h"
 
 namespace zk::studio {
 
@@ -37,9 +36,8 @@ class Studio : public StudioApi {
     ApiReply post(std::string_view name, const std::string& body) override;
 
   private:
-    nlohmann::json state();
-    nlohmann::json stateOnUiThread();
-    nlohmann::json frameState(size_t index);
+    Json state();
+    Json frameState(size_t index);
     ApiReply act(const std::string& body);
     ApiReply render();
     ApiReply saveGraph();
@@ -53,8 +51,8 @@ class Studio : public StudioApi {
     double frameRate_ = 25;
 
     // Guards the chain, the frames' sessions and the frame count: one page
-    // action or one preview frame at a time. The sessions are used on the UI
-    // thread only.
+    // action or one preview frame at a time. Each session runs its page on a
+    // thread of its own.
     std::mutex chainMutex_;
     std::unique_ptr<host::HostGraph> graph_;
     std::vector<std::unique_ptr<FrameSession>> sessions_;
@@ -62,8 +60,6 @@ class Studio : public StudioApi {
 
     std::unique_ptr<PreviewLoop> preview_;
     RenderTask render_;
-    // Last member: it ends first, so no page call runs on a half-destroyed studio.
-    UiThread ui_;
 };
 
 }  // namespace zk::studio

@@ -4,9 +4,9 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
-#include <cstdlib>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "hosts/cli/arguments.h"
@@ -16,6 +16,7 @@
 #include "hosts/studio/browser_opener.h"
 #include "hosts/studio/studio.h"
 #include "hosts/studio/studio_server.h"
+#include "resources/module_icon.h"
 
 namespace zk::studio {
 namespace {
@@ -75,6 +76,8 @@ class Command : public StudioCommand {
 
         Studio studio(options_);
         StudioServer server(makeToken(), studio.feed(), studio);
+        const std::vector<uint8_t> icon = res::moduleIconFile();
+        server.setIcon(std::string(icon.begin(), icon.end()));
         server.bind(options_.port);
         studio.startPreview();
         std::printf("studio: %s\n", server.address().c_str());

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "hosts/studio/frame_session.h"
+#include "hosts/studio/ui_thread.h"
 #include "module/pages/page_session.h"
 
 namespace zk::studio {
 namespace {
 
-using nlohmann::json;
+using json = Json;
 
 // Parses "rrggbb" into a COLORREF (0x00BBGGRR).
 COLORREF parseColour(const json& value) {
@@ -29,6 +30,11 @@ std::string colourText(COLORREF colour) {
     std::snprintf(text, sizeof text, "%02x%02x%02x", GetRValue(colour), GetGValue(colour),
                   GetBValue(colour));
     return text;
+}
+
+pages::PageAction pageAction(pages::PageAction::Kind kind, int id = 0, std::string text = {},
+                             int value = 0) {
+    return {kind, id, std::move(text), value};
 }
 
 int controlId(const json& request) {
@@ -99,18 +105,19 @@ class WebFrameSession : public FrameSession {
         try {
             if (action == "click") {
                 colorButton_ = controlId(request);
-                session_->perform({Kind::Click, colorButton_});
+                session_->perform(pageAction(Kind::Click, colorButton_));
             } else if (action == "choose-color") {
                 // The browser's colour dialog was confirmed: the same click, with
                 // the colour waiting as the dialog's answer.
                 const COLORREF colour = parseColour(request.value("color", json()));
                 const int id = controlId(request);
                 session_->perform({Kind::Color, 0, {}, static_cast<int>(colour)});
-                session_->perform({Kind::Click, id});
+                session_->perform(pageAction(Kind::Click, id));
             } else if (action == "type") {
                 if (!request.contains("text") || !request["text"].is_string())
                     throw ActionError("type needs the edit's text");
-                session_->perform({Kind::Type, controlId(request), request["text"].get<std::string>()});
+                session_->perform(
+                    pageAction(Kind::Type, controlId(request), request["text"].get<std::string>()));
             } else if (action == "slide") {
                 if (!request.contains("pos") || !request["pos"].is_number_integer())
                     throw ActionError("slide needs the position");
@@ -121,24 +128,24 @@ class WebFrameSession : public FrameSession {
                     throw ActionError("spin goes up or down");
                 session_->perform({Kind::Spin, controlId(request), {}, direction == "up" ? 1 : -1});
             } else if (action == "hover" || action == "press" || action == "release") {
-                const Kind kind = action == "hover" ? Kind::Hover
+                const Kind kind = action == "hover"   ? Kind::Hover
                                   : action == "press" ? Kind::Press
                                                       : Kind::Release;
-                session_->perform({kind, controlId(request)});
+                session_->perform(pageAction(kind, controlId(request)));
             } else if (action == "key") {
                 if (request.value("key", "") != "F1") throw ActionError("the key taken is F1");
-                session_->perform({Kind::Key, 0, "F1"});
+                session_->perform(pageAction(Kind::Key, 0, "F1"));
             } else if (action == "tab") {
                 const size_t page = request.value("page", size_t{0});
                 if (page >= session_->frame().pages().size()) throw ActionError("no such page");
                 session_->frame().showPage(page);
                 ++activation_;
             } else if (action == "apply") {
-                session_->perform({Kind::Apply});
+                session_->perform(pageAction(Kind::Apply));
             } else if (action == "ok") {
-                session_->perform({Kind::Ok});
+                session_->perform(pageAction(Kind::Ok));
             } else if (action == "cancel") {
-                session_->perform({Kind::Cancel});
+                session_->perform(pageAction(Kind::Cancel));
             } else {
                 throw ActionError("unknown action " + action);
             }
@@ -163,10 +170,33 @@ class WebFrameSession : public FrameSession {
     int colorButton_ = 0;  // the control of the last click: the one that opened a colour dialog
 };
 
+// A frame's windows, focus, mouse capture and desktop belong to the thread
+// that made them, so each frame gets a thread of its own: two frames on one
+// thread would send one page's requests to the other's desktop.
+class OwnThreadSession : public FrameSession {
+  public:
+    explicit OwnThreadSession(host::HostFilter& filter) {
+        thread_.call([&] { session_ = std::make_unique<WebFrameSession>(filter); });
+    }
+    ~OwnThreadSession() override {
+        thread_.call([&] { session_.reset(); });
+    }
+    json state() override {
+        return thread_.call([&] { return session_->state(); });
+    }
+    void act(const json& action) override {
+        thread_.call([&] { session_->act(action); });
+    }
+
+  private:
+    UiThread thread_;  // first member: it outlives the session made on it
+    std::unique_ptr<WebFrameSession> session_;
+};
+
 }  // namespace
 
 std::unique_ptr<FrameSession> openFrameSession(host::HostFilter& filter) {
-    return std::make_unique<WebFrameSession>(filter);
+    return std::make_unique<OwnThreadSession>(filter);
 }
 
 }  // namespace zk::studio

@@ -114,11 +114,18 @@ const ZkDialog = (() => {
       // A press on a control that answers the mouse itself (the About link)
       // is released wherever the pointer is then.
       this.pressed = false;
-      document.addEventListener("pointerup", (event) => {
+      this.onRelease = (event) => {
         if (!this.pressed || event.button !== 0) return;
         this.pressed = false;
         this.send({ action: "release", id: this.controlAt(event) });
-      });
+      };
+      document.addEventListener("pointerup", this.onRelease);
+    }
+
+    // The page is no longer shown.
+    dispose() {
+      document.removeEventListener("pointerup", this.onRelease);
+      this.root.remove();
     }
 
     controlAt(event) {
@@ -203,11 +210,15 @@ const ZkDialog = (() => {
         : `at:${(control.rect || []).join(",")}:${control.text || ""}`;
     }
 
+    // A group box's text sits at the top of its rectangle, and the etched
+    // frame runs through the middle of that line.
     build_group(control) {
       const box = document.createElement("div");
+      const frame = document.createElement("div");
+      frame.className = "frame-line";
       const legend = document.createElement("span");
       legend.className = "legend";
-      box.append(legend);
+      box.append(frame, legend);
       box.label = legend;
       return box;
     }
@@ -375,8 +386,14 @@ const ZkDialog = (() => {
       element.hidden = control.visible === false;
       // The text colour the page answered when a text was painted (the help
       // line's, the link's).
+      // What the page answered when a static was painted: its text colour (the
+      // help line's, the link's) and the brush its background is filled with
+      // (a colour swatch's).
       const paint = control.paint || {};
-      element.style.color = kind === "static" || kind === "link" ? paint.text_color || "" : "";
+      const isStatic = kind === "static" || kind === "link" || kind === "swatch";
+      element.style.color = isStatic ? paint.text_color || "" : "";
+      element.style.background = isStatic ? paint.brush || "" : "";
+      element.classList.toggle("sunken", !!control.sunken);
       if (element.label && control.text !== undefined) mnemonicText(element.label, control.text);
       if (element.input) element.input.disabled = !enabled;
       if (element.inputs) for (const input of element.inputs) input.disabled = !enabled;
@@ -394,9 +411,6 @@ const ZkDialog = (() => {
           element.max = control.max ?? 100;
           // A thumb still being dragged stays under the pointer.
           if (!this.pending(control.id)) element.value = control.pos ?? 0;
-          break;
-        case "swatch":
-          element.style.background = paint.brush || "";
           break;
         case "updown":
           element.dataset.pos = control.pos ?? "";

@@ -54,10 +54,12 @@
   async function drain() {
     sending = true;
     while (queue.length) {
-      inFlight = queue.shift();
+      const action = (inFlight = queue.shift());
       try {
-        const answer = await request("POST", "action", inFlight);
-        await frames[inFlight.filter].answer(answer, inFlight);
+        const answer = await request("POST", "action", action);
+        // Answered: from here on the page's word counts for this control.
+        inFlight = null;
+        await frames[action.filter].answer(answer, action);
       } catch (error) {
         showStatus(String(error.message || error));
       }
@@ -128,6 +130,7 @@
       this.title.textContent = `${state.title} Properties`;
       this.root.classList.toggle("is-closed", !state.open);
       if (!state.open) {
+        this.page?.dispose();
         this.page = null;
         this.pageKey = "";
         this.body.textContent = "";
@@ -152,6 +155,7 @@
       const key = `${state.activation}:${state.page.index}`;
       if (key !== this.pageKey) {
         this.pageKey = key;
+        this.page?.dispose();
         this.page = new ZkDialog.Page(model, (action) => send(this.index, action), ZOOM,
           (id) => pendingFor(this.index, id));
         this.body.textContent = "";

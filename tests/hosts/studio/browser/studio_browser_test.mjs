@@ -109,9 +109,20 @@ async function openPage(browser, studio) {
   return { page, context, problems };
 }
 
+// Waits until `predicate` holds in the page. (Playwright's waitForFunction
+// compiles its predicate in the page, which the studio's CSP forbids.)
+async function until(page, predicate, argument, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    if (await page.evaluate(predicate, argument)) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${predicate}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
 // Waits until every action sent has been answered.
 async function settled(page) {
-  await page.waitForFunction(() => document.body.dataset.idle === "true");
+  await until(page, () => document.body.dataset.idle === "true");
 }
 
 async function state(studio) {
@@ -139,6 +150,32 @@ async function answerOf(page, filter, action) {
     });
     return response.json();
   }, [filter, action]);
+}
+
+// Texts of the dialog shown that run into another control: each text's own
+// extent (not its box) against the boxes of the controls beside it.
+async function textsRunningIntoOthers(page) {
+  return page.evaluate(() => {
+    const dialog = [...document.querySelectorAll(".dialog")].find((d) => d.offsetParent);
+    const controls = [...dialog.querySelectorAll(":scope > .control")].filter((c) => !c.hidden);
+    const texts = controls.filter((c) => c.textContent.trim() &&
+      /kind-(static|link|checkbox|radio|group|button)\b/.test(c.className));
+    const boxes = controls.filter((c) => !c.classList.contains("kind-group"))
+      .map((c) => ({ c, r: c.getBoundingClientRect() }));
+    const faults = [];
+    for (const c of texts) {
+      const range = document.createRange();
+      range.selectNodeContents(c.classList.contains("kind-group") ? c.querySelector(".legend") : c);
+      const t = range.getBoundingClientRect();
+      if (!t.width) continue;
+      for (const { c: other, r } of boxes) {
+        if (other === c || other.contains(c) || c.contains(other)) continue;
+        const overlaps = t.left < r.right - 0.5 && t.right > r.left + 0.5 && t.top < r.bottom - 0.5 && t.bottom > r.top + 0.5;
+        if (overlaps) faults.push(`${c.textContent} into ${other.id || other.textContent}`);
+      }
+    }
+    return faults;
+  });
 }
 
 const text = (page, selector) => page.locator(selector).evaluate((e) => e.value ?? e.textContent);
@@ -178,9 +215,7 @@ describe("the Lens page over a still picture", () => {
     assert.equal(await text(page, "#control-176"), "20");
     assert.equal(await page.locator(".frame-apply").isDisabled(), true);
     // Labels fit their rectangles: the template font's metrics set the units.
-    const cut = await page.$$eval(".kind-static, .kind-checkbox span, .kind-radio span, .kind-group .legend", (all) =>
-      all.filter((e) => e.scrollWidth > e.getBoundingClientRect().width + 1 && e.textContent).map((e) => e.textContent));
-    assert.deepEqual(cut, []);
+    assert.deepEqual(await textsRunningIntoOthers(page), []);
   });
 
   test("moving the slider changes the filter and the next frame", async () => {
@@ -273,14 +308,14 @@ describe("the Lens page over a still picture", () => {
 
   test("the buttons write the files the command line named, with the current settings", async () => {
     await page.locator("#button-save-graph").click();
-    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Wrote"));
+    await until(page, () => document.getElementById("status").textContent.startsWith("Wrote"));
     assert.equal(readFileSync(join(folder, "look.zkg")).subarray(0, 8).toString(), "ZKEFXGRF");
     await page.locator("#button-export-settings").click();
-    await page.waitForFunction(() => document.getElementById("status").textContent.includes("lens.ini"));
+    await until(page, () => document.getElementById("status").textContent.includes("lens.ini"));
     assert.match(readFileSync(join(folder, "lens.ini"), "latin1"), /Refraction=42/);
     await page.locator("#button-render").click();
-    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Rendered"),
-      null, { timeout: 60000 });
+    await until(page, () => document.getElementById("status").textContent.startsWith("Rendered"),
+      undefined, 60000);
     assert.ok(readFileSync(join(folder, "render.mp4")).length > 0);
     assert.equal(await page.locator("#render-progress").evaluate((bar) => bar.value), 5);
   });
@@ -294,6 +329,9 @@ describe("a chain of Glass Tile and Aging", () => {
     ({ page, context, problems } = await openPage(browser, studio));
     popups = [];
     context.on("page", (opened) => popups.push(opened));
+    // The vendor's site is not asked: any address off this machine gets an empty page.
+    await context.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) =>
+      route.fulfill({ contentType: "text/html", body: "<!doctype html><title>vendor</title>" }));
   });
   after(async () => {
     const ended = await studio?.stop();
@@ -325,8 +363,9 @@ describe("a chain of Glass Tile and Aging", () => {
     await page.mouse.down();
     await page.mouse.up();
     const tab = await opened;
-    const address = tab.url();
-    assert.match(address, /SrcOrigin=NELM(%20| )Video(%20| )EFX(%20| )Glass(%20| )Tile(%20| )Filter&Dest=\/video-codec\.htm$/);
+    await tab.waitForURL(/SrcOrigin=/);
+    const address = decodeURIComponent(tab.url());
+    assert.match(address, /SrcOrigin=NELM Video EFX Glass Tile Filter&Dest=\/video-codec\.htm$/);
     await tab.close();
   });
 
@@ -345,8 +384,10 @@ describe("a chain of Glass Tile and Aging", () => {
   test("Aging's colour dialog is modal and its colour reaches the filter", async () => {
     await page.locator(".filter-tab").nth(1).click();
     const frame = page.locator('.frame[data-filter="1"]');
-    // Custom dust colours: enable dust, choose Custom, then Set color ...
+    // Custom dust colours: dust on, random dust off, Custom, then Set color ...
     if (!(await frame.locator("#control-132 input").isChecked())) await frame.locator("#control-132").click();
+    await settled(page);
+    if (await frame.locator("#control-129 input").isChecked()) await frame.locator("#control-129").click();
     await settled(page);
     await frame.locator("#control-142").click();
     await settled(page);
@@ -385,6 +426,7 @@ describe("every page of the pack", () => {
       const frame = page.locator(`.frame[data-filter="${i}"]`);
       await frame.locator("#control-113").waitFor();
       await frame.screenshot({ path: join(outDir, `page-${effect}.png`) });
+      assert.deepEqual(await textsRunningIntoOthers(page), [], effect);
       await frame.locator(".page-tab", { hasText: "About" }).click();
       await settled(page);
       await frame.locator("#control-5242").waitFor();

@@ -1,0 +1,75 @@
+// `zkefx studio` refuses what it cannot serve before it listens: the same
+// usage errors (exit 2) and failures (exit 1) as `zkefx render`.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/hosts/cli/command.h"
+
+namespace zk::studio {
+namespace {
+
+class StudioCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zkefx-studio-command-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    test::CommandResult studio(std::vector<std::string> args) {
+        args.insert(args.begin(), {"studio", "--no-browser"});
+        return test::runCommand(ZKEFX_BINARY, args, folder_,
+                                {"XDG_CONFIG_HOME=" + folder_ + "/config",
+                                 "ZKEFX_MACHINE_CONFIG_DIR=" + folder_ + "/machine"});
+    }
+    std::string folder_;
+};
+
+TEST_F(StudioCommandTest, MistakesOnTheCommandLineAreUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},                                             // no effect
+        {"--effect", "nosuch"},                         // unknown effect
+        {"--effect", "lens", "--set", "Nosuch=1"},      // unknown property
+        {"--effect", "lens", "--set", "Refraction=x"},  // bad value
+        {"--effect", "lens", "--size", "0x10"},         // bad size
+        {"--effect", "lens", "--port", "70000"},        // no such port
+        {"--effect", "lens", "--frames", "0"},          // nothing to render
+    };
+    for (const auto& args : cases) {
+        const test::CommandResult result = studio(args);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args) << result.err;
+        EXPECT_EQ(result.out.find("studio: http"), std::string::npos);
+    }
+}
+
+TEST_F(StudioCommandTest, AnInputThatCannotBeReadOrATakenPortFails) {
+    const test::CommandResult missing = studio({"--effect", "lens", "-i", folder_ + "/none.mkv"});
+    EXPECT_EQ(missing.exitCode, 1) << missing.err;
+    EXPECT_NE(missing.err.find("none.mkv"), std::string::npos);
+
+    // A port another socket listens on.
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    const test::CommandResult busy = studio({"--effect", "lens", "--port", std::to_string(port)});
+    close(taken);
+    EXPECT_EQ(busy.exitCode, 1) << busy.err;
+    EXPECT_NE(busy.err.find("127.0.0.1:" + std::to_string(port)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zk::studio
