@@ -12,9 +12,14 @@
 namespace zk::pages {
 namespace {
 
-// The resources pages are built from; set here when the module has not set it.
+// The resources pages are built from; set here, once, when the module has not
+// set it.
 void useModuleResources() {
-    if (!g_hInst) g_hInst = res::moduleInstance();
+    static const bool set = [] {
+        if (!g_hInst) g_hInst = res::moduleInstance();
+        return true;
+    }();
+    (void)set;
 }
 
 CBasePropertyPage* newPage(REFCLSID clsid, IUnknown* outer) {
