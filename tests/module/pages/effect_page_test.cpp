@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "filters/automation/interfaces.h"
 #include "module/pages/frame_help_hook.h"
 #include "module/pages/help_lookup.h"
 #include "module/pages/page_classes.h"
 #include "page_fixture.h"
+#include "platform/com/bstr.h"
+#include "platform/com/task_memory.h"
 #include "resources/identifiers.h"
 
 namespace zk::pages::test {
@@ -347,6 +350,76 @@ TEST_F(PageTest, PagesRefuseObjectsWithoutTheirInterfaces) {
     bare->Release();
     ComPtr<IPropertyPage> none;
     EXPECT_EQ(createPage(res::LIBID_ZKEMiscellaneousFXLib, none.put()), CLASS_E_CLASSNOTAVAILABLE);
+}
+
+TEST_F(PageTest, TheFramesHelpButtonRunsOnlyTheLookup) {
+    TestFilter filter("maze");
+    auto page = open(filter);
+    ASSERT_EQ(page->frame().clickHelp(), win::InputRefusal::None);
+    page->frame().run();
+    EXPECT_TRUE(page->desktop().messageBoxes.empty()) << "no help path: nothing to show";
+    setHelpPath({folder("none")});
+    ASSERT_EQ(page->frame().clickHelp(), win::InputRefusal::None);
+    page->frame().run();
+    ASSERT_EQ(page->desktop().messageBoxes.size(), 1u);
+    EXPECT_NE(page->desktop().messageBoxes[0].text.find("were not found"), std::string::npos);
+}
+
+// An effect interface that answers its properties but, unlike a filter, no
+// name: the page falls back to the name its table gives.
+class NamelessEffect final : public IZKEffect {
+  public:
+    NamelessEffect(IUnknown* filter, const IID& iid) : filter_(filter), iid_(iid) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (riid == iid_ || riid == IID_IUnknown)
+            return GetInterface(static_cast<IZKEffect*>(this), ppv);
+        if (riid == IID_IZKMCommon) return filter_->QueryInterface(riid, ppv);
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override { return --refs_; }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetProperty(DISPID, LONG* value) override {
+        *value = 0;
+        return S_OK;
+    }
+    HRESULT PutProperty(DISPID, LONG) override { return S_OK; }
+    HRESULT SetMapBuffer(BYTE*, LONG, LONG) override { return E_NOTIMPL; }
+
+  private:
+    IUnknown* filter_;
+    const IID& iid_;
+    ULONG refs_ = 1;
+};
+
+TEST_F(PageTest, PagesFallBackToTheirOwnNameForHelp) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"maze", "NELMVideoEFXMazeFilter.htm"},
+        {"glasstile", "NELMVideoEFXGlassTitleFilter.htm"},  // "Title", as the page has it
+        {"bumpmap", "NELMVideoEFXBumpMapFilter.htm"},
+    };
+    for (const auto& [effect, topic] : cases) {
+        TestFilter filter(effect);
+        const res::FilterClassIds* ids = res::findFilterClass(filter.descriptor().coclassName);
+        NamelessEffect nameless(filter.object(), ids->automation);
+        IUnknown* object = &nameless;
+        ComPtr<IPropertyPage> page;
+        ASSERT_EQ(createPage(ids->page, page.put()), S_OK);
+        ASSERT_EQ(page->SetObjects(1, &object), S_OK) << effect;
+        PROPPAGEINFO info{};
+        ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+        EXPECT_EQ(com::utf8FromUtf16(info.pszHelpFile), topic);
+        CoTaskMemFree(info.pszTitle);
+        CoTaskMemFree(info.pszHelpFile);
+        EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
+    }
 }
 
 }  // namespace
