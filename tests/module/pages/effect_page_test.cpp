@@ -183,6 +183,41 @@ TEST_F(PageTest, EnableSwitchesTheEffectControls) {
     }
 }
 
+TEST_F(PageTest, SlidersPutTheirSettingAndShowIt) {
+    struct Case {
+        const char* effect;
+        int slider;
+        int valueText;
+        const char* property;
+        int pos;
+    };
+    const Case cases[] = {
+        {"maze", 183, 184, "Divisions", 33},         {"rain", 152, 153, "WaveSpeed", 7},
+        {"rain", 155, 157, "Density", 55},           {"dizzy", 161, 162, "ZoomLevel", 700},
+        {"dizzy", 164, 163, "RotationSpeed", 300},   {"lens", 175, 176, "Refraction", 90},
+        {"glasstile", 167, 170, "TileWidth", 12},    {"glasstile", 168, 169, "TileHeight", 30},
+        {"glasstile", 179, 180, "Refraction", 7},    {"bumpmap", 190, 191, "LightAngle", 200},
+        {"bumpmap", 192, 193, "Elevation", 60},      {"bumpmap", 194, 195, "Depth", 40},
+        {"bumpmap", 196, 197, "Ambient", 128},       {"bumpmap", 201, 203, "YOffset", -20},
+        {"aging", 122, 119, "MaximumScratches", 40}, {"aging", 127, 128, "ScratchHeight", 900},
+        {"aging", 123, 120, "DustDensity", 30},      {"aging", 124, 121, "PitsDensity", 70},
+    };
+    for (const Case& c : cases) {
+        TestFilter filter(c.effect);
+        if (std::string_view(c.effect) == "rain") filter.put("RandomRain", 0);
+        if (std::string_view(c.effect) == "aging") {
+            filter.put("RandomDust", 0);
+            filter.put("RandomDustDensity", 0);
+            filter.put("RandomPits", 0);
+            filter.put("RandomPitsDensity", 0);
+        }
+        auto page = open(filter);
+        act(*page, Kind::Slide, c.slider, {}, c.pos);
+        EXPECT_EQ(filter.get(c.property), c.pos) << c.effect << " " << c.property;
+        EXPECT_EQ(text(*page, c.valueText), std::to_string(c.pos)) << c.effect << " " << c.property;
+    }
+}
+
 TEST_F(PageTest, RainCustomDropsIsRandomRainInverted) {
     TestFilter filter("rain");
     auto page = open(filter);
