@@ -72,6 +72,23 @@ const EditCase kEditCases[] = {
 INSTANTIATE_TEST_SUITE_P(Maze, EffectAreaEdits, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PageTest, UpDownsAndArrowKeysMoveTheEdges) {
+    TestFilter filter("maze");
+    putArea(filter, {5, 5, 10, 10});
+    auto page = open(filter);
+    act(*page, Kind::Spin, 106, {}, 1);
+    EXPECT_EQ(text(*page, 112), "6");
+    EXPECT_EQ(filter.get("Left"), 6);
+    act(*page, Kind::Spin, 108, {}, -1);
+    EXPECT_EQ(text(*page, 104), "9");
+    EXPECT_EQ(filter.get("Right"), 9);
+    // An arrow key typed into the Top edit moves its up-down.
+    act(*page, Kind::Type, 103, "5");
+    act(*page, Kind::Key, 0, "Up");
+    EXPECT_EQ(text(*page, 103), "6");
+    EXPECT_EQ(filter.get("Top"), 6);
+}
+
 TEST_F(PageTest, ActivationFitsAStoredAreaToTheUnconnectedFrame) {
     storeSettings("maze", {{"EffectAreaEnabled", 1}, {"Left", 2000}, {"Right", 2100}});
     TestFilter filter("maze");
