@@ -24,10 +24,10 @@ class SerialExecutor final : public SliceExecutor {
 // How long a thread spins on a word before it sleeps on it: long enough to span
 // the gap between the slice runs of one frame and between frames that follow each
 // other closely, short enough that idle workers give their cores back at once.
-constexpr std::chrono::microseconds kSpin{50};
+constexpr std::chrono::microseconds kSpin{20};
 // The caller spins longer: the frame waits for it, and a sleeping caller may be
 // woken late on a busy machine.
-constexpr std::chrono::microseconds kCallerSpin{1000};
+constexpr std::chrono::microseconds kCallerSpin{200};
 // Sleeping workers each wake this many more.
 constexpr int kWakeFanOut = 2;
 
@@ -131,6 +131,7 @@ class ThreadPool final : public SliceExecutor {
     void take(int32_t self, int32_t parts) {
         const uint64_t sequence =
             (run_.load(std::memory_order_relaxed) >> kPartsBits) & kSequenceMask;
+        uint32_t done = 0;
         for (int32_t k = 0; k < parts; ++k) {
             Cursor& c = cursors_[static_cast<size_t>((self + k) % parts)];
             uint64_t state = c.state.load(std::memory_order_acquire);
@@ -147,12 +148,14 @@ class ThreadPool final : public SliceExecutor {
                 (*body_.load(std::memory_order_relaxed))(
                     static_cast<int32_t>(count * chunk / chunks),
                     static_cast<int32_t>(count * (chunk + 1) / chunks));
-                if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-                    callerSleeping_.load(std::memory_order_seq_cst) != 0)
-                    wake(remaining_, 1);
+                ++done;
                 state = c.state.load(std::memory_order_acquire);
             }
         }
+        // One update of the shared count per participant, not one per chunk.
+        if (done != 0 && remaining_.fetch_sub(done, std::memory_order_acq_rel) == done &&
+            callerSleeping_.load(std::memory_order_seq_cst) != 0)
+            wake(remaining_, 1);
     }
 
     void work(int32_t index) {
