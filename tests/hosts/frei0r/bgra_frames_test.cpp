@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "tests/support/test_frames.h"
 
 namespace zk::frei0r {
@@ -31,13 +34,30 @@ struct Size {
 
 std::vector<Size> sizes() {
     std::vector<Size> all;
-    for (int32_t w = 1; w <= 70; ++w) all.push_back({w, 1 + w % 5});
+    for (int32_t w = 1; w <= 100; ++w) all.push_back({w, 1 + w % 5});
     all.push_back({720, 9});
     all.push_back({321, 241});
     return all;
 }
 
-TEST(BgraFramesTest, PackMatchesThePlainLoopAndTellsWhetherEveryPixelIsOpaque) {
+// Every instruction-set level this machine has, one after the other.
+class BgraFramesTest : public testing::TestWithParam<CpuLevel> {
+  protected:
+    void SetUp() override {
+        if ((detectedCpuFeatures() & GetParam().features) != GetParam().features)
+            GTEST_SKIP() << "this machine has no " << GetParam().name;
+    }
+    ScopedCpuMask mask_{GetParam().features};
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, BgraFramesTest, testing::ValuesIn(cpuLevels()),
+                         [](const auto& info) {
+                             std::string name(info.param.name);
+                             name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+                             return name;
+                         });
+
+TEST_P(BgraFramesTest, PackMatchesThePlainLoopAndTellsWhetherEveryPixelIsOpaque) {
     for (const Size s : sizes())
         for (const bool opaque : {true, false}) {
             SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " opaque " << opaque);
@@ -61,7 +81,7 @@ TEST(BgraFramesTest, PackMatchesThePlainLoopAndTellsWhetherEveryPixelIsOpaque) {
         }
 }
 
-TEST(BgraFramesTest, UnpackMatchesThePlainLoopAndRestoresThePackedFrame) {
+TEST_P(BgraFramesTest, UnpackMatchesThePlainLoopAndRestoresThePackedFrame) {
     for (const Size s : sizes())
         for (const bool opaque : {true, false}) {
             SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " opaque " << opaque);
