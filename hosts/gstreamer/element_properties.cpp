@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <list>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,8 @@ constexpr GParamFlags kSettingFlags = static_cast<GParamFlags>(
 GType enumType(const SettingDef& setting) {
     static std::mutex mutex;
     static std::map<std::string, GType, std::less<>> types;
+    // GLib keeps the value tables of registered types for the process.
+    static std::list<std::vector<GEnumValue>> tables;
     std::lock_guard lock(mutex);
     if (auto it = types.find(setting.enumName); it != types.end()) return it->second;
 
@@ -40,8 +43,7 @@ GType enumType(const SettingDef& setting) {
         upper = false;
     }
     const std::vector<int32_t> choices = plugin::choicesOf(setting);
-    // Names and values outlive the type: they are kept for the process.
-    auto* values = new std::vector<GEnumValue>;
+    std::vector<GEnumValue>* values = &tables.emplace_back();
     for (const com::TypeDesc& t : moduleTypeLibrary()->types) {
         if (t.kind != TKIND_ENUM || t.name != setting.enumName) continue;
         for (const com::EnumValue& v : t.values) {
