@@ -55,12 +55,15 @@ std::vector<Picture> zkefxRender(const TempDir& dir, const std::vector<Picture>&
     return readFrames(dir, "zkout", frames.size());
 }
 
-std::vector<std::string> pluginLoaderEnvironment() {
+std::vector<std::string> pluginLoaderEnvironment(bool reportRaces) {
     std::vector<std::string> env;
 #ifdef ZK_SANITIZER_RUNTIME
     env.push_back(std::string("LD_PRELOAD=") + ZK_SANITIZER_RUNTIME);
     // The outside program's own allocations are not this project's to check.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    if (!reportRaces) env.push_back("TSAN_OPTIONS=report_bugs=0");
+#else
+    (void)reportRaces;
 #endif
     return env;
 }

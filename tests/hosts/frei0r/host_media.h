@@ -36,8 +36,12 @@ std::vector<Picture> zkefxRender(const TempDir& dir, const std::vector<Picture>&
                                  const std::vector<std::string>& args);
 
 // NAME=VALUE entries for an outside program that loads a plugin of this build:
-// in a sanitizer build, the sanitizer's runtime must be loaded first.
-std::vector<std::string> pluginLoaderEnvironment();
+// in a sanitizer build, the sanitizer's runtime must be loaded first. With
+// `reportRaces` false the thread sanitizer keeps its reports to itself: in a
+// program whose libraries are not instrumented (GLib, GStreamer) it cannot see
+// their synchronisation, so its reports there say nothing about this project
+// (the in-process tests check the plugins' threads).
+std::vector<std::string> pluginLoaderEnvironment(bool reportRaces = true);
 
 // Random pictures, one seed each.
 std::vector<Picture> randomFrames(int width, int height, size_t count, uint32_t seed);

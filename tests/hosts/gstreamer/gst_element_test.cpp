@@ -383,7 +383,7 @@ TEST(GstElementTest, GstLaunchRunsTheElementFromTheBuildTree) {
     if (std::string(GST_LAUNCH_PROGRAM).empty())
         GTEST_SKIP() << "gst-launch-1.0 was not found when the build was configured";
     const TempDir dir;
-    std::vector<std::string> env = pluginLoaderEnvironment();
+    std::vector<std::string> env = pluginLoaderEnvironment(false);
     env.push_back(std::string("GST_PLUGIN_PATH=") + ZKEFX_GST_PLUGIN_DIR);
     env.push_back("GST_REGISTRY=" + dir.path("registry.bin"));
     env.push_back(std::string("GST_PLUGIN_SYSTEM_PATH_1_0=") + GST_SYSTEM_PLUGIN_DIR);
