@@ -79,6 +79,8 @@ class ThreadPool final : public SliceExecutor {
         for (std::thread& t : workers_) t.join();
     }
     int threadCount() const override { return threads_; }
+    // What the run word can count.
+    static constexpr int kMaxThreads = 511;
 
     void run(int32_t count, SliceBody body) override {
         if (count <= 0) return;
@@ -114,7 +116,8 @@ class ThreadPool final : public SliceExecutor {
     // The run word: a sequence number and the run's participant count, read in one
     // load. Each cursor holds the sequence of its run, its next chunk and its end,
     // so that a worker that wakes late, after its run is over, takes nothing.
-    static constexpr uint32_t kPartsBits = 9;  // up to 511 participants
+    static constexpr uint32_t kPartsBits = 9;  // up to kMaxThreads participants
+    static_assert(kMaxThreads < (1 << kPartsBits));
     static constexpr uint64_t kSequenceMask = (uint64_t{1} << (32 - kPartsBits)) - 1;
     struct alignas(64) Cursor {
         std::atomic<uint64_t> state{0};  // sequence << 32 | next chunk << 16 | end chunk
@@ -205,7 +208,8 @@ std::unique_ptr<SliceExecutor> makeThreadPoolExecutor(int threads) {
     if (threads <= 0) threads = hardwareThreads();
     // No more threads than the machine (or the process's CPU mask) runs at once:
     // a spinning thread would only take a core from another.
-    return std::make_unique<ThreadPool>(std::min(threads, hardwareThreads()));
+    return std::make_unique<ThreadPool>(
+        std::min({threads, hardwareThreads(), ThreadPool::kMaxThreads}));
 }
 
 }  // namespace zk
