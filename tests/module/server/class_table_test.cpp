@@ -114,4 +114,21 @@ TEST(ModuleClassTable, FilterEntriesMakeTheirFilterWithPagesListingTheNextTwoEnt
     EXPECT_EQ(counts.objects.load(), 0);
 }
 
+TEST(ModuleClassTable, PageEntriesMakePropertyPages) {
+    zk::test::TempHives hives;
+    zk::com::ModuleCounts counts;
+    const auto table = moduleTemplates();
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i % 3 == 0) continue;
+        SCOPED_TRACE(name(table[i]));
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(zk::com::GetClassObjectFromTable(table, counts, *table[i].m_ClsID,
+                                                   IID_IClassFactory, factory.putVoid()),
+                  S_OK);
+        ComPtr<IUnknown> page;
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.putVoid()), S_OK);
+    }
+    EXPECT_EQ(counts.objects.load(), 0);
+}
+
 }  // namespace

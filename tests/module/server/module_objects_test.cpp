@@ -8,6 +8,8 @@
 #include "filters/automation/interfaces.h"
 #include "module/class_table.h"
 #include "platform/com/class_registry.h"
+#include "platform/com/property_pages.h"
+#include "platform/com/task_memory.h"
 #include "platform/dshow/interfaces.h"
 #include "tests/module/server/module_fixture.h"
 
@@ -49,6 +51,18 @@ TEST_F(ModuleObjects, RegisteredFiltersComeFromTheModuleAndUnregisteredClassesDo
         com::Bstr text;
         ASSERT_EQ(name->GetDisplayName(text.put()), S_OK);
         EXPECT_EQ(text.utf8(), f.descriptor.displayName);
+        // The pages the filter lists come from the module too.
+        ComPtr<ISpecifyPropertyPages> pages;
+        ASSERT_EQ(filter.queryInto(IID_ISpecifyPropertyPages, pages), S_OK);
+        CAUUID list{};
+        ASSERT_EQ(pages->GetPages(&list), S_OK);
+        for (ULONG i = 0; i < list.cElems; ++i) {
+            ComPtr<IUnknown> page;
+            EXPECT_EQ(CoCreateInstance(list.pElems[i], nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IPropertyPage, page.putVoid()),
+                      S_OK);
+        }
+        CoTaskMemFree(list.pElems);
     }
     ComPtr<IUnknown> none;
     EXPECT_EQ(CoCreateInstance(res::LIBID_ZKEMiscellaneousFXLib, nullptr, CLSCTX_INPROC_SERVER,
