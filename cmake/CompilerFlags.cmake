@@ -15,6 +15,15 @@ if(ZKEFX_SANITIZE STREQUAL "address")
 elseif(ZKEFX_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+elseif(ZKEFX_SANITIZE STREQUAL "fuzzer")
+  # Everything is instrumented for libFuzzer's coverage; only the fuzz targets
+  # link its driver (fuzz/CMakeLists.txt).
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZKEFX_SANITIZE=fuzzer needs clang (the fuzz preset sets it)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 elseif(NOT ZKEFX_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "ZKEFX_SANITIZE must be empty, address or thread")
+  message(FATAL_ERROR "ZKEFX_SANITIZE must be empty, address, thread or fuzzer")
 endif()
