@@ -1,16 +1,23 @@
 #pragma once
-// The preview's render loop on a thread of its own: frames from the source
-// (started again at its end, so that the clip loops), through the chain, both
-// halves encoded as JPEG and handed to the feed, at the source's frame rate or
-// as fast as the chain renders when that is slower. A frame late for its time
-// is not made up for: the loop never runs ahead to catch up.
+// The preview's render loop: frames from the source (started again at its
+// end, so that the clip loops), through the chain, both halves encoded as JPEG
+// and handed to the feed, at the source's frame rate or as fast as the chain
+// renders when that is slower. A frame late for its time is not made up for:
+// the loop never runs ahead to catch up.
+//
+// Two threads share the work: the reader decodes (or draws) the next frame and
+// encodes it as the input picture while the renderer runs the current one
+// through the chain and encodes the output. The reader waits while a frame is
+// ready and not yet taken, so at most one frame is ever waiting.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/frame.h"
 #include "hosts/cli/frame_source.h"
@@ -34,14 +41,22 @@ class PreviewLoop {
     std::string failure() const;
 
   private:
-    void run();
+    struct SourceFrame;
+    void read();
+    void render();
+    void fail(const std::exception& e);
 
     OpenSource open_;
     Process process_;
     FrameFeed& feed_;
     std::atomic<bool> stopping_{false};
-    std::thread thread_;
-    mutable std::mutex failureMutex_;
+    std::thread reader_, renderer_;
+
+    // The hand-over from the reader to the renderer: one frame at most.
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::shared_ptr<const SourceFrame> ready_;
+    std::vector<std::shared_ptr<SourceFrame>> spare_;  // buffers the renderer is done with
     std::string failure_;
 };
 
