@@ -97,6 +97,8 @@ ApiReply Studio::post(std::string_view name, const std::string& body) {
         return error(404, "no such request");
     } catch (const ActionError& e) {
         return error(400, e.what());
+    } catch (const Json::exception& e) {
+        return error(400, std::string("a value of the wrong type: ") + e.what());
     } catch (const std::exception& e) {
         return error(500, e.what());
     }

@@ -138,20 +138,6 @@ async function frameAfter(studio, sequence) {
   return { bytes: Buffer.from(await response.arrayBuffer()), sequence: Number(response.headers.get("x-frame-sequence")) };
 }
 
-async function answerOf(page, filter, action) {
-  // The studio's own answer to an action: the filter's values and the first
-  // frame that shows them.
-  return page.evaluate(async ([filter, action]) => {
-    const token = new URLSearchParams(location.search).get("token");
-    const response = await fetch(`api/action?token=${token}`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ filter, ...action }),
-    });
-    return response.json();
-  }, [filter, action]);
-}
-
 // Texts of the dialog shown that run into another control: each text's own
 // extent (not its box) against the boxes of the controls beside it.
 async function textsRunningIntoOthers(page) {
@@ -464,6 +450,21 @@ describe("requests the studio refuses", () => {
     });
     assert.equal(status, 403);
     assert.equal((await fetch(`${studio.origin}/api/state?token=${studio.token}`)).status, 200);
+  });
+
+  test("actions the page cannot take are answered 400 and change nothing", async () => {
+    const post = (body) => fetch(`${studio.origin}/api/action?token=${studio.token}`, {
+      method: "POST", headers: { "Content-Type": "application/json" }, body });
+    const before = (await state(studio)).filters[0].filter;
+    for (const body of ["not json", "{}", '{"filter": 5, "action": "click", "id": 110}',
+      '{"filter": 0, "action": "click", "id": 99999}', '{"filter": 0, "action": "tab", "page": "x"}',
+      '{"filter": 0, "action": "slide", "id": 183, "pos": "far"}', '{"filter": 0, "action": "fly"}',
+      '{"filter": 0, "action": "choose-color", "id": 110, "color": "red"}']) {
+      const response = await post(body);
+      assert.equal(response.status, 400, body);
+      assert.ok((await response.json()).error, body);
+    }
+    assert.deepEqual((await state(studio)).filters[0].filter, before);
   });
 
   test("a page of another origin cannot read the studio", async () => {
