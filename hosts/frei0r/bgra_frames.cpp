@@ -159,114 +159,6 @@ __attribute__((target("ssse3"))) void unpackToBgraSsse3(ConstFrameView bgr, cons
     }
 }
 
-// 32 pixels per step: four 32-byte vectors of BGRA against three of BGR. A step
-// stores 8 bytes beyond its own 96 (they belong to the next pixels, written
-// afterwards), so the steps stop at least 3 pixels before the end of a line.
-constexpr int32_t kWideBlock = 32;
-
-int32_t wideBlocks(int32_t width) {
-    return width >= kWideBlock + 3 ? (width - 3) / kWideBlock * kWideBlock : 0;
-}
-
-__attribute__((target("avx2"))) bool packBgraAvx2(const uint8_t* bgra, FrameView bgr) {
-    const __m256i colours =
-        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                         8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    // Lane 1's twelve bytes next to lane 0's: 24 bytes at the bottom.
-    const __m256i joined = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-    const int32_t w = bgr.width;
-    const int32_t wide = wideBlocks(w);
-    const int32_t blocks = w / kBlock * kBlock;
-    __m256i all = _mm256_set1_epi8(-1);
-    __m128i allNarrow = _mm_set1_epi8(-1);
-    uint8_t allTail = 0xFF;
-    for (int32_t t = 0; t < bgr.height; ++t) {
-        const uint8_t* src = bgra + pitchOf(w) * t;
-        uint8_t* dst = bgr.row(bgr.height - 1 - t);
-        int32_t x = 0;
-        for (; x < wide; x += kWideBlock) {
-            const uint8_t* s = src + 4 * x;
-            uint8_t* d = dst + 3 * x;
-            for (int k = 0; k < 4; ++k) {
-                const __m256i v = _mm256_loadu_si256((const __m256i*)(s + 32 * k));
-                all = _mm256_and_si256(all, v);
-                const __m256i c =
-                    _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, colours), joined);
-                _mm256_storeu_si256((__m256i*)(d + 24 * k), c);
-            }
-        }
-        for (; x + kBlock <= blocks; x += kBlock) {
-            const uint8_t* s = src + 4 * x;
-            const __m128i c16 = _mm256_castsi256_si128(colours);
-            const __m128i v0 = _mm_loadu_si128((const __m128i*)(s + 0));
-            const __m128i v1 = _mm_loadu_si128((const __m128i*)(s + 16));
-            const __m128i v2 = _mm_loadu_si128((const __m128i*)(s + 32));
-            const __m128i v3 = _mm_loadu_si128((const __m128i*)(s + 48));
-            const __m128i c0 = _mm_shuffle_epi8(v0, c16);
-            const __m128i c1 = _mm_shuffle_epi8(v1, c16);
-            const __m128i c2 = _mm_shuffle_epi8(v2, c16);
-            const __m128i c3 = _mm_shuffle_epi8(v3, c16);
-            uint8_t* d = dst + 3 * x;
-            _mm_storeu_si128((__m128i*)(d + 0), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
-            _mm_storeu_si128((__m128i*)(d + 16),
-                             _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
-            _mm_storeu_si128((__m128i*)(d + 32),
-                             _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
-            allNarrow = _mm_and_si128(allNarrow,
-                                      _mm_and_si128(_mm_and_si128(v0, v1), _mm_and_si128(v2, v3)));
-        }
-        allTail &= packLine(src, dst, x, w);
-    }
-    const __m128i both = _mm_and_si128(
-        allNarrow, _mm_and_si128(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1)));
-    const int alphaLanes = 0x8888;  // byte 3 of every pixel
-    const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(both, _mm_set1_epi8(-1)));
-    return allTail == 0xFF && (opaque & alphaLanes) == alphaLanes;
-}
-
-template <bool Plane>
-__attribute__((target("avx2"), always_inline)) inline void unpackWideAvx2(const uint8_t* src,
-                                                                          const uint8_t* a,
-                                                                          uint8_t* dst,
-                                                                          int32_t wide) {
-    const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
-                                           1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    // Bytes 12 .. 23 of the 24 to lane 1.
-    const __m256i split = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    for (int32_t x = 0; x < wide; x += kWideBlock) {
-        const uint8_t* s = src + 3 * x;
-        uint8_t* d = dst + 4 * x;
-        for (int k = 0; k < 4; ++k) {
-            const __m256i v = _mm256_loadu_si256((const __m256i*)(s + 24 * k));
-            __m256i p = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, split), widen);
-            if constexpr (Plane) {
-                const __m128i eight = _mm_loadl_epi64((const __m128i*)(a + x + 8 * k));
-                p = _mm256_or_si256(p, _mm256_slli_epi32(_mm256_cvtepu8_epi32(eight), 24));
-            } else {
-                p = _mm256_or_si256(p, opaque);
-            }
-            _mm256_storeu_si256((__m256i*)(d + 32 * k), p);
-        }
-    }
-}
-
-__attribute__((target("avx2"))) void unpackToBgraAvx2(ConstFrameView bgr, const uint8_t* alpha,
-                                                      uint8_t* bgra) {
-    const int32_t w = bgr.width;
-    const int32_t wide = wideBlocks(w);
-    for (int32_t t = bgr.height - 1; t >= 0; --t) {
-        const uint8_t* src = bgr.row(bgr.height - 1 - t);
-        const uint8_t* a = alpha ? alpha + static_cast<size_t>(w) * t : nullptr;
-        uint8_t* dst = bgra + pitchOf(w) * t;
-        unpackLine(src, a, dst, wide, w);
-        if (a)
-            unpackWideAvx2<true>(src, a, dst, wide);
-        else
-            unpackWideAvx2<false>(src, a, dst, wide);
-    }
-}
-
 #endif
 
 }  // namespace
@@ -290,9 +182,11 @@ void unpackToBgraPlain(ConstFrameView bgr, const uint8_t* alpha, uint8_t* bgra) 
                    bgra + pitchOf(bgr.width) * t, 0, bgr.width);
 }
 
+// The SSSE3 kernels run from the SSE4.1 level of the CPU-feature mask on (which
+// includes SSSE3). Wider vectors measured no faster: the passes are bound by
+// memory traffic.
 bool packBgra(const uint8_t* bgra, FrameView bgr) {
 #ifdef ZK_BGRA_SSSE3
-    if (cpuFeatures() & kCpuAvx2) return packBgraAvx2(bgra, bgr);
     if (cpuFeatures() & kCpuSse41) return packBgraSsse3(bgra, bgr);
 #endif
     return packBgraPlain(bgra, bgr);
@@ -307,7 +201,6 @@ void copyAlpha(const uint8_t* bgra, int32_t width, int32_t height, uint8_t* alph
 
 void unpackToBgra(ConstFrameView bgr, const uint8_t* alpha, uint8_t* bgra) {
 #ifdef ZK_BGRA_SSSE3
-    if (cpuFeatures() & kCpuAvx2) return unpackToBgraAvx2(bgr, alpha, bgra);
     if (cpuFeatures() & kCpuSse41) return unpackToBgraSsse3(bgr, alpha, bgra);
 #endif
     unpackToBgraPlain(bgr, alpha, bgra);
