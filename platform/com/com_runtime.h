@@ -15,6 +15,12 @@
 // it is not a loadable module; CO_E_ERRORINDLL when it lacks DllGetClassObject;
 // CLASS_E_CLASSNOTAVAILABLE (from the module) for a class the module does not
 // hold. lastModuleError() tells what the system said about the last load failure.
+//
+// Making an object through a module and unloading modules exclude each other.
+// As on the platform, a module whose last object is being destroyed on one
+// thread while another thread calls CoFreeUnusedLibraries may be unloaded
+// before that destructor has returned; hosts call it only when no object of
+// the module can be going away.
 
 #include <string>
 #include <string_view>
