@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "core/effect.h"
 #include "effects/aging/aging_kernels.h"
 #include "effects/aging/aging_settings.h"
-#include "core/effect.h"
 
 namespace zk {
 

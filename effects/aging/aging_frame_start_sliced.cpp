@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "effects/aging/aging_kernels.h"
 #include "core/row_copy.h"
+#include "effects/aging/aging_kernels.h"
 
 namespace zk {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "core/effect.h"
 #include "effects/glasstile/glasstile_kernels.h"
 #include "effects/glasstile/glasstile_settings.h"
-#include "core/effect.h"
 
 namespace zk {
 

@@ -1,6 +1,5 @@
 #include "filters/automation/filter_description.h"
 
-
 namespace zk {
 namespace {
 
