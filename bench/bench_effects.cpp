@@ -126,7 +126,7 @@ void effectFrame(benchmark::State& state, EffectCase c) {
     const zk::FilterDescriptor& d = c.entry->descriptor;
     if (c.heavy)
         for (const HeavySetting& s : kHeavySettings)
-            if (s.effect == d.cliName) effect->put(d.findProperty(s.property), s.value);
+            if (s.effect == d.hostName) effect->put(d.findProperty(s.property), s.value);
     if (c.area) {
         effect->put(d.findProperty("EffectAreaEnabled"), 1);
         effect->put(d.findProperty("Right"), c.size.width * 3 / 4);
@@ -174,7 +174,7 @@ const bool registered = [] {
                     for (const Size size : kSizes)
                         for (const int threads : {1, all}) {
                             const std::string name =
-                                std::string(entry.descriptor.cliName) + "/" +
+                                std::string(entry.descriptor.hostName) + "/" +
                                 std::string(variants[v].name) + (area ? "/area" : "/whole") +
                                 (heavy ? "/heavy/" : "/default/") + sizeName(size) +
                                 "/threads:" + std::to_string(threads);

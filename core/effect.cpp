@@ -93,7 +93,7 @@ void Effect::put(int field, int32_t value) {
         case PutRule::OneOf:
             if (isAllowed()) store(field, value);
             break;
-        case PutRule::ColorType:
+        case PutRule::OneOfOrFallback:
             if (isAllowed()) {
                 store(field, value);
             } else {

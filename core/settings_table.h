@@ -2,7 +2,10 @@
 // A filter's settings written once as data. Every store, the automation
 // dispatch, the pages and the hosts' options read the same table.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -27,9 +30,10 @@ enum class PutRule : uint8_t {
     OffsetX,     // clamped to 1 - W .. W - 1 (frame width)
     OffsetY,     // clamped to 1 - H .. H - 1 (frame height)
     UpToHeight,  // clamped to lo .. H (frame height)
-    OneOf,       // one of `allowed`; any other value leaves the setting unchanged
-    ColorType,   // one of `allowed`; any other value stores `fallback` and sets
-                 // the setting `linkedField` to `linkedValue`
+    // (The effect-area edges and these three depend on the frame; see hostRange().)
+    OneOf,            // one of `allowed`; any other value leaves the setting unchanged
+    OneOfOrFallback,  // one of `allowed`; any other value stores `fallback` and sets
+                      // the setting `linkedField` to `linkedValue`
 };
 
 // What a registry load does after reading the value.
@@ -39,8 +43,17 @@ enum class LoadRule : uint8_t {
     OneOf,    // a value not in `allowed` becomes the default
 };
 
+// The largest frame side hosts declare ranges for before any frame is known.
+inline constexpr int32_t kHostFrameLimit = 16384;
+
+// The values a host may offer for a setting, inclusive.
+struct PutRange {
+    int32_t lo;
+    int32_t hi;
+};
+
 struct SettingDef {
-    std::string_view property;  // automation property name
+    std::string_view property;  // automation property name, the name every host uses
     int32_t dispid;
     SettingType type;
     std::string_view enumName;  // type-library enumeration for SettingType::Enum
@@ -48,9 +61,9 @@ struct SettingDef {
     PutRule put;
     int32_t lo = 0;  // Range and UpToHeight bounds
     int32_t hi = 0;
-    std::span<const int32_t> allowed = {};  // OneOf and ColorType
-    int32_t fallback = 0;                   // ColorType: stored for values not allowed
-    int linkedField = -1;                   // ColorType: field reset with the fallback
+    std::span<const int32_t> allowed = {};  // OneOf and OneOfOrFallback
+    int32_t fallback = 0;                   // OneOfOrFallback: stored for values not allowed
+    int linkedField = -1;                   // OneOfOrFallback: field reset with the fallback
     int32_t linkedValue = 0;
     std::string_view registryName;
     LoadRule load = LoadRule::None;
@@ -61,10 +74,23 @@ struct SettingDef {
     int iniSlot = 0;
     int memorySlot = 0;
     int streamSlot = 0;
+    // What the setting does, for people: `zkefx info`, GStreamer property blurbs,
+    // frei0r parameter explanations. (The type library's help string stays
+    // "property <name>".)
+    std::string_view description;
+
+    // The range a host declares for the setting before any frame is known
+    // (GObject properties, frei0r parameters): the put range itself where it is
+    // fixed; for ranges that follow the frame (the effect-area edges, OffsetX,
+    // OffsetY, UpToHeight) the range for frames up to kHostFrameLimit on a side.
+    // Every put still clamps against the real frame, so a value inside this
+    // range may be stored smaller; values outside the put's range are never
+    // offered. Booleans are 0 .. 1; enumerations span their allowed values.
+    constexpr PutRange hostRange() const;
 };
 
 struct FilterDescriptor {
-    std::string_view cliName;              // lower-case name used by the hosts: "maze"
+    std::string_view hostName;             // lower-case name used by the hosts: "maze"
     std::string_view effectName;           // "Maze", "Glass Tile"
     std::string_view displayName;          // "NELM Video EFX Maze Filter": FilterName, INI section
     std::string_view interfaceName;        // "IZKEMaze"
@@ -79,6 +105,36 @@ struct FilterDescriptor {
     int findProperty(std::string_view property) const;
     int findDispid(int32_t dispid) const;
 };
+
+constexpr PutRange SettingDef::hostRange() const {
+    switch (put) {
+        case PutRule::Bool:
+            return {0, 1};
+        case PutRule::Any:
+            return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+        case PutRule::Range:
+            return {lo, hi};
+        case PutRule::EdgeLeft:
+        case PutRule::EdgeTop:
+        case PutRule::EdgeRight:
+        case PutRule::EdgeBottom:
+            return {0, kHostFrameLimit};
+        case PutRule::OffsetX:
+        case PutRule::OffsetY:
+            return {1 - kHostFrameLimit, kHostFrameLimit - 1};
+        case PutRule::UpToHeight:
+            return {lo, kHostFrameLimit};
+        case PutRule::OneOf:
+        case PutRule::OneOfOrFallback: {
+            PutRange r{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+            for (int32_t v : allowed) r = {v < r.lo ? v : r.lo, v > r.hi ? v : r.hi};
+            if (put == PutRule::OneOfOrFallback)
+                r = {fallback < r.lo ? fallback : r.lo, fallback > r.hi ? fallback : r.hi};
+            return r;
+        }
+    }
+    return {0, 0};
+}
 
 // The registry key path under the per-user root shared by all filters.
 inline constexpr std::string_view kFiltersRegistryPath =
@@ -134,6 +190,10 @@ constexpr SettingDef edgeSetting(std::string_view property, int32_t dispid, PutR
     SettingDef d = intSetting(property, dispid, base, edge, property, property);
     d.load = LoadRule::AtLeast;
     d.loadMin = base;
+    d.description = edge == PutRule::EdgeLeft    ? "Left value of the effect rectangle."
+                    : edge == PutRule::EdgeTop   ? "Top value of the effect rectangle."
+                    : edge == PutRule::EdgeRight ? "Right value of the effect rectangle."
+                                                 : "Bottom value of the effect rectangle.";
     return d;
 }
 
@@ -148,6 +208,27 @@ constexpr SettingDef at(SettingDef d, int registrySlot, int iniSlot, int memoryS
 }
 constexpr SettingDef at(SettingDef d, int slot) {
     return at(d, slot, slot, slot, slot);
+}
+
+// The description of a setting, by property name.
+struct SettingText {
+    std::string_view property;
+    std::string_view description;
+};
+
+// `rows` with their descriptions from `texts` (rows that have one already keep
+// it). A row left without a description does not compile.
+template <size_t N, size_t M>
+constexpr std::array<SettingDef, N> described(const SettingDef (&rows)[N],
+                                              const SettingText (&texts)[M]) {
+    std::array<SettingDef, N> out{};
+    for (size_t i = 0; i < N; ++i) {
+        out[i] = rows[i];
+        for (const SettingText& t : texts)
+            if (t.property == rows[i].property) out[i].description = t.description;
+        if (out[i].description.empty()) throw "a setting without a description";
+    }
+    return out;
 }
 
 }  // namespace zk

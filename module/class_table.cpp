@@ -52,7 +52,7 @@ std::span<const FilterClass> filterTable() {
 
 const FilterClass* findFilter(std::string_view hostName) {
     for (const FilterClass& f : filterTable())
-        if (f.descriptor.cliName == hostName) return &f;
+        if (f.descriptor.hostName == hostName) return &f;
     return nullptr;
 }
 

@@ -22,8 +22,8 @@ constexpr SettingDef movieColorsSetting() {
 constexpr SettingDef colorTypeSetting(std::string_view property, int32_t dispid,
                                       std::string_view registryName, std::string_view iniKey,
                                       int colorField, int32_t builtInColor) {
-    SettingDef d =
-        intSetting(property, dispid, kNoiseOriginal, PutRule::ColorType, registryName, iniKey);
+    SettingDef d = intSetting(property, dispid, kNoiseOriginal, PutRule::OneOfOrFallback,
+                              registryName, iniKey);
     d.type = SettingType::Enum;
     d.enumName = "NOISE_COLORS";
     d.allowed = kKeptColorTypes;
@@ -42,7 +42,7 @@ constexpr SettingDef scratchHeightSetting() {
 
 // Rows in field order; `at(def, registry, ini, memory, stream)` places each in the
 // stores. Only the INI order differs from the field order.
-constexpr SettingDef kAgingSettings[] = {
+constexpr SettingDef kAgingRows[] = {
     at(boolSetting("Enabled", 1, 1, "Aging Enabled", "AgingEnabled"), 0, 0, 0, 0),
     at(boolSetting("EffectAreaEnabled", 23, 0, "Effect Area Enabled", "CroppingEnabled"), 1, 1, 1,
        1),
@@ -81,8 +81,37 @@ constexpr SettingDef kAgingSettings[] = {
        24, 24, 24, 24),
 };
 
+// What each setting does (the edges describe themselves).
+constexpr SettingText kAgingTexts[] = {
+    {"Enabled", "Enable aging effect."},
+    {"EffectAreaEnabled", "Enable area effect: the effect only inside the effect rectangle."},
+    {"EnableMovieColors", "Apply old-style movie colors (Colored or B&W)."},
+    {"EnableScratches", "Add scratches to the movie."},
+    {"EnablePits", "Add pits to the movie."},
+    {"EnableDust", "Add dust to the movie."},
+    {"RandomDust", "Add dust randomly: with random density to randomly chosen frames."},
+    {"RandomDustDensity", "Random dust density instead of DustDensity."},
+    {"AlwaysAddDust", "Apply the dust effect to all frames."},
+    {"RandomPits", "Add pits randomly: with random density to randomly chosen frames."},
+    {"RandomPitsDensity", "Random pits density instead of PitsDensity."},
+    {"AlwaysAddPits", "Apply the pits effect to all frames."},
+    {"MovieColors",
+     "Where the movie colors apply: the entire pixel, the first, second or third channel, or the "
+     "luminance."},
+    {"MaximumScratches", "Maximum number of scratches to add per frame."},
+    {"ScratchHeight", "Maximum height of scratch, in pixels (at most the frame height)."},
+    {"DustDensity", "Controls the dust density."},
+    {"PitsDensity", "Controls the pits density."},
+    {"DustColor", "Custom color for the dust (0x00RRGGBB), used when DustColorType is custom."},
+    {"PitsColor", "Custom color for the pits (0x00RRGGBB), used when PitsColorType is custom."},
+    {"DustColorType", "Color of the dust: random, original or custom (DustColor)."},
+    {"PitsColorType", "Color of the pits: random, original or custom (PitsColor)."},
+};
+
+constexpr auto kAgingSettings = described(kAgingRows, kAgingTexts);
+
 constexpr FilterDescriptor kAgingDescriptor{
-    .cliName = "aging",
+    .hostName = "aging",
     .effectName = "Aging",
     .displayName = "NELM Video EFX Aging Filter",
     .interfaceName = "IZKEAging",

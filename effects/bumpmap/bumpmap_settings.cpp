@@ -3,7 +3,7 @@
 namespace zk {
 namespace {
 
-constexpr SettingDef kBumpMapSettings[] = {
+constexpr SettingDef kBumpMapRows[] = {
     at(boolSetting("Enabled", 1, 1, "BumpMap Enabled", "BumpMapEnabled"), 0),
     at(boolSetting("EffectAreaEnabled", 6, 0, "Effect Area Enabled", "CroppingEnabled"), 1),
     at(boolSetting("UseBuffer", 13, 0, "Use Buffer", "UseBuffer"), 2),
@@ -20,8 +20,25 @@ constexpr SettingDef kBumpMapSettings[] = {
     at(rangeSetting("Ambient", 12, 0, 0, 255, "Ambient", "Ambient"), 13),
 };
 
+// What each setting does (the edges describe themselves).
+constexpr SettingText kBumpMapTexts[] = {
+    {"Enabled", "Enable Bump mapping."},
+    {"EffectAreaEnabled", "Enable area effect: the effect only inside the effect rectangle."},
+    {"UseBuffer",
+     "Take the relief from the map given by SetMapBuffer instead of the frame itself."},
+    {"Invert", "Inverts the effect of shadow and light."},
+    {"LightAngle", "Light angle in a horizontal plane, 0 to 360 degrees."},
+    {"Elevation", "Light angle in a vertical plane, 0 to 90 degrees."},
+    {"Depth", "Controls the shadow: higher values give deeper shadows."},
+    {"XOffset", "Horizontal offset of the map, in pixels."},
+    {"YOffset", "Vertical offset of the map, in pixels."},
+    {"Ambient", "Controls the relative strength of the directional light source."},
+};
+
+constexpr auto kBumpMapSettings = described(kBumpMapRows, kBumpMapTexts);
+
 constexpr FilterDescriptor kBumpMapDescriptor{
-    .cliName = "bumpmap",
+    .hostName = "bumpmap",
     .effectName = "Bump Map",
     .displayName = "NELM Video EFX BumpMap Filter",
     .interfaceName = "IZKEBumpMap",

@@ -4,7 +4,7 @@ namespace zk {
 namespace {
 
 // Refraction is the refractive index times ten.
-constexpr SettingDef kLensSettings[] = {
+constexpr SettingDef kLensRows[] = {
     at(boolSetting("Enabled", 1, 1, "Lens Enabled", "LensEnabled"), 0),
     at(boolSetting("EffectAreaEnabled", 6, 0, "Effect Area Enabled", "CroppingEnabled"), 1),
     at(boolSetting("KeepOriginalSurroundings", 8, 1, "Keep Original Surroundings",
@@ -17,8 +17,19 @@ constexpr SettingDef kLensSettings[] = {
     at(rangeSetting("Refraction", 7, 20, 10, 160, "Refraction", "Refraction"), 7),
 };
 
+// What each setting does (the edges describe themselves).
+constexpr SettingText kLensTexts[] = {
+    {"Enabled", "Enable lens effect."},
+    {"EffectAreaEnabled", "Enable area effect: the effect only inside the effect rectangle."},
+    {"KeepOriginalSurroundings", "Keep the lens surroundings from the video."},
+    {"Refraction",
+     "Refraction controls the concavity of the lens: the refractive index is Refraction / 10."},
+};
+
+constexpr auto kLensSettings = described(kLensRows, kLensTexts);
+
 constexpr FilterDescriptor kLensDescriptor{
-    .cliName = "lens",
+    .hostName = "lens",
     .effectName = "Lens",
     .displayName = "NELM Video EFX Lens Filter",
     .interfaceName = "IZKELens",

@@ -3,7 +3,7 @@
 namespace zk {
 namespace {
 
-constexpr SettingDef kRainSettings[] = {
+constexpr SettingDef kRainRows[] = {
     at(boolSetting("Enabled", 1, 1, "Rain Enabled", "RainEnabled"), 0),
     at(boolSetting("EffectAreaEnabled", 6, 0, "Effect Area Enabled", "CroppingEnabled"), 1),
     // Switching it on resets the weather cycle (RainEffect::afterPut).
@@ -16,8 +16,19 @@ constexpr SettingDef kRainSettings[] = {
     at(rangeSetting("Density", 8, 8, 1, kRainMaxDensity, "Density", "Density"), 8),
 };
 
+// What each setting does (the edges describe themselves).
+constexpr SettingText kRainTexts[] = {
+    {"Enabled", "Enable rain effect."},
+    {"EffectAreaEnabled", "Enable area effect: the effect only inside the effect rectangle."},
+    {"RandomRain", "Random rain drops; off: Density drops per frame."},
+    {"WaveSpeed", "Controls waving speed: wave steps per frame."},
+    {"Density", "Increase/Decrease rain drops: drops per frame while RandomRain is off."},
+};
+
+constexpr auto kRainSettings = described(kRainRows, kRainTexts);
+
 constexpr FilterDescriptor kRainDescriptor{
-    .cliName = "rain",
+    .hostName = "rain",
     .effectName = "Rain",
     .displayName = "NELM Video EFX Rain Filter",
     .interfaceName = "IZKERain",

@@ -55,7 +55,7 @@ std::string valuesOf(const SettingDef& s, const com::TypeDesc* enumeration) {
             return range(std::to_string(s.lo), "H");
         case PutRule::OneOf:
             return "one of " + enumValues(enumeration, s.allowed) + "; others ignored";
-        case PutRule::ColorType:
+        case PutRule::OneOfOrFallback:
             return "one of " + enumValues(enumeration, s.allowed) + "; others give " +
                    std::to_string(s.fallback);
     }
@@ -90,7 +90,8 @@ HRESULT describeFilter(const FilterDescriptor& filter, FilterDescription& out,
         const SettingDef& s = filter.settings[field];
         const com::ParamDesc& value = *f.retval();
         out.properties.push_back({f.name, f.memid, typeName(value), s.defaultValue,
-                                  valuesOf(s, libDesc->find(value.userType)), f.helpString});
+                                  valuesOf(s, libDesc->find(value.userType)), f.helpString,
+                                  std::string(s.description)});
     }
     return S_OK;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A filter described for people: its names, its interface and every property
 // with DISPID, type, default and valid values, taken from the type library (names,
-// types, help) and the settings table (defaults, put rules).
+// types, help) and the settings table (defaults, put rules, descriptions).
 
 #include <string>
 #include <vector>
@@ -16,8 +16,9 @@ struct PropertyDescription {
     DISPID dispid = 0;
     std::string type;  // "VARIANT_BOOL", "I4" or the enumeration's name
     int32_t defaultValue = 0;
-    std::string values;  // what a put accepts, e.g. "0..64" or "one of COLOR_ALL=1, ..."
-    std::string help;
+    std::string values;       // what a put accepts, e.g. "0..64" or "one of COLOR_ALL=1, ..."
+    std::string help;         // the type library's help string
+    std::string description;  // what the setting does (the settings table's)
 };
 
 struct FilterDescription {

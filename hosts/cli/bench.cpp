@@ -115,7 +115,7 @@ void runBench(const BenchJob& job) {
     for (const FilterClass* entry : entries) {
         const double copyMs = medianFrameMs(job, *entry, frames, false);
         const double ms = medianFrameMs(job, *entry, frames, true);
-        printLine(job, entry->descriptor.cliName, threads, ms, copyMs);
+        printLine(job, entry->descriptor.hostName, threads, ms, copyMs);
     }
 }
 

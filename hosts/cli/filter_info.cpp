@@ -12,7 +12,7 @@ void printFilterInfo(const FilterClass& entry) {
     FilterDescription d;
     const HRESULT hr = describeFilter(entry.descriptor, d, entry.typeLibrary);
     if (FAILED(hr))
-        throw Failure("cannot describe " + std::string(entry.descriptor.cliName) + ": " +
+        throw Failure("cannot describe " + std::string(entry.descriptor.hostName) + ": " +
                       host::hresultHex(hr));
     std::printf("%s\n", d.displayName.c_str());
     std::printf("Interface:  %s %s\n", d.interfaceName.c_str(), d.interfaceId.c_str());
@@ -31,6 +31,9 @@ void printFilterInfo(const FilterClass& entry) {
         std::printf("%6d  %-20s %-14s %-11s %s\n", static_cast<int>(p.dispid), p.name.c_str(),
                     p.type.c_str(), value.c_str(), p.values.c_str());
     }
+    std::printf("\n");
+    for (const PropertyDescription& p : d.properties)
+        std::printf("%s: %s\n", p.name.c_str(), p.description.c_str());
     if (!d.methods.empty()) {
         std::printf("\nMethods:\n");
         for (const std::string& m : d.methods) std::printf("  %s\n", m.c_str());

@@ -35,7 +35,7 @@ constexpr int kMaxThreads = 256;
 std::string effectNames() {
     std::string names;
     for (const FilterClass& entry : filterTable())
-        names += (names.empty() ? "" : ", ") + std::string(entry.descriptor.cliName);
+        names += (names.empty() ? "" : ", ") + std::string(entry.descriptor.hostName);
     return names;
 }
 
@@ -83,7 +83,7 @@ void listEffects(bool withSettings) {
         {SettingType::Bool, "boolean"}, {SettingType::Int, "integer"}, {SettingType::Enum, "enum"}};
     for (const FilterClass& entry : filterTable()) {
         const FilterDescriptor& d = entry.descriptor;
-        std::printf("%-12s %s\n", std::string(d.cliName).c_str(),
+        std::printf("%-12s %s\n", std::string(d.hostName).c_str(),
                     std::string(d.displayName).c_str());
         if (!withSettings) continue;
         for (const SettingDef& s : d.settings) {

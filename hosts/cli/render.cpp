@@ -81,7 +81,7 @@ void runDemo(const DemoJob& job) {
     if (ec) throw Failure("cannot create " + job.folder + ": " + ec.message());
     for (const FilterClass& entry : filterTable()) {
         const std::string base =
-            (std::filesystem::path(job.folder) / std::string(entry.descriptor.cliName)).string();
+            (std::filesystem::path(job.folder) / std::string(entry.descriptor.hostName)).string();
         std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);
         RenderChain chain({{&entry, {}, {}}}, std::nullopt, job.chain);
         chain.start(source->info().width, source->info().height);

@@ -35,7 +35,7 @@ void show(const FilterDescriptor& d, const host::HostFilter& filter) {
 
 void runSettings(const SettingsJob& job) {
     const FilterClass& entry = *job.entry;
-    const std::string name(entry.descriptor.cliName);
+    const std::string name(entry.descriptor.hostName);
     const bool takesFile = job.action == "export" || job.action == "import";
     if (takesFile && !job.file) throw UsageError("settings " + job.action + " needs a FILE");
     if (!takesFile && job.file)

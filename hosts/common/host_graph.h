@@ -60,7 +60,7 @@ class HostFilter {
     virtual IDispatch* automation() const = 0;  // the effect interface (IZKE...)
     virtual IDispatch* common() const = 0;      // IZKMCommon
     // The effect's name for hosts ("glasstile").
-    std::string_view name() const { return descriptor().cliName; }
+    std::string_view name() const { return descriptor().hostName; }
 
     // Puts a property by its name (any case) through the automation interface,
     // `text` parsed for the property's type: booleans 0/1/true/false, integers

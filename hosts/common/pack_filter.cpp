@@ -77,7 +77,7 @@ PackFilter::PackFilter(ComPtr<IBaseFilter> filter) : filter_(std::move(filter)) 
         throw HostFailure("the filter " + com::guidToString(classId_) + " is not one of the pack's",
                           FAILED(hr) ? hr : REGDB_E_CLASSNOTREG);
     descriptor_ = &filterClass->descriptor;
-    const std::string name = "filter " + std::string(descriptor_->cliName);
+    const std::string name = "filter " + std::string(descriptor_->hostName);
     automation_ =
         require<IDispatch>(filter_.get(), IID_IDispatch, name + " has no automation interface");
     ComPtr<IZKMCommon> common =

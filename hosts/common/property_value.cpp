@@ -45,7 +45,7 @@ PropertyValue parsePropertyValue(const FilterDescriptor& filter, std::string_vie
                                  std::string_view text) {
     const int field = filter.findProperty(property);
     if (field < 0)
-        throw UsageError("effect " + std::string(filter.cliName) + " has no setting " +
+        throw UsageError("effect " + std::string(filter.hostName) + " has no setting " +
                          std::string(property));
     const SettingDef& setting = filter.settings[field];
     const std::string name(setting.property);

@@ -106,7 +106,7 @@ ApiReply Studio::post(std::string_view name, const std::string& body) {
 
 Json Studio::frameState(size_t index) {
     json state = sessions_[index]->state();
-    state["name"] = std::string(graph_->filters()[index]->descriptor().cliName);
+    state["name"] = std::string(graph_->filters()[index]->descriptor().hostName);
     // The first frame made after this answer: it shows every change made so far.
     state["next_frame"] = processed_ + 1;
     return state;
@@ -188,9 +188,9 @@ ApiReply Studio::exportSettings() {
     json written = json::array();
     for (size_t i = 0; i < filters.size(); ++i) {
         // NAME.ini, and NAME-2.ini for a second filter of the same effect.
-        const std::string name(filters[i]->descriptor().cliName);
+        const std::string name(filters[i]->descriptor().hostName);
         int same = 0;
-        for (size_t j = 0; j < i; ++j) same += filters[j]->descriptor().cliName == name;
+        for (size_t j = 0; j < i; ++j) same += filters[j]->descriptor().hostName == name;
         std::string file = name;
         if (same) file += '-' + std::to_string(same + 1);
         file += ".ini";

@@ -53,7 +53,7 @@ Choice randomSetting(const SettingDef& def, int32_t width, int32_t height, std::
         case PutRule::UpToHeight:
             return {stored ? pick(-5, height + 50) : pick(1, height), stored};
         case PutRule::OneOf:
-        case PutRule::ColorType:
+        case PutRule::OneOfOrFallback:
             if (stored || def.allowed.empty()) return {pick(-3, 40), true};
             return {def.allowed[pick(0, static_cast<int32_t>(def.allowed.size()) - 1)], false};
         case PutRule::Any:
@@ -137,7 +137,7 @@ TEST(EffectEquality, EveryVariantEqualsTheReference) {
         const auto variants = entry.variants();
         for (size_t v = 1; v < variants.size(); ++v) {
             if (!machineRuns(variants[v])) continue;
-            SCOPED_TRACE(::testing::Message() << entry.descriptor.cliName << " variant "
+            SCOPED_TRACE(::testing::Message() << entry.descriptor.hostName << " variant "
                                               << variants[v].name << " seed " << seed);
             std::mt19937 rng(seed ^
                              static_cast<uint32_t>(v * 7919 + entry.descriptor.fieldCount()));
@@ -164,7 +164,7 @@ TEST(EffectEquality, TheMaskChoosesTheVariant) {
             size_t expected = 0;
             for (size_t v = 0; v < variants.size(); ++v)
                 if ((variants[v].needs & ~level.features) == 0) expected = v;
-            EXPECT_EQ(entry.selected(), expected) << entry.descriptor.cliName << " " << level.name;
+            EXPECT_EQ(entry.selected(), expected) << entry.descriptor.hostName << " " << level.name;
         }
     }
     ScopedCpuMask full(kCpuAllFeatures);
@@ -173,7 +173,7 @@ TEST(EffectEquality, TheMaskChoosesTheVariant) {
         size_t last = 0;
         for (size_t v = 0; v < variants.size(); ++v)
             if (machineRuns(variants[v])) last = v;
-        EXPECT_EQ(entry.selected(), last) << entry.descriptor.cliName;
+        EXPECT_EQ(entry.selected(), last) << entry.descriptor.hostName;
     }
 }
 

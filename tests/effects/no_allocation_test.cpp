@@ -38,7 +38,7 @@ TEST(NoAllocation, PerFramePathAllocatesNothingAfterTheFirstFrames) {
                 effect->startStreaming();
                 for (int i = 0; i < 2; ++i) effect->transform24(in.view(), out.view());
                 EXPECT_EQ(allocationsDuring(*effect, in, out, 5), 0)
-                    << d.cliName << " threads " << threads << " area " << area;
+                    << d.hostName << " threads " << threads << " area " << area;
                 effect->stopStreaming();
             }
         }

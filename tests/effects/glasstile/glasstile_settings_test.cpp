@@ -27,7 +27,7 @@ std::vector<int> orderBy(int SettingDef::*slot) {
 }
 
 TEST(GlassTileSettings, Descriptor) {
-    EXPECT_EQ(table().cliName, "glasstile");
+    EXPECT_EQ(table().hostName, "glasstile");
     EXPECT_EQ(table().effectName, "Glass Tile");
     EXPECT_EQ(table().displayName, "NELM Video EFX Glass Tile Filter");
     EXPECT_EQ(table().interfaceName, "IZKEGlassTile");

@@ -11,7 +11,7 @@ namespace {
 
 TEST(LensSettings, Descriptor) {
     const FilterDescriptor& d = lensDescriptor();
-    EXPECT_EQ(d.cliName, "lens");
+    EXPECT_EQ(d.hostName, "lens");
     EXPECT_EQ(d.effectName, "Lens");
     EXPECT_EQ(d.displayName, "NELM Video EFX Lens Filter");
     EXPECT_EQ(d.interfaceName, "IZKELens");

@@ -61,7 +61,8 @@ constexpr SettingDef enumSetting(std::string_view property, int32_t dispid, int3
 }
 
 constexpr SettingDef tintType() {
-    SettingDef d = enumSetting("TintType", 9, 2, "NOISE_COLORS", PutRule::ColorType, kTintTypes);
+    SettingDef d =
+        enumSetting("TintType", 9, 2, "NOISE_COLORS", PutRule::OneOfOrFallback, kTintTypes);
     d.fallback = 2;
     d.linkedField = kRuleTint;
     d.linkedValue = 0x10101010;
@@ -90,7 +91,7 @@ constexpr SettingDef kRuleSettings[] = {
 };
 
 constexpr FilterDescriptor kRuleDescriptor{
-    .cliName = "ruletest",
+    .hostName = "ruletest",
     .effectName = "Rule Test",
     .displayName = "NELM Video EFX Rule Test Filter",
     .interfaceName = "IZKERuleTest",

@@ -93,7 +93,7 @@ enum RuleField : int {
     kRuleBottom,
     kRuleStrength,  // Range 0 .. 100
     kRulePalette,   // Enum MOVIE_COLORS, OneOf
-    kRuleTintType,  // Enum NOISE_COLORS, ColorType resetting Tint
+    kRuleTintType,  // Enum NOISE_COLORS, OneOfOrFallback resetting Tint
     kRuleTint,      // Any
     kRuleHeight,    // UpToHeight from 1
     kRuleShift,     // OffsetX

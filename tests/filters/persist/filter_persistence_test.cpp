@@ -40,9 +40,9 @@ HRESULT loadStream(const FilterObject& f, std::vector<uint8_t> bytes) {
 
 TEST_F(PersistTest, DefaultExportIsTheTablesIniTextInOrder) {
     for (const FilterClass& entry : filterTable()) {
-        SCOPED_TRACE(std::string(entry.descriptor.cliName));
+        SCOPED_TRACE(std::string(entry.descriptor.hostName));
         const FilterObject f = makeFilter(entry);
-        const std::string path = file(std::string(entry.descriptor.cliName) + ".ini");
+        const std::string path = file(std::string(entry.descriptor.hostName) + ".ini");
         ASSERT_EQ(f.common->ExportSettings(Bstr(path).get()), S_OK);
         std::string expected = "[";
         expected.append(entry.descriptor.displayName).append("]\r\n");
@@ -60,7 +60,7 @@ TEST_F(PersistTest, DefaultExportIsTheTablesIniTextInOrder) {
 TEST_F(PersistTest, MemoryAndStreamRecordsRoundTripEveryField) {
     std::mt19937 random(77);
     for (const FilterClass& entry : filterTable()) {
-        SCOPED_TRACE(std::string(entry.descriptor.cliName));
+        SCOPED_TRACE(std::string(entry.descriptor.hostName));
         const int32_t bytes = entry.descriptor.recordBytes();
         for (int round = 0; round < 10; ++round) {
             const FilterObject source = makeFilter(entry);
@@ -130,7 +130,7 @@ TEST_F(PersistTest, EdgesArePutInOrderThroughMemoryAndIni) {
     const std::pair<const char*, int32_t> edges[] = {
         {"Left", 10}, {"Top", 10}, {"Right", 50}, {"Bottom", 50}};
     for (const FilterClass& entry : filterTable()) {
-        SCOPED_TRACE(std::string(entry.descriptor.cliName));
+        SCOPED_TRACE(std::string(entry.descriptor.hostName));
         const FilterObject source = makeFilter(entry);
         std::vector<uint8_t> record = recordOf(source);
         const std::string ini = file("edges.ini");
@@ -179,7 +179,7 @@ TEST_F(PersistTest, StoreMembersCheckNullPointersAndTakeUtf8FileNames) {
 TEST_F(PersistTest, CutStreamsAndBadVersionTextsChangeNothing) {
     std::mt19937 random(5);
     for (const FilterClass& entry : filterTable()) {
-        SCOPED_TRACE(std::string(entry.descriptor.cliName));
+        SCOPED_TRACE(std::string(entry.descriptor.hostName));
         const FilterObject source = makeFilter(entry);
         const FilterObject target = makeFilter(entry);
         storeRandom(source.effect(), random);
@@ -246,7 +246,7 @@ TEST_F(PersistTest, StreamInterfaceBelongsToTheFilterAndGivesItsClass) {
         const CLSID expected = res::findFilterClass(entry.descriptor.coclassName)->filter;
         CLSID id{};
         ASSERT_EQ(f.persist->GetClassID(&id), S_OK);
-        EXPECT_EQ(id, expected) << entry.descriptor.cliName;
+        EXPECT_EQ(id, expected) << entry.descriptor.hostName;
         ComPtr<IPersist> persist;
         ASSERT_EQ(f.filter->QueryInterface(IID_IPersist, persist.putVoid()), S_OK);
         ASSERT_EQ(persist->GetClassID(&id), S_OK);
@@ -261,7 +261,7 @@ TEST_F(PersistTest, StreamInterfaceBelongsToTheFilterAndGivesItsClass) {
 TEST_F(PersistTest, NewFiltersStartWithWhatTheLastOneCommittedAtDestruction) {
     std::mt19937 random(9);
     for (const FilterClass& entry : filterTable()) {
-        SCOPED_TRACE(std::string(entry.descriptor.cliName));
+        SCOPED_TRACE(std::string(entry.descriptor.hostName));
         std::vector<int32_t> committed;
         {
             const FilterObject first = makeFilter(entry);

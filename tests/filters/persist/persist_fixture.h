@@ -34,7 +34,7 @@ inline FilterObject makeFilter(const FilterClass& entry) {
     FilterObject f;
     HRESULT hr = S_OK;
     f.filter = EffectFilter::Create(entry, &hr);
-    EXPECT_EQ(hr, S_OK) << entry.descriptor.cliName;
+    EXPECT_EQ(hr, S_OK) << entry.descriptor.hostName;
     if (!f.filter) return f;
     f.object = static_cast<EffectFilter*>(f.filter.get());
     EXPECT_EQ(f.filter->QueryInterface(IID_IZKMCommon, f.common.putVoid()), S_OK);
@@ -42,8 +42,8 @@ inline FilterObject makeFilter(const FilterClass& entry) {
     return f;
 }
 
-inline const FilterClass& entryNamed(std::string_view cliName) {
-    const FilterClass* entry = findFilter(cliName);
+inline const FilterClass& entryNamed(std::string_view hostName) {
+    const FilterClass* entry = findFilter(hostName);
     if (!entry) throw std::logic_error("no such effect in the catalog");
     return *entry;
 }

@@ -43,7 +43,7 @@ TEST_F(CatalogStoreTest, EveryTableOrdersEachStoreAsAPermutation) {
     for (const Filter& filter : allFilters())
         for (SettingsStore store : {SettingsStore::Registry, SettingsStore::Ini,
                                     SettingsStore::Memory, SettingsStore::Stream})
-            EXPECT_NO_THROW(storeOrder(*filter.descriptor, store)) << filter.descriptor->cliName;
+            EXPECT_NO_THROW(storeOrder(*filter.descriptor, store)) << filter.descriptor->hostName;
 }
 
 TEST_F(CatalogStoreTest, DefaultExportListsEveryKeyInIniOrder) {
@@ -67,7 +67,7 @@ TEST_F(CatalogStoreTest, DefaultExportListsEveryKeyInIniOrder) {
 TEST_F(CatalogStoreTest, RecordsComeBackAsTheyWentOut) {
     std::mt19937 random(2024);
     for (const Filter& filter : allFilters()) {
-        SCOPED_TRACE(std::string(filter.descriptor->cliName));
+        SCOPED_TRACE(std::string(filter.descriptor->hostName));
         for (int round = 0; round < 20; ++round) {
             const auto source = filter.create();
             putRandom(*source, random);

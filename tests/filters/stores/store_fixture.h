@@ -54,7 +54,7 @@ inline constexpr SettingDef kTileSettings[] = {
 };
 
 inline constexpr FilterDescriptor kTileDescriptor{
-    .cliName = "testtile",
+    .hostName = "testtile",
     .effectName = "Test Tile",
     .displayName = "NELM Video EFX Test Tile Filter",
     .interfaceName = "IZKETestTile",

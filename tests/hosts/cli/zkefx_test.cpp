@@ -306,7 +306,7 @@ TEST_F(ZkefxTest, BumpMapShowsTheEdgesOfTheMapImage) {
 // Row slices on several threads give the bytes of one thread, for every effect.
 TEST_F(ZkefxTest, ThreadCountDoesNotChangeTheBytes) {
     for (const FilterClass& entry : filterTable()) {
-        const std::string name(entry.descriptor.cliName);
+        const std::string name(entry.descriptor.hostName);
         for (const char* threads : {"1", "4"})
             expectSuccess(zkefx({"render", "--effect", name, "--size", "45x31", "--frames", "3",
                                  "--threads", threads, "-o", name + "_" + threads + "_%d.png"}));
@@ -435,7 +435,7 @@ TEST_F(ZkefxTest, DemoWritesAVideoAndAStillPerEffect) {
     expectSuccess(zkefx({"demo", "--out", "demo", "--size", "32x24", "--frames", "2"}));
     std::set<std::string> expected;
     for (const FilterClass& entry : filterTable()) {
-        const std::string base = "demo/" + std::string(entry.descriptor.cliName);
+        const std::string base = "demo/" + std::string(entry.descriptor.hostName);
         expected.insert(base + ".mp4");
         expected.insert(base + ".png");
         const VideoFacts facts = probeVideo(path(base + ".mp4"));
@@ -456,16 +456,16 @@ TEST_F(ZkefxTest, ListNamesEveryEffect) {
 TEST_F(ZkefxTest, InfoDescribesEveryPropertyWithItsDispid) {
     for (const FilterClass& entry : filterTable()) {
         const FilterDescriptor& d = entry.descriptor;
-        const CommandResult r = zkefx({"info", std::string(d.cliName)});
+        const CommandResult r = zkefx({"info", std::string(d.hostName)});
         expectSuccess(r);
-        EXPECT_NE(r.out.find(std::string(d.displayName)), std::string::npos) << d.cliName;
-        EXPECT_NE(r.out.find(std::string(d.interfaceName)), std::string::npos) << d.cliName;
+        EXPECT_NE(r.out.find(std::string(d.displayName)), std::string::npos) << d.hostName;
+        EXPECT_NE(r.out.find(std::string(d.interfaceName)), std::string::npos) << d.hostName;
         for (const SettingDef& s : d.settings) {
             // "DISPID  Name  Type ..." on one line.
             std::string word = " ";
             word.append(s.property).append(" ");
             const size_t at = r.out.find(word);
-            ASSERT_NE(at, std::string::npos) << d.cliName << " " << s.property;
+            ASSERT_NE(at, std::string::npos) << d.hostName << " " << s.property;
             const size_t lineStart = r.out.rfind('\n', at) + 1;
             EXPECT_EQ(std::stoi(r.out.substr(lineStart, at - lineStart)), s.dispid) << s.property;
         }
@@ -553,7 +553,7 @@ TEST_F(ZkefxTest, BenchPrintsOneJsonObjectPerEffect) {
     }
     std::set<std::string> expected;
     for (const FilterClass& entry : filterTable())
-        expected.insert(std::string(entry.descriptor.cliName));
+        expected.insert(std::string(entry.descriptor.hostName));
     EXPECT_EQ(effects, expected);
 }
 

@@ -54,13 +54,13 @@ TEST(HostOptions, OnlyEffectsWithAGeneratorTakeASeed) {
     for (const FilterClass& entry : filterTable()) {
         HRESULT hr = E_FAIL;
         ComPtr<IBaseFilter> filter = host::createFilter(entry.ids.filter, &hr);
-        ASSERT_TRUE(filter) << entry.descriptor.cliName;
+        ASSERT_TRUE(filter) << entry.descriptor.hostName;
         ComPtr<IZKHostOptions> options = optionsOf(filter.get());
         options->SetCommitOnDestroy(0);
         const bool hasGenerator =
-            entry.descriptor.cliName == "aging" || entry.descriptor.cliName == "rain";
+            entry.descriptor.hostName == "aging" || entry.descriptor.hostName == "rain";
         EXPECT_EQ(options->SetGeneratorSeed(5), hasGenerator ? S_OK : S_FALSE)
-            << entry.descriptor.cliName;
+            << entry.descriptor.hostName;
     }
     HRESULT hr = S_OK;
     EXPECT_FALSE(host::createFilter(res::LIBID_ZKEMiscellaneousFXLib, &hr));
