@@ -38,7 +38,7 @@ std::span<const PluginFilter> pluginFilters() {
     static const std::vector<PluginFilter> filters = [] {
         std::vector<PluginFilter> all;
         for (const FilterClass& c : filterTable())
-            all.push_back({&c, summaryOf(c.descriptor.cliName), c.create()->hasGenerator()});
+            all.push_back({&c, summaryOf(c.descriptor.hostName), c.create()->hasGenerator()});
         return all;
     }();
     return filters;
@@ -83,7 +83,7 @@ IntRange putRange(const SettingDef& setting, int32_t width, int32_t height) {
         case PutRule::UpToHeight:
             return {setting.lo, height};
         case PutRule::OneOf:
-        case PutRule::ColorType: {
+        case PutRule::OneOfOrFallback: {
             const std::vector<int32_t> choices = choicesOf(setting);
             return {choices.front(), choices.back()};
         }
@@ -95,7 +95,7 @@ IntRange putRange(const SettingDef& setting, int32_t width, int32_t height) {
 
 std::vector<int32_t> choicesOf(const SettingDef& setting) {
     std::vector<int32_t> choices(setting.allowed.begin(), setting.allowed.end());
-    if (setting.put == PutRule::ColorType) choices.push_back(setting.fallback);
+    if (setting.put == PutRule::OneOfOrFallback) choices.push_back(setting.fallback);
     if (choices.empty()) choices.push_back(setting.defaultValue);
     std::sort(choices.begin(), choices.end());
     choices.erase(std::unique(choices.begin(), choices.end()), choices.end());

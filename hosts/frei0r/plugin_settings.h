@@ -21,7 +21,7 @@ struct PluginFilter {
     std::string_view summary;
     bool hasGenerator = false;  // a random generator, so a `seed` for the host
     const FilterDescriptor& descriptor() const { return filterClass->descriptor; }
-    std::string_view name() const { return descriptor().cliName; }
+    std::string_view name() const { return descriptor().hostName; }
     // A map image can be handed over (Bump Map's SetMapBuffer).
     bool hasMap() const { return filterClass->methods.setMapBuffer != nullptr; }
 };
