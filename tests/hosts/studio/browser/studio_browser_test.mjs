@@ -241,6 +241,21 @@ describe("the Lens page over a still picture", () => {
     await page.screenshot({ path: join(outDir, "lens-edits.png") });
   });
 
+  test("the up-down arrows and the arrow keys in its edit move the value", async () => {
+    await page.locator("#control-108 .arrow.up").click();
+    await settled(page);
+    assert.equal(await page.locator("#control-104").inputValue(), "2");
+    await page.locator("#control-104").focus();
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("ArrowUp");
+    await settled(page);
+    assert.equal(await page.locator("#control-104").inputValue(), "4");
+    await page.locator("#control-108 .arrow.down").click();
+    await settled(page);
+    assert.equal(await page.locator("#control-104").inputValue(), "3");
+    assert.equal((await state(studio)).filters[0].filter.Right, 3);
+  });
+
   test("the help line explains the up-down under the pointer", async () => {
     await page.locator("#control-106").hover();
     await settled(page);
