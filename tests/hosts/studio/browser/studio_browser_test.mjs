@@ -6,7 +6,7 @@
 //   node studio_browser_test.mjs --zkefx PATH --out FOLDER
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -56,14 +56,20 @@ function writeStill(path, width, height) {
 
 // A studio process with its own empty settings and machine configuration,
 // so that neither stored settings nor a help path of this machine take part.
-async function startStudio(args) {
+// `setup`: zkefx commands run first with the same configuration.
+async function startStudio(args, setup = []) {
   const home = mkdtempSync(join(tmpdir(), "zkefx-studio-test-"));
+  const env = {
+    ...process.env,
+    XDG_CONFIG_HOME: join(home, "config"),
+    ZKEFX_MACHINE_CONFIG_DIR: join(home, "machine"),
+  };
+  for (const command of setup) {
+    const done = spawnSync(zkefx, command, { env, encoding: "utf8" });
+    assert.equal(done.status, 0, done.stderr);
+  }
   const child = spawn(zkefx, ["studio", "--no-browser", "--port", "0", ...args], {
-    env: {
-      ...process.env,
-      XDG_CONFIG_HOME: join(home, "config"),
-      ZKEFX_MACHINE_CONFIG_DIR: join(home, "machine"),
-    },
+    env,
     stdio: ["ignore", "pipe", "pipe"],
   });
   let out = "";
@@ -405,6 +411,36 @@ describe("a chain of Glass Tile and Aging", () => {
     assert.equal(values.DustColor, 0x34ab12);
     const swatch = await frame.locator("#control-148").evaluate((e) => getComputedStyle(e).backgroundColor);
     assert.equal(swatch, "rgb(18, 171, 52)");
+  });
+});
+
+describe("F1 with a help path in which no file exists", () => {
+  let studio, page, problems;
+  before(async () => {
+    const empty = mkdtempSync(join(tmpdir(), "zkefx-studio-help-"));
+    studio = await startStudio(["--effect", "maze"], [["help-path", "set", empty]]);
+    ({ page, problems } = await openPage(browser, studio));
+  });
+  after(async () => {
+    const ended = await studio?.stop();
+    assert.equal(ended.code, 0);
+    assert.deepEqual(problems, []);
+  });
+
+  test("shows the list of files looked for, then \"Can't find help file.\"", async () => {
+    await page.keyboard.press("F1");
+    const box = page.locator(".modal");
+    await box.waitFor();
+    assert.equal(await box.locator(".modal-title").textContent(), "NELM Video EFX Maze Filter");
+    const list = await box.locator(".modal-text").textContent();
+    assert.match(list, /^The following help files were not found in the help path\(s\):/);
+    assert.match(list, /NELMVideoEFXMazeFilter\.htm/);
+    await page.screenshot({ path: join(outDir, "maze-help-list.png") });
+    await box.locator("button").click();
+    await until(page, () => document.querySelector(".modal-text")?.textContent === "Can't find help file.");
+    await page.locator(".modal button").click();
+    await settled(page);
+    assert.equal(await page.locator(".modal").count(), 0);
   });
 });
 
