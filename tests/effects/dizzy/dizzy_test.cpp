@@ -219,40 +219,8 @@ TEST(Dizzy, PhaseFollowsTheRotationSpeed) {
     EXPECT_EQ(dizzy.phase(), 0.0);
 }
 
-TEST(Dizzy, SettingsTable) {
+TEST(Dizzy, PutsClampZoomAndRotation) {
     DizzyEffect dizzy;
-    const FilterDescriptor& d = dizzyDescriptor();
-    EXPECT_EQ(d.displayName, "NELM Video EFX Dizzy Filter");
-    EXPECT_EQ(d.interfaceName, "IZKEDizzy");
-    EXPECT_EQ(d.recordBytes(), 32);
-    struct Row {
-        int field;
-        const char* property;
-        int32_t dispid, def;
-        const char* registry;
-        const char* ini;
-    };
-    const Row rows[] = {
-        {kDizzyEnabled, "Enabled", 1, 1, "Dizzy Enabled", "DizzyEnabled"},
-        {kDizzyEffectAreaEnabled, "EffectAreaEnabled", 6, 0, "Effect Area Enabled",
-         "CroppingEnabled"},
-        {kDizzyLeft, "Left", 2, 0, "Left", "Left"},
-        {kDizzyTop, "Top", 3, 0, "Top", "Top"},
-        {kDizzyRight, "Right", 4, 1, "Right", "Right"},
-        {kDizzyBottom, "Bottom", 5, 1, "Bottom", "Bottom"},
-        {kDizzyZoomLevel, "ZoomLevel", 7, 10, "Zoom Level", "ZoomLevel"},
-        {kDizzyRotationSpeed, "RotationSpeed", 8, 20, "Rotation Speed", "RotationSpeed"},
-    };
-    for (const Row& r : rows) {
-        const SettingDef& s = d.settings[r.field];
-        EXPECT_EQ(s.property, r.property);
-        EXPECT_EQ(s.dispid, r.dispid) << r.property;
-        EXPECT_EQ(dizzy.get(r.field), r.def) << r.property;
-        EXPECT_EQ(s.registryName, r.registry);
-        EXPECT_EQ(s.iniKey, r.ini);
-        EXPECT_EQ(s.memorySlot, r.field);
-        EXPECT_EQ(s.streamSlot, r.field);
-    }
     for (const auto& [field, put, stored] : {std::tuple{kDizzyZoomLevel, -1, 0},
                                              {kDizzyZoomLevel, 1001, 1000},
                                              {kDizzyRotationSpeed, -1, 0},

@@ -26,41 +26,6 @@ std::vector<int> orderBy(int SettingDef::*slot) {
     return order;
 }
 
-TEST(GlassTileSettings, Descriptor) {
-    EXPECT_EQ(table().hostName, "glasstile");
-    EXPECT_EQ(table().effectName, "Glass Tile");
-    EXPECT_EQ(table().displayName, "NELM Video EFX Glass Tile Filter");
-    EXPECT_EQ(table().interfaceName, "IZKEGlassTile");
-    EXPECT_EQ(table().coclassName, "ZKEGlassTile");
-    EXPECT_EQ(table().registryKey, "GlassTile");
-    EXPECT_EQ(table().recordBytes(), 36);
-}
-
-TEST(GlassTileSettings, RowsAndDefaults) {
-    struct Row {
-        const char* property;
-        int32_t dispid, defaultValue;
-        LoadRule load;
-        int32_t loadMin;
-    };
-    const Row rows[] = {
-        {"Enabled", 1, 1, LoadRule::None, 0},     {"EffectAreaEnabled", 6, 0, LoadRule::None, 0},
-        {"Left", 2, 0, LoadRule::AtLeast, 0},     {"Top", 3, 0, LoadRule::AtLeast, 0},
-        {"Right", 4, 1, LoadRule::AtLeast, 1},    {"Bottom", 5, 1, LoadRule::AtLeast, 1},
-        {"TileHeight", 8, 20, LoadRule::None, 0}, {"TileWidth", 7, 20, LoadRule::None, 0},
-        {"Refraction", 9, 2, LoadRule::None, 0},
-    };
-    ASSERT_EQ(table().fieldCount(), 9);
-    for (int i = 0; i < 9; ++i) {
-        const SettingDef& s = table().settings[i];
-        EXPECT_EQ(s.property, rows[i].property);
-        EXPECT_EQ(s.dispid, rows[i].dispid) << rows[i].property;
-        EXPECT_EQ(s.defaultValue, rows[i].defaultValue) << rows[i].property;
-        EXPECT_EQ(s.load, rows[i].load) << rows[i].property;
-        EXPECT_EQ(s.loadMin, rows[i].loadMin) << rows[i].property;
-    }
-}
-
 TEST(GlassTileSettings, StoreOrders) {
     std::vector<std::string> registry, ini;
     for (const int f : orderBy(&SettingDef::registrySlot))

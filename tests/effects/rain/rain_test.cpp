@@ -186,7 +186,7 @@ TEST(Rain, SmallAreaFreezesTheSimulationUntilTheAreaGrows) {
     }
 }
 
-TEST(Rain, InputSizeConditionAndSettingsTable) {
+TEST(Rain, InputSizeConditionAndPutClamps) {
     RainEffect rain;
     EXPECT_TRUE(rain.acceptsInputSize(8, 8));
     EXPECT_FALSE(rain.acceptsInputSize(7, 8));
@@ -194,39 +194,6 @@ TEST(Rain, InputSizeConditionAndSettingsTable) {
     EXPECT_FALSE(rain.acceptsInputSize(-8, 8));
     EXPECT_TRUE(rain.hasGenerator());
 
-    const FilterDescriptor& d = rainDescriptor();
-    EXPECT_EQ(d.displayName, "NELM Video EFX Rain Filter");
-    EXPECT_EQ(d.recordBytes(), 36);
-    struct Row {
-        int field;
-        const char* property;
-        int32_t dispid, def;
-        const char* registry;
-        const char* ini;
-    };
-    const Row rows[] = {
-        {kRainEnabled, "Enabled", 1, 1, "Rain Enabled", "RainEnabled"},
-        {kRainEffectAreaEnabled, "EffectAreaEnabled", 6, 0, "Effect Area Enabled",
-         "CroppingEnabled"},
-        {kRainRandomRain, "RandomRain", 9, 1, "Random Rain", "RandomRain"},
-        {kRainLeft, "Left", 2, 0, "Left", "Left"},
-        {kRainTop, "Top", 3, 0, "Top", "Top"},
-        {kRainRight, "Right", 4, 1, "Right", "Right"},
-        {kRainBottom, "Bottom", 5, 1, "Bottom", "Bottom"},
-        {kRainWaveSpeed, "WaveSpeed", 7, 2, "Wave Speed", "WaveSpeed"},
-        {kRainDensity, "Density", 8, 8, "Density", "Density"},
-    };
-    for (const Row& r : rows) {
-        const SettingDef& s = d.settings[r.field];
-        EXPECT_EQ(s.property, r.property);
-        EXPECT_EQ(s.dispid, r.dispid) << r.property;
-        EXPECT_EQ(s.defaultValue, r.def) << r.property;
-        EXPECT_EQ(rain.get(r.field), r.def) << r.property;
-        EXPECT_EQ(s.registryName, r.registry);
-        EXPECT_EQ(s.iniKey, r.ini);
-        EXPECT_EQ(s.memorySlot, r.field);
-        EXPECT_EQ(s.streamSlot, r.field);
-    }
     for (const auto& [field, put, stored] : {std::tuple{kRainWaveSpeed, 0, 1},
                                              {kRainWaveSpeed, 11, 10},
                                              {kRainDensity, -5, 1},

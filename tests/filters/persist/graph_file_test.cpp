@@ -15,6 +15,13 @@ namespace {
 // The module's class table answers the graph files' classes.
 const FilterClassResolver kClassTable = [](const CLSID& id) { return findFilter(id); };
 
+// The file's layout: a 16-byte header; per entry a class id and a length (20
+// bytes), then the stream record: 24 bytes of version text and the settings.
+constexpr size_t kHeader = 16, kEntryHead = 20, kVersionText = 24;
+size_t recordOf(std::string_view hostName) {
+    return kVersionText + static_cast<size_t>(findFilter(hostName)->descriptor.recordBytes());
+}
+
 class GraphFileTest : public PersistTest {
   protected:
     // Maze, Glass Tile and Aging with settings no registry load would give.
@@ -103,8 +110,8 @@ TEST_F(GraphFileTest, LoadedFiltersCommitAtDestructionUnlessToldOtherwise) {
 }
 
 TEST_F(GraphFileTest, BrokenFilesAreRefusedWithAMessage) {
-    const size_t mazeRecord = 16 + 20;  // after the header and the Maze entry's head
-    const size_t glassEntry = mazeRecord + 24 + 8 * 4;
+    const size_t mazeRecord = kHeader + kEntryHead;  // after the header and the Maze entry's head
+    const size_t glassEntry = mazeRecord + recordOf("maze");
     std::string version = saved;
     version[8] = 2;
     std::string count = saved;
@@ -118,7 +125,10 @@ TEST_F(GraphFileTest, BrokenFilesAreRefusedWithAMessage) {
     huge[32 + 3] = 0x7F;  // the Maze record's length
     std::string longer = saved.substr(0, 12);
     longer += std::string("\x01\0\0\0", 4) + saved.substr(16, 16);
-    longer += std::string("\x39\0\0\0", 4) + saved.substr(mazeRecord, 24 + 32) + "!";
+    const auto oneMore = static_cast<char>(recordOf("maze") + 1);
+    longer += std::string{oneMore, 0, 0, 0} + saved.substr(mazeRecord, recordOf("maze")) + "!";
+    const std::string tooLong =
+        "longer than the " + std::to_string(recordOf("maze")) + " bytes the filter reads";
 
     const struct {
         const char* name;
@@ -136,7 +146,7 @@ TEST_F(GraphFileTest, BrokenFilesAreRefusedWithAMessage) {
         {"unknown class", unknown, "filter 2 of 3 is of the unknown filter class {"},
         {"page class", page, "unknown filter class"},
         {"huge record", huge, "more than the 65536"},
-        {"record too long", longer, "longer than the 56 bytes the filter reads"},
+        {"record too long", longer, tooLong.c_str()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,14 +156,16 @@ TEST_F(GraphFileTest, BrokenFilesAreRefusedWithAMessage) {
 
 TEST_F(GraphFileTest, RecordsTheFilterCannotLoadDiscardTheWholeChain) {
     std::string badVersion = saved;
-    const size_t glassRecord = 16 + 20 + 24 + 32 + 20;
+    const size_t glassRecord = kHeader + kEntryHead + recordOf("maze") + kEntryHead;
     badVersion[glassRecord + 22] = 'x';  // the version text's space
     expectRefused(badVersion, "filter 2 of 3 (NELM Video EFX Glass Tile Filter) has no valid");
 
     // A record length that agrees with the file but is short for the filter.
+    const size_t shortBytes = recordOf("maze") - 28;  // the version text and 1 setting
     std::string shortRecord = saved.substr(0, 12) + std::string("\x01\0\0\0", 4) +
-                              saved.substr(16, 16) + std::string("\x1C\0\0\0", 4) +
-                              saved.substr(16 + 20, 28);
+                              saved.substr(16, 16) +
+                              std::string{static_cast<char>(shortBytes), 0, 0, 0} +
+                              saved.substr(kHeader + kEntryHead, shortBytes);
     expectRefused(shortRecord, "shorter than the filter's settings");
 }
 
