@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "module/class_table.h"
-#include "resources/type_library.h"
 
 namespace zk::frei0r {
 namespace {
@@ -64,7 +63,7 @@ std::vector<Parameter> parametersOf(const plugin::PluginFilter& filter) {
         Parameter p;
         p.name = std::string(s.property);
         p.field = field;
-        p.explanation = res::propertyHelpString(s.property);
+        p.explanation = std::string(s.description);
         switch (plugin::shapeOf(s)) {
             case plugin::Shape::Switch:
                 p.type = ParamType::Bool;

@@ -17,7 +17,7 @@ enum class ParamType { Bool, Double, Color };
 
 struct Parameter {
     std::string name;         // the automation property name ("Refraction"), or "Seed"
-    std::string explanation;  // help text and the mapping of [0, 1]
+    std::string explanation;  // the setting's description and the mapping of [0, 1]
     ParamType type = ParamType::Double;
     int field = -1;  // the setting's field index; -1 for the seed
 };

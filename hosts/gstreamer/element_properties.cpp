@@ -10,14 +10,9 @@
 #include <vector>
 
 #include "module/class_table.h"
-#include "resources/type_library.h"
 
 namespace zk::gst {
 namespace {
-
-// Where a put's range follows the frame size, the properties declare the range
-// for frames up to this many pixels a side.
-constexpr int32_t kLargestFrameSide = 65535;
 
 constexpr GParamFlags kSettingFlags = static_cast<GParamFlags>(
     G_PARAM_READWRITE | GST_PARAM_CONTROLLABLE | GST_PARAM_MUTABLE_PLAYING);
@@ -68,7 +63,7 @@ uint32_t rgbValue(int32_t colorref) {
 
 GParamSpec* settingSpec(const SettingDef& s) {
     const std::string name = kebabName(s.property);
-    const std::string blurb = res::propertyHelpString(s.property);
+    const std::string blurb(s.description);
     const char* n = g_intern_string(name.c_str());
     const char* nick = g_intern_string(std::string(s.property).c_str());
     const char* b = g_intern_string(blurb.c_str());
@@ -76,7 +71,7 @@ GParamSpec* settingSpec(const SettingDef& s) {
         case plugin::Shape::Switch:
             return g_param_spec_boolean(n, nick, b, s.defaultValue != 0, kSettingFlags);
         case plugin::Shape::Number: {
-            const plugin::IntRange r = plugin::putRange(s, kLargestFrameSide, kLargestFrameSide);
+            const PutRange r = s.hostRange();
             return g_param_spec_int(n, nick, b, r.lo, r.hi, s.defaultValue, kSettingFlags);
         }
         case plugin::Shape::Choice:

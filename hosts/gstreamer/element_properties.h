@@ -1,8 +1,8 @@
 #pragma once
 // The GObject properties of an element, made from its filter's settings table:
-// GStreamer's kebab-case names, the type library's help strings as blurbs, the
-// put ranges as ranges (a fixed outer range where the put's range follows the
-// frame size), the defaults of the table, enumerations of the type library as
+// GStreamer's kebab-case names, the settings' descriptions as blurbs, the
+// tables' host ranges (the put's range, or a fixed outer range where the put's
+// range follows the frame size), the defaults of the table, enumerations of the type library as
 // GEnum types; plus `seed` for effects with a random generator and
 // `map-location` for Bump Map.
 

@@ -131,7 +131,8 @@ TEST(Frei0rPluginTest, PluginAndParameterInfoFollowTheSettingsTable) {
         for (int i = 0; i < d.fieldCount(); ++i) {
             EXPECT_EQ(std::string(p.param(i).name), d.settings[i].property);
             EXPECT_EQ(p.param(i).type, expectedType(d.settings[i])) << d.settings[i].property;
-            EXPECT_NE(std::string(p.param(i).explanation), "");
+            EXPECT_EQ(std::string(p.param(i).explanation).rfind(d.settings[i].description, 0), 0u)
+                << d.settings[i].property;
         }
         if (filter.hasGenerator) {
             EXPECT_EQ(std::string(p.param(d.fieldCount()).name), "Seed");

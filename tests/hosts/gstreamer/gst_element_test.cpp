@@ -339,7 +339,7 @@ TEST(GstElementTest, ElementsAndPropertiesFollowTheSettingsTables) {
             EXPECT_TRUE(hasFlags(
                 spec, G_PARAM_READWRITE | GST_PARAM_CONTROLLABLE | GST_PARAM_MUTABLE_PLAYING))
                 << property;
-            EXPECT_STRNE(g_param_spec_get_blurb(spec), "");
+            EXPECT_EQ(std::string(g_param_spec_get_blurb(spec)), s.description) << property;
             GValue value = G_VALUE_INIT;
             g_value_init(&value, spec->value_type);
             g_object_get_property(G_OBJECT(element), property.c_str(), &value);
@@ -349,7 +349,11 @@ TEST(GstElementTest, ElementsAndPropertiesFollowTheSettingsTables) {
                     break;
                 case plugin::Shape::Number: {
                     EXPECT_EQ(g_value_get_int(&value), s.defaultValue) << property;
+                    // The put's range, or the table's fixed outer range where the
+                    // put's range follows the frame.
                     const auto* range = G_PARAM_SPEC_INT(spec);
+                    EXPECT_EQ(range->minimum, s.hostRange().lo) << property;
+                    EXPECT_EQ(range->maximum, s.hostRange().hi) << property;
                     if (s.put == PutRule::Range) {
                         EXPECT_EQ(range->minimum, s.lo) << property;
                         EXPECT_EQ(range->maximum, s.hi) << property;
