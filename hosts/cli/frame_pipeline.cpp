@@ -44,7 +44,7 @@ FrameView viewOf(AVFrame* frame) {
 
 }  // namespace
 
-void runFramePipeline(FrameSource& source, FrameProcessor& processor, FrameSink& sink,
+void runFramePipeline(FrameSource& source, FrameProcessor& processor, OutputSink& sink,
                       const std::function<bool()>& interrupted,
                       const std::function<void()>& written) {
     const ClipInfo& info = source.info();

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "hosts/cli/frame_processor.h"
-#include "hosts/cli/frame_sink.h"
 #include "hosts/cli/frame_source.h"
+#include "hosts/cli/output_sink.h"
 
 namespace zk::cli {
 
@@ -18,7 +18,7 @@ namespace zk::cli {
 // thread after each frame has gone to the sink. `interrupted` is asked before
 // each frame. The first failure of any stage is rethrown here once every stage
 // has ended; nothing is left running.
-void runFramePipeline(FrameSource& source, FrameProcessor& processor, FrameSink& sink,
+void runFramePipeline(FrameSource& source, FrameProcessor& processor, OutputSink& sink,
                       const std::function<bool()>& interrupted,
                       const std::function<void()>& written);
 

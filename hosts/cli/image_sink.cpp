@@ -6,8 +6,8 @@
 
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
-#include "hosts/cli/frame_sink.h"
 #include "hosts/cli/output_file.h"
+#include "hosts/cli/output_sink.h"
 #include "hosts/cli/sinks.h"
 
 namespace zk::cli {
@@ -71,7 +71,7 @@ class ImageEncoder {
 };
 
 // Keeps a copy of the latest frame and encodes it when the render ends.
-class LastFrameSink : public FrameSink {
+class LastFrameSink : public OutputSink {
   public:
     LastFrameSink(const OutputTarget& target, const ClipInfo& clip)
         : file_(target.path),
@@ -101,7 +101,7 @@ class LastFrameSink : public FrameSink {
 // One picture per frame, numbered from 1 by the printf pattern. Every picture
 // waits in its temporary file until they are all published together, so that a
 // failed render replaces none of the files already there.
-class SequenceSink : public FrameSink {
+class SequenceSink : public OutputSink {
   public:
     SequenceSink(const OutputTarget& target, const ClipInfo& clip)
         : pattern_(target.path), encoder_(target.imageCodec, clip.width, clip.height) {}
@@ -135,7 +135,7 @@ class SequenceSink : public FrameSink {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> openImageSink(const OutputTarget& target, const ClipInfo& clip) {
+std::unique_ptr<OutputSink> openImageSink(const OutputTarget& target, const ClipInfo& clip) {
     if (target.kind == OutputKind::Sequence) return std::make_unique<SequenceSink>(target, clip);
     return std::make_unique<LastFrameSink>(target, clip);
 }

@@ -11,8 +11,8 @@
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
 #include "hosts/cli/frame_pipeline.h"
-#include "hosts/cli/frame_sink.h"
 #include "hosts/cli/media_reader.h"
+#include "hosts/cli/output_sink.h"
 #include "hosts/cli/progress.h"
 #include "hosts/cli/signals.h"
 #include "hosts/cli/test_clip.h"
@@ -34,7 +34,7 @@ std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
 // complete, the outputs get their final names together and `afterPublished`
 // runs (saving the graph, storing settings); when it fails, the outputs that
 // were there before come back.
-void renderFrames(FrameSource& source, FrameProcessor& processor, FrameSink& sink,
+void renderFrames(FrameSource& source, FrameProcessor& processor, OutputSink& sink,
                   const std::function<void()>& afterPublished = {},
                   const std::function<void(int64_t, int64_t)>& onFrame = {}) {
     const ClipInfo& info = source.info();
@@ -65,7 +65,7 @@ void runRender(const RenderJob& job) {
     RenderChain chain(job.graph ? std::vector<EffectStage>{} : job.stages, job.graph, job.chain);
     std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
     chain.start(source->info().width, source->info().height);
-    std::unique_ptr<FrameSink> sink = openSink(target, source->info());
+    std::unique_ptr<OutputSink> sink = openSink(target, source->info());
     renderFrames(
         *source, chain, *sink,
         [&] {
@@ -85,7 +85,7 @@ void runDemo(const DemoJob& job) {
         std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);
         RenderChain chain({{&entry, {}, {}}}, std::nullopt, job.chain);
         chain.start(source->info().width, source->info().height);
-        std::unique_ptr<FrameSink> sink =
+        std::unique_ptr<OutputSink> sink =
             teeSinks(openSink(classifyOutput(base + ".mp4"), source->info()),
                      openSink(classifyOutput(base + ".png"), source->info()));
         renderFrames(*source, chain, *sink);

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "hosts/cli/frame_sink.h"
+#include "hosts/cli/output_sink.h"
 
 namespace zk::cli {
 
-std::unique_ptr<FrameSink> openImageSink(const OutputTarget& target, const ClipInfo& clip);
-std::unique_ptr<FrameSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip);
+std::unique_ptr<OutputSink> openImageSink(const OutputTarget& target, const ClipInfo& clip);
+std::unique_ptr<OutputSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip);
 
 // The file name of picture `number` of a printf-pattern sequence, or empty when
 // `pattern` holds no single frame-number field.

@@ -83,7 +83,7 @@ AVRational frameTick(AVRational rate) {
     return {num, den};
 }
 
-class VideoSink : public FrameSink {
+class VideoSink : public OutputSink {
   public:
     VideoSink(const OutputTarget& target, const ClipInfo& clip) : file_(target.path) {
         const CodecChoice choice =
@@ -194,7 +194,7 @@ class VideoSink : public FrameSink {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip) {
+std::unique_ptr<OutputSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip) {
     return std::make_unique<VideoSink>(target, clip);
 }
 

@@ -55,7 +55,7 @@ class AddOne : public FrameProcessor {
     int failAt_;
 };
 
-class RecordingSink : public FrameSink {
+class RecordingSink : public OutputSink {
   public:
     explicit RecordingSink(int failAt) : failAt_(failAt) {}
     void write(const AVFrame* frame) override {

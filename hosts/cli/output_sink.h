@@ -30,10 +30,10 @@ struct OutputTarget {
 // when no image or video format matches.
 OutputTarget classifyOutput(const std::string& path);
 
-class FrameSink {
+class OutputSink {
   public:
     // A sink destroyed before its files are published leaves no file behind.
-    virtual ~FrameSink() = default;
+    virtual ~OutputSink() = default;
     // Takes one BGR24 frame (top-down) of the clip's size.
     virtual void write(const AVFrame* frame) = 0;
     // Completes the output in its temporary files. Throws Failure.
@@ -45,10 +45,10 @@ class FrameSink {
 };
 
 // Opens the output for a clip of `clip`'s size and rate. Throws Failure.
-std::unique_ptr<FrameSink> openSink(const OutputTarget& target, const ClipInfo& clip);
+std::unique_ptr<OutputSink> openSink(const OutputTarget& target, const ClipInfo& clip);
 
 // Writes every frame to each of `sinks` in turn.
-std::unique_ptr<FrameSink> teeSinks(std::unique_ptr<FrameSink> first,
-                                    std::unique_ptr<FrameSink> second);
+std::unique_ptr<OutputSink> teeSinks(std::unique_ptr<OutputSink> first,
+                                     std::unique_ptr<OutputSink> second);
 
 }  // namespace zk::cli

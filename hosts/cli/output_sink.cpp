@@ -1,4 +1,4 @@
-#include "hosts/cli/frame_sink.h"
+#include "hosts/cli/output_sink.h"
 
 #include <filesystem>
 #include <vector>
@@ -47,22 +47,22 @@ OutputTarget classifyOutput(const std::string& path) {
     return target;
 }
 
-void FrameSink::commit() {
+void OutputSink::commit() {
     finish();
     Publication publication(files());
     publication.confirm();
 }
 
-std::unique_ptr<FrameSink> openSink(const OutputTarget& target, const ClipInfo& clip) {
+std::unique_ptr<OutputSink> openSink(const OutputTarget& target, const ClipInfo& clip) {
     if (target.kind == OutputKind::Video) return openVideoSink(target, clip);
     return openImageSink(target, clip);
 }
 
 namespace {
 
-class TeeSink : public FrameSink {
+class TeeSink : public OutputSink {
   public:
-    TeeSink(std::unique_ptr<FrameSink> first, std::unique_ptr<FrameSink> second)
+    TeeSink(std::unique_ptr<OutputSink> first, std::unique_ptr<OutputSink> second)
         : first_(std::move(first)), second_(std::move(second)) {}
     void write(const AVFrame* frame) override {
         first_->write(frame);
@@ -79,13 +79,13 @@ class TeeSink : public FrameSink {
     }
 
   private:
-    std::unique_ptr<FrameSink> first_, second_;
+    std::unique_ptr<OutputSink> first_, second_;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameSink> teeSinks(std::unique_ptr<FrameSink> first,
-                                    std::unique_ptr<FrameSink> second) {
+std::unique_ptr<OutputSink> teeSinks(std::unique_ptr<OutputSink> first,
+                                     std::unique_ptr<OutputSink> second) {
     return std::make_unique<TeeSink>(std::move(first), std::move(second));
 }
 
