@@ -1,5 +1,7 @@
 #include "effects/maze/maze_blend.h"
 
+#include <cmath>
+
 #include "effects/maze/maze_wedge.h"
 
 #if defined(__x86_64__)
@@ -7,6 +9,16 @@
 #endif
 
 namespace zk::maze {
+
+uint32_t fixedWeightOf(double r) {
+    if (!(r > 0.0 && r <= 1.0)) return 0;
+    const double scaled = std::nearbyint(r * 4294967296.0);
+    uint32_t fixed = scaled >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(scaled);
+    bool equalKept = true;
+    for (int32_t q = 0; q < 256; ++q) equalKept &= static_cast<int32_t>(q * r + q * (1.0 - r)) == q;
+    fixed = (fixed & ~1u) | (equalKept ? 1u : 0u);
+    return fixed;
+}
 
 void blendRowScalar(const BlendRow& row) {
     for (int32_t i = 0; i < row.count; ++i)
@@ -97,6 +109,123 @@ __attribute__((target("avx2"))) void blendRowAvx2(const BlendRow& row) {
     rest.dst += 3 * i;
     rest.count -= i;
     blendRowScalar(rest);
+}
+
+namespace {
+
+// Pixels first .. first + count − 1 of the row blended with their exact weights.
+void blendExact(const BlendRow& row, int32_t first, int32_t count) {
+    for (int32_t i = first; i < first + count; ++i) {
+        const double dx = row.columnDx[i];
+        blendPixel(row.base + row.offsets[i], row.src + 3 * i, std::sqrt(dx * dx + row.dy * row.dy),
+                   row.dst + 3 * i);
+    }
+}
+
+// n = floor(T) and the lanes whose fraction f is unsure (blendRowAvx2Fixed), for
+// |d| widened to 16 bits and the halves of F spread to match.
+__attribute__((target("avx2"))) inline void scaleDifference(__m256i d, __m256i rh, __m256i rl,
+                                                            __m256i& n, __m256i& unsure) {
+    const __m256i hi = _mm256_mulhi_epu16(d, rh);
+    const __m256i lo = _mm256_mullo_epi16(d, rh);
+    const __m256i f = _mm256_add_epi16(lo, _mm256_mulhi_epu16(d, rl));
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(f, lo), f);  // -1 or 0
+    n = _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_set1_epi16(1)), noCarry);
+    const __m256i band = _mm256_set1_epi16(static_cast<int16_t>(0xFFFC));
+    unsure = _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_add_epi16(f, _mm256_set1_epi16(2)), band),
+                                _mm256_setzero_si256());
+}
+
+}  // namespace
+
+// Eight pixels at a time in 16-bit lanes, one lane per byte (the fourth byte of a
+// pixel's 32 bits rides along and is ignored).
+//
+// Why the bytes are the reference's: let d = P − Q and X = Q + d × r, the exact
+// real value. The reference computes v = fl(fl(P × r) + fl(Q × fl(1 − r))); with
+// P, Q ≤ 255 and r in [0, 1], |v − X| < 255 × 2^−52 + 2^−45 < 10^−13. The kernel
+// takes F (fixedWeightOf, |F × 2^−32 − r| ≤ 2.5 × 2^−32: rounding, the clamp at
+// 2^32 − 1 and the flag bit) and forms |d| × F × 2^−32 = hi + lo × 2^−16 + mh ×
+// 2^−16 + ml × 2^−32 from three 16 × 16-bit products (F = rh × 2^16 + rl, |d| × rh =
+// hi × 2^16 + lo, |d| × rl = mh × 2^16 + ml), dropping ml: T = n + f × 2^−16 with
+// n = hi + carry and f = (lo + mh) mod 2^16 lies at most 2^−16 + 2^−23 below
+// |d| × r and at most 2^−23 above it (255 × 2.5 × 2^−32 < 2^−23). When 2 ≤ f ≤ 2^16 − 3, |d| × r
+// lies strictly inside (n + 2^−16, n + 1 − 2^−16), so X and v lie inside
+// (Q + n, Q + n + 1) for P ≥ Q and inside (Q − n − 1, Q − n) for P < Q, at least
+// 2^−17 from either end: truncation gives Q + n, or Q − n − 1 (which is ≥ 0: X ≥ 0
+// because r ≤ 1). Other f, d = 0 included (f = 0), is unsure; a pixel with P = Q
+// and the flag set gives Q by the flag's definition. A group with any unsure byte
+// is blended by the exact expression with the exact weight.
+__attribute__((target("avx2"))) void blendRowAvx2Fixed(const BlendRow& row) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // The halves of F spread over the four 16-bit lanes of their pixel, for the
+    // pixels that unpacklo (0, 1 of each 128-bit lane) and unpackhi (2, 3) widen.
+    const __m256i rlOfLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1,
+                                             0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m256i rhOfLow = _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, 2, 3,
+                                             2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7);
+    const __m256i rlOfHigh =
+        _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9,
+                         8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const __m256i rhOfHigh =
+        _mm256_setr_epi8(10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15, 10, 11, 10,
+                         11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i flagBit = _mm256_set1_epi32(1);
+    const __m256i pixelBytes = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i limit = _mm256_set1_epi32(static_cast<int32_t>(row.wideReadLimit));
+    const ptrdiff_t srcOffset = row.src - row.base;
+
+    int32_t i = 0;
+    for (; i + 8 <= row.count; i += 8) {
+        const __m256i offsets =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.offsets + i));
+        const ptrdiff_t lastSrc = srcOffset + 3 * i + 24;
+        if (lastSrc > row.wideReadLimit ||
+            _mm256_movemask_epi8(_mm256_cmpgt_epi32(offsets, limit)) != 0) {
+            break;
+        }
+        const __m256i P = loadSamples(row.base, row.offsets + i);
+        const uint8_t* src = row.src + 3 * i;
+        const __m256i Q = _mm256_shuffle_epi8(
+            _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
+            spread);
+        const __m256i F =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.fixedWeights + i));
+        const __m256i high = _mm256_max_epu8(P, Q);
+        const __m256i d = _mm256_sub_epi8(high, _mm256_min_epu8(P, Q));
+        const __m256i pAtLeastQ = _mm256_cmpeq_epi8(high, P);
+        const __m256i equalKept = _mm256_and_si256(
+            _mm256_cmpeq_epi8(P, Q), _mm256_cmpeq_epi32(_mm256_and_si256(F, flagBit), flagBit));
+        __m256i nLow, nHigh, unsureLow, unsureHigh;
+        scaleDifference(_mm256_unpacklo_epi8(d, zero), _mm256_shuffle_epi8(F, rhOfLow),
+                        _mm256_shuffle_epi8(F, rlOfLow), nLow, unsureLow);
+        scaleDifference(_mm256_unpackhi_epi8(d, zero), _mm256_shuffle_epi8(F, rhOfHigh),
+                        _mm256_shuffle_epi8(F, rlOfHigh), nHigh, unsureHigh);
+        const __m256i unsure =
+            _mm256_andnot_si256(equalKept, _mm256_packs_epi16(unsureLow, unsureHigh));
+        uint8_t* dst = row.dst + 3 * i;
+        if (_mm256_movemask_epi8(_mm256_and_si256(unsure, pixelBytes)) != 0) {
+            blendExact(row, i, 8);
+            continue;
+        }
+        // P ≥ Q: Q + n; P < Q: Q − n − 1, which is Q + ~n in bytes.
+        const __m256i n = _mm256_packus_epi16(nLow, nHigh);
+        const __m256i step = _mm256_xor_si256(_mm256_xor_si256(n, pAtLeastQ), ones);
+        const __m256i packed = _mm256_shuffle_epi8(_mm256_add_epi8(Q, step), pack);
+        const __m128i lo = _mm256_castsi256_si128(packed);
+        const __m128i hi = _mm256_extracti128_si256(packed, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), lo);
+        _mm_storeu_si32(dst + 8, _mm_srli_si128(lo, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 12), hi);
+        _mm_storeu_si32(dst + 20, _mm_srli_si128(hi, 8));
+    }
+    blendExact(row, i, row.count - i);
 }
 
 #endif

@@ -17,13 +17,26 @@ struct BlendRow {
     // Highest offset from `base` at which 4 bytes may be read: wide loads read one
     // byte past a pixel and must stay inside the input buffer.
     ptrdiff_t wideReadLimit;
+    // For the fixed-point blend instead of `weights`: the fixed weight of each pixel
+    // (fixedWeightOf), and the offsets whose sqrt(dx × dx + dy × dy) is the exact
+    // weight, recomputed where the fixed weight cannot decide a byte.
+    const uint32_t* fixedWeights = nullptr;
+    const double* columnDx = nullptr;
+    double dy = 0.0;
 };
+
+// The weight r as a 32-bit fixed-point fraction F ≈ r × 2^32 whose lowest bit says
+// that a sample equal to the pixel gives the pixel back for every byte value
+// (trunc(Q × r + Q × (1 − r)) = Q, checked by that very expression). F = 0 sends
+// every byte of the pixel to the exact blend: weights outside (0, 1], and r = 0.
+uint32_t fixedWeightOf(double r);
 
 using BlendRowFn = void (*)(const BlendRow& row);
 
 void blendRowScalar(const BlendRow& row);
 #if defined(__x86_64__)
 void blendRowAvx2(const BlendRow& row);
+void blendRowAvx2Fixed(const BlendRow& row);
 #endif
 
 }  // namespace zk::maze

@@ -26,7 +26,10 @@ void MazeEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
 }
 
 size_t MazeEffect::heldBytes() const {
-    return map_.sampleOffset.capacity() * sizeof(int32_t) + map_.weight.capacity() * sizeof(double);
+    return map_.sampleOffset.capacity() * sizeof(int32_t) +
+           map_.weight.capacity() * sizeof(double) +
+           map_.fixedWeight.capacity() * sizeof(uint32_t) +
+           (map_.columnDx.capacity() + map_.rowDy.capacity()) * sizeof(double);
 }
 
 std::unique_ptr<Effect> makeMazeEffect() {

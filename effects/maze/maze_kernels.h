@@ -25,11 +25,12 @@ struct MazeMap {
         ptrdiff_t stride = 0;
         int32_t x0 = 0, y0 = 0, w = 0, h = 0;
         bool area = false;
+        bool fixedWeights = false;  // which weight form the map holds
         MazeParams params;
         bool operator==(const Key& o) const {
             return width == o.width && height == o.height && stride == o.stride && x0 == o.x0 &&
                    y0 == o.y0 && w == o.w && h == o.h && area == o.area &&
-                   params.divisions == o.params.divisions &&
+                   fixedWeights == o.fixedWeights && params.divisions == o.params.divisions &&
                    params.centerBreak == o.params.centerBreak;
         }
     };
@@ -37,6 +38,10 @@ struct MazeMap {
     bool valid = false;
     std::vector<int32_t> sampleOffset;  // byte offset of the sample from buffer row 0
     std::vector<double> weight;         // the weight r of each pixel
+    // Or instead: each weight in fixed point (maze_blend.h), with the offsets of
+    // the columns and rows that give the exact weight where the fixed one is unsure.
+    std::vector<uint32_t> fixedWeight;
+    std::vector<double> columnDx, rowDy;
 };
 
 // What a kernel may use besides the frames: where slices run and the map.

@@ -20,26 +20,48 @@ bool offsetsFit(ConstFrameView in) {
     return span < std::numeric_limits<int32_t>::max();
 }
 
+// Which weight form a kernel set blends with: doubles, or fixed point with the
+// row and column offsets of the exact weight.
+enum class Weights { exact, fixed };
+
+template <Weights weights>
 void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeContext& context) {
     MazeMap& map = context.map;
     const int32_t w = rect.xEnd - rect.xBegin;
-    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(rect.yEnd - rect.yBegin);
+    const int32_t h = rect.yEnd - rect.yBegin;
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
     map.sampleOffset.resize(pixels);
-    map.weight.resize(pixels);
     const WedgeGeometry geometry(rect, params);
+    if constexpr (weights == Weights::fixed) {
+        map.weight = {};
+        map.fixedWeight.resize(pixels);
+        map.columnDx.resize(static_cast<size_t>(w));
+        map.rowDy.resize(static_cast<size_t>(h));
+        for (int32_t x = rect.xBegin; x < rect.xEnd; ++x)
+            map.columnDx[x - rect.xBegin] = geometry.columnOffset(x);
+        for (int32_t j = 0; j < h; ++j) map.rowDy[j] = geometry.rowOffset(rect.yBegin + j);
+    } else {
+        map.fixedWeight = {};
+        map.columnDx = {};
+        map.rowDy = {};
+        map.weight.resize(pixels);
+    }
     // Offsets count from buffer row 0 (negative for a negative stride).
     const uint8_t* origin = in.base;
     context.slices.run(rect.yEnd - rect.yBegin, [&](int32_t begin, int32_t end) {
         for (int32_t j = begin; j < end; ++j) {
             const int32_t y = rect.yBegin + j;
             const double dy = geometry.rowOffset(y);
-            int32_t* offsets = map.sampleOffset.data() + static_cast<size_t>(j) * w;
-            double* weights = map.weight.data() + static_cast<size_t>(j) * w;
+            const size_t first = static_cast<size_t>(j) * w;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
                 const maze::WedgeSample s = geometry.sample(x, y, dy);
-                offsets[x - rect.xBegin] = static_cast<int32_t>(
+                const size_t at = first + static_cast<size_t>(x - rect.xBegin);
+                map.sampleOffset[at] = static_cast<int32_t>(
                     in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
-                weights[x - rect.xBegin] = s.r;
+                if constexpr (weights == Weights::fixed)
+                    map.fixedWeight[at] = maze::fixedWeightOf(s.r);
+                else
+                    map.weight[at] = s.r;
             }
         }
     });
@@ -52,6 +74,7 @@ ptrdiff_t wideReadLimit(ConstFrameView in) {
     return lastRow + static_cast<ptrdiff_t>(in.rowBytes()) - 4;
 }
 
+template <Weights weights>
 void blendFromMap(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeContext& context,
                   maze::BlendRowFn blendRow) {
     const MazeMap& map = context.map;
@@ -61,46 +84,60 @@ void blendFromMap(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeC
         for (int32_t j = begin; j < end; ++j) {
             const int32_t y = rect.originY + rect.yBegin + j;
             const size_t first = static_cast<size_t>(j) * w;
-            blendRow({in.base, map.sampleOffset.data() + first, map.weight.data() + first,
-                      in.pixel(rect.originX + rect.xBegin, y),
-                      out.pixel(rect.originX + rect.xBegin, y), w, readLimit});
+            maze::BlendRow row{in.base,
+                               map.sampleOffset.data() + first,
+                               nullptr,
+                               in.pixel(rect.originX + rect.xBegin, y),
+                               out.pixel(rect.originX + rect.xBegin, y),
+                               w,
+                               readLimit};
+            if constexpr (weights == Weights::fixed) {
+                row.fixedWeights = map.fixedWeight.data() + first;
+                row.columnDx = map.columnDx.data();
+                row.dy = map.rowDy[j];
+            } else {
+                row.weights = map.weight.data() + first;
+            }
+            blendRow(row);
         }
     });
 }
 
-// Which row blend a kernel set uses.
-template <maze::BlendRowFn blendRow>
+// Which row blend a kernel set uses, and the weight form it reads.
+template <maze::BlendRowFn blendRow, Weights weights>
 void transform(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeMap::Key key,
                MazeParams params, MazeContext& context) {
+    key.fixedWeights = weights == Weights::fixed;
     if (!context.map.valid || !(context.map.key == key)) {
         context.map.valid = false;
-        buildMap(in, rect, params, context);
+        buildMap<weights>(in, rect, params, context);
         context.map.key = key;
         context.map.valid = true;
     }
-    blendFromMap(in, out, rect, context, blendRow);
+    blendFromMap<weights>(in, out, rect, context, blendRow);
 }
 
-template <maze::BlendRowFn blendRow>
+template <maze::BlendRowFn blendRow, Weights weights>
 void mazeWholeFrameMapped(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
                           int32_t y1, MazeParams params, MazeContext& context) {
     if (!offsetsFit(in))
         return mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
     if (y0 >= y1 || x0 >= x1) return;
-    const MazeMap::Key key{in.width, in.height, in.stride, x0, y0, x1 - x0, y1 - y0, false, params};
-    transform<blendRow>(in, out, maze::wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key,
-                        params, context);
+    const MazeMap::Key key{in.width, in.height, in.stride, x0,    y0,
+                           x1 - x0,  y1 - y0,   false,     false, params};
+    transform<blendRow, weights>(in, out, maze::wholeFrameRect(x0, x1, y0, y1, in.width, in.height),
+                                 key, params, context);
 }
 
-template <maze::BlendRowFn blendRow>
+template <maze::BlendRowFn blendRow, Weights weights>
 void mazeEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
                           MazeContext& context) {
     if (!offsetsFit(in)) return mazeReferenceKernels().effectArea(in, out, area, params, context);
     copyFrameSliced(in, out, context.slices);
     if (area.height < 1 || area.width <= 0) return;
     const MazeMap::Key key{in.width,   in.height,   in.stride, area.x0, area.y0,
-                           area.width, area.height, true,      params};
-    transform<blendRow>(in, out, maze::areaRect(area), key, params, context);
+                           area.width, area.height, true,      false,   params};
+    transform<blendRow, weights>(in, out, maze::areaRect(area), key, params, context);
 }
 
 }  // namespace
@@ -108,13 +145,18 @@ void mazeEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, MazeP
 const KernelVariants<MazeKernels>& mazeKernelVariants() {
     static const KernelVariants<MazeKernels> variants = [] {
         KernelVariants<MazeKernels> v(mazeReferenceKernels());
+        constexpr Weights exact = Weights::exact;
         v.add("portable", 0,
-              {&mazeWholeFrameMapped<&maze::blendRowScalar>,
-               &mazeEffectAreaMapped<&maze::blendRowScalar>});
+              {&mazeWholeFrameMapped<&maze::blendRowScalar, exact>,
+               &mazeEffectAreaMapped<&maze::blendRowScalar, exact>});
 #if defined(__x86_64__)
         v.add("avx2", kCpuAvx2,
-              {&mazeWholeFrameMapped<&maze::blendRowAvx2>,
-               &mazeEffectAreaMapped<&maze::blendRowAvx2>});
+              {&mazeWholeFrameMapped<&maze::blendRowAvx2, exact>,
+               &mazeEffectAreaMapped<&maze::blendRowAvx2, exact>});
+        // 16-bit fixed-point lanes, the exact blend only where they cannot decide.
+        v.add("avx2-fixed", kCpuAvx2,
+              {&mazeWholeFrameMapped<&maze::blendRowAvx2Fixed, Weights::fixed>,
+               &mazeEffectAreaMapped<&maze::blendRowAvx2Fixed, Weights::fixed>});
 #endif
         return v;
     }();

@@ -1,8 +1,8 @@
 // The Maze effect as plainly as it can be written: the definition of correct output.
 
+#include "core/frame.h"
 #include "effects/maze/maze_kernels.h"
 #include "effects/maze/maze_wedge.h"
-#include "core/frame.h"
 
 namespace zk {
 namespace {

@@ -77,11 +77,13 @@ class WedgeGeometry {
 
     // The vertical offset of row y, computed once per row.
     double rowOffset(int32_t y) const { return (static_cast<double>(y) - rect_.cy) * invR_; }
+    // The horizontal offset of column x; the weight is sqrt(dx × dx + dy × dy).
+    double columnOffset(int32_t x) const { return (static_cast<double>(x) - rect_.cx) * invR_; }
 
     WedgeSample sample(int32_t x, int32_t y, double dy) const {
         const double X = x;
         const double Y = y;
-        const double dx = (X - rect_.cx) * invR_;
+        const double dx = columnOffset(x);
         const double A = (std::floor(std::atan2(dy, dx) * P1_) + 1.0) * P2_;
         const double r = std::sqrt(dx * dx + dy * dy);
         int32_t sx, sy;
