@@ -15,6 +15,8 @@ namespace {
 
 using test::TestFrame;
 
+constexpr uint8_t kFewValues[] = {0, 1, 128, 254, 255};
+
 TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
     std::mt19937 rng(20261222);
     const auto pool2 = makeThreadPoolExecutor(2);
@@ -37,6 +39,9 @@ TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
         };
         TestFrame in(w, h), expected(w, h);
         in.fillRandom(rng());
+        // A third of the frames hold few values, so that many samples equal their pixel.
+        if (round % 3 == 0)
+            for (size_t i = 0; i < in.bytes(); ++i) in.data()[i] = kFewValues[in.data()[i] % 5];
         expected.fill(0);
         MazeMap refMap;
         MazeContext refContext{serialExecutor(), refMap};
