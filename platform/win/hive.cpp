@@ -239,64 +239,104 @@ bool Hive::validKeyPath(std::string_view path) {
     return true;
 }
 
+namespace {
+
+// The components of a key path, one after the other.
+class PathWalk {
+  public:
+    explicit PathWalk(std::string_view path) : rest_(path) {}
+    bool next(std::string_view& name) {
+        if (done_) return false;
+        const size_t slash = rest_.find('\\');
+        name = rest_.substr(0, slash);
+        if (slash == std::string_view::npos) {
+            done_ = true;
+        } else {
+            rest_.remove_prefix(slash + 1);
+        }
+        return true;
+    }
+
+  private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+Hive::Node* Hive::findNode(std::string_view path) {
+    if (path.empty()) return nullptr;
+    Node* node = &root_;
+    PathWalk walk(path);
+    for (std::string_view name; walk.next(name);) {
+        const auto it = node->children.find(name);
+        if (it == node->children.end()) return nullptr;
+        node = it->second.get();
+    }
+    return node;
+}
+
 const RegistryKeyData* Hive::findKey(std::string_view path) const {
-    const auto it = keys_.find(path);
-    return it == keys_.end() ? nullptr : &it->second;
+    const Node* node = findNode(path);
+    return node ? &node->data : nullptr;
 }
 
 RegistryKeyData* Hive::findKey(std::string_view path) {
-    const auto it = keys_.find(path);
-    return it == keys_.end() ? nullptr : &it->second;
+    Node* node = findNode(path);
+    return node ? &node->data : nullptr;
 }
 
 RegistryKeyData& Hive::ensureKey(std::string_view path) {
-    // Most calls name a key that exists: one lookup, no prefix walk.
-    if (RegistryKeyData* existing = findKey(path)) return *existing;
-    RegistryKeyData* key = nullptr;
-    for (size_t end = 0; end != std::string_view::npos;) {
-        end = path.find('\\', end + 1);
-        const std::string_view prefix = path.substr(0, end);
-        auto it = keys_.find(prefix);
-        if (it == keys_.end())
-            it = keys_.emplace(std::string(prefix), RegistryKeyData(std::string(prefix))).first;
-        key = &it->second;
+    Node* node = &root_;
+    PathWalk walk(path);
+    for (std::string_view name; walk.next(name);) {
+        auto it = node->children.find(name);
+        if (it == node->children.end()) {
+            auto child = std::make_unique<Node>();
+            child->data = RegistryKeyData(std::string(name));
+            it = node->children.emplace(std::string(name), std::move(child)).first;
+        }
+        node = it->second.get();
     }
-    return *key;
+    return node->data;
 }
 
 std::vector<std::string> Hive::subkeyNames(std::string_view path) const {
-    const std::string childPrefix = std::string(path) + '\\';
     std::vector<std::string> names;
-    for (const auto& [key, data] : keys_) {
-        if (!startsWithIgnoreCase(key, childPrefix)) continue;
-        const std::string_view rest = std::string_view(data.path()).substr(childPrefix.size());
-        if (rest.find('\\') == std::string_view::npos) names.emplace_back(rest);
-    }
+    if (const Node* node = findNode(path))
+        for (const auto& [name, child] : node->children) names.push_back(name);
     return names;
 }
 
 bool Hive::eraseTree(std::string_view path) {
-    const std::string childPrefix = std::string(path) + '\\';
-    bool erased = false;
-    for (auto it = keys_.begin(); it != keys_.end();) {
-        if (equalsIgnoreCase(it->first, path) || startsWithIgnoreCase(it->first, childPrefix)) {
-            it = keys_.erase(it);
-            erased = true;
-        } else {
-            ++it;
-        }
+    const size_t slash = path.rfind('\\');
+    Node* parent = slash == std::string_view::npos ? &root_ : findNode(path.substr(0, slash));
+    if (!parent) return false;
+    auto& siblings = parent->children;
+    const auto it = siblings.find(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
+    if (it == siblings.end()) return false;
+    siblings.erase(it);
+    return true;
+}
+
+void Hive::serializeNode(const Node& node, std::string& path, std::string& out) {
+    const size_t parentLength = path.size();
+    for (const auto& [name, child] : node.children) {
+        if (parentLength > 0) path += '\\';
+        path += name;
+        out += "\n[";
+        out += path;
+        out += "]\n";
+        for (const auto& v : child->data.values()) appendValueLine(out, v);
+        serializeNode(*child, path, out);
+        path.resize(parentLength);
     }
-    return erased;
 }
 
 std::string Hive::serialize() const {
     std::string out = "; zkefx registry hive: [key path] lines, then \"name\"=value lines\n";
-    for (const auto& [path, key] : keys_) {
-        out += "\n[";
-        out += key.path();
-        out += "]\n";
-        for (const auto& v : key.values()) appendValueLine(out, v);
-    }
+    std::string path;
+    serializeNode(root_, path, out);
     return out;
 }
 

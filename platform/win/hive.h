@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,10 @@ struct RegistryValue {
 class RegistryKeyData {
   public:
     RegistryKeyData() = default;
-    explicit RegistryKeyData(std::string path) : path_(std::move(path)) {}
+    explicit RegistryKeyData(std::string name) : name_(std::move(name)) {}
 
-    const std::string& path() const { return path_; }  // as first created
+    // The key's own name (the last component of its path), as first created.
+    const std::string& name() const { return name_; }
     // In the order they were first set.
     const std::vector<RegistryValue>& values() const { return values_; }
     const RegistryValue* find(std::string_view name) const;
@@ -48,7 +50,7 @@ class RegistryKeyData {
     bool erase(std::string_view name);
 
   private:
-    std::string path_;
+    std::string name_;
     std::vector<RegistryValue> values_;
     std::unordered_map<std::string, size_t> index_;  // lower-case name -> position
 };
@@ -88,16 +90,28 @@ class Hive {
     bool eraseTree(std::string_view path);
     // Names of the keys directly below `path` (as first created), in key order.
     std::vector<std::string> subkeyNames(std::string_view path) const;
-    bool empty() const { return keys_.empty(); }
+    bool empty() const { return root_.children.empty(); }
 
-    // The text form, parents before children, keys in case-insensitive order.
+    // The text form, parents before children, sibling keys in case-insensitive order.
     std::string serialize() const;
     // Parses the text form, in time and memory linear in its length; nothing when
     // any line is malformed or too long, `error` (if given) then telling where.
     static std::optional<Hive> parse(std::string_view text, HiveParseError* error = nullptr);
 
   private:
-    std::map<std::string, RegistryKeyData, KeyPathLess> keys_;
+    // A tree of keys: each holds its own name only, so that a path costs memory
+    // and time in proportion to its length, not to the sum of its prefixes.
+    struct Node {
+        RegistryKeyData data;
+        std::map<std::string, std::unique_ptr<Node>, KeyPathLess> children;  // by name
+    };
+    Node* findNode(std::string_view path);
+    const Node* findNode(std::string_view path) const {
+        return const_cast<Hive*>(this)->findNode(path);
+    }
+    static void serializeNode(const Node& node, std::string& path, std::string& out);
+
+    Node root_;
 };
 
 }  // namespace zk::win

@@ -33,7 +33,7 @@ TEST(HiveText, RoundTripsEveryValueKindAndKeepsNameCase) {
     EXPECT_EQ(back->serialize(), text);
     const RegistryKeyData* read = back->findKey("SOFTWARE\\vendor\\PRODUCT");
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->path(), "Software\\Vendor\\Product");
+    EXPECT_EQ(read->name(), "Product");  // as first created
     ASSERT_NE(read->find("quote \"AND\\ back"), nullptr);
     EXPECT_EQ(read->find("Quote \"and\\ back")->data,
               bytesOf(std::string_view("line\x01\tend\0", 10)));
