@@ -11,20 +11,34 @@
 
 namespace zk::rain {
 
+// Columns of a row handled per pass of propagateRowBody.
+constexpr int32_t kPropagateChunk = 256;
+
+// The eight neighbours' sum is the three columns' sums around the cell less the
+// centre, so S − 9h is those sums less 10h: the column sums are formed once per
+// column instead of once per neighbour. Sums wrap modulo 2^32 in any order, so
+// the result is the reference's.
 [[gnu::always_inline]] inline void propagateRowBody(const int32_t* __restrict__ up,
                                                     const int32_t* __restrict__ mid,
                                                     const int32_t* __restrict__ down,
                                                     const int32_t* __restrict__ before,
                                                     int32_t* __restrict__ out, int32_t columns) {
     const int32_t last = columns - 2;
-    for (int32_t gx = 1; gx <= last; ++gx) {
-        const uint32_t ring = uint32_t(up[gx - 1]) + uint32_t(up[gx]) + uint32_t(up[gx + 1]) +
-                              uint32_t(mid[gx - 1]) + uint32_t(mid[gx + 1]) +
-                              uint32_t(down[gx - 1]) + uint32_t(down[gx]) + uint32_t(down[gx + 1]);
-        const uint32_t h = uint32_t(mid[gx]);
-        const uint32_t v = h - uint32_t(before[gx]);
-        const uint32_t spread = uint32_t(int32_t(ring - 9u * h) >> 3);
-        out[gx] = int32_t(spread - uint32_t(int32_t(v) >> 16) + h + v);
+    uint32_t sums[kPropagateChunk + 2];
+    for (int32_t from = 1; from <= last; from += kPropagateChunk) {
+        const int32_t n = std::min(kPropagateChunk, last - from + 1);
+        for (int32_t i = 0; i < n + 2; ++i) {
+            const int32_t gx = from - 1 + i;
+            sums[i] = uint32_t(up[gx]) + uint32_t(mid[gx]) + uint32_t(down[gx]);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t gx = from + i;
+            const uint32_t h = uint32_t(mid[gx]);
+            const uint32_t block = sums[i] + sums[i + 1] + sums[i + 2];
+            const uint32_t v = h - uint32_t(before[gx]);
+            const uint32_t spread = uint32_t(int32_t(block - 10u * h) >> 3);
+            out[gx] = int32_t(spread - uint32_t(int32_t(v) >> 16) + h + v);
+        }
     }
 }
 
