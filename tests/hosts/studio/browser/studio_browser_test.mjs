@@ -12,7 +12,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createRequire } from "node:module";
 
-const SKIP = 77;  // CTest's skip code
+// CTest's skip code; in CI (CI set), where everything is installed, a missing
+// browser or driver is a failure instead, so that the suite cannot go quiet.
+const SKIP = process.env.CI ? 1 : 77;
 const CHROMIUM = "/usr/bin/chromium";
 
 function argument(name) {
