@@ -122,6 +122,15 @@ void blendExact(const BlendRow& row, int32_t first, int32_t count) {
     }
 }
 
+// Eight neighbouring pixels from two 16-byte loads (28 bytes read), one pixel per
+// 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i loadPixels(const uint8_t* at, __m256i spread) {
+    return _mm256_shuffle_epi8(
+        _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+        spread);
+}
+
 // n = floor(T) and the lanes whose fraction f is unsure (blendRowAvx2Fixed), for
 // |d| widened to 16 bits and the halves of F spread to match.
 __attribute__((target("avx2"))) inline void scaleDifference(__m256i d, __m256i rh, __m256i rl,
@@ -179,6 +188,7 @@ __attribute__((target("avx2"))) void blendRowAvx2Fixed(const BlendRow& row) {
     const __m256i pixelBytes = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i limit = _mm256_set1_epi32(static_cast<int32_t>(row.wideReadLimit));
     const ptrdiff_t srcOffset = row.src - row.base;
+    const __m256i neighbourSteps = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
 
     int32_t i = 0;
     for (; i + 8 <= row.count; i += 8) {
@@ -189,12 +199,15 @@ __attribute__((target("avx2"))) void blendRowAvx2Fixed(const BlendRow& row) {
             _mm256_movemask_epi8(_mm256_cmpgt_epi32(offsets, limit)) != 0) {
             break;
         }
-        const __m256i P = loadSamples(row.base, row.offsets + i);
-        const uint8_t* src = row.src + 3 * i;
-        const __m256i Q = _mm256_shuffle_epi8(
-            _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
-            spread);
+        // Inside a wedge the eight samples are eight neighbours: one window load.
+        const int32_t first = row.offsets[i];
+        const bool window =
+            first + 24 <= row.wideReadLimit &&
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(
+                offsets, _mm256_add_epi32(_mm256_set1_epi32(first), neighbourSteps))) == -1;
+        const __m256i P =
+            window ? loadPixels(row.base + first, spread) : loadSamples(row.base, row.offsets + i);
+        const __m256i Q = loadPixels(row.src + 3 * i, spread);
         const __m256i F =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.fixedWeights + i));
         const __m256i high = _mm256_max_epu8(P, Q);
