@@ -122,6 +122,24 @@ void blendExact(const BlendRow& row, int32_t first, int32_t count) {
     }
 }
 
+// Pixels first .. first + 7 blended with their exact weights by the double-precision
+// kernel; the weights are the same IEEE operations as the geometry's (sqrt is exact).
+__attribute__((target("avx2"))) void blendExactAvx2(const BlendRow& row, int32_t first) {
+    alignas(32) double weights[8];
+    const __m256d dy2 = _mm256_set1_pd(row.dy * row.dy);
+    for (int k = 0; k < 8; k += 4) {
+        const __m256d dx = _mm256_loadu_pd(row.columnDx + first + k);
+        _mm256_store_pd(weights + k, _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2)));
+    }
+    BlendRow group = row;
+    group.offsets += first;
+    group.weights = weights;
+    group.src += 3 * first;
+    group.dst += 3 * first;
+    group.count = 8;
+    blendRowAvx2(group);
+}
+
 // Eight neighbouring pixels from two 16-byte loads (28 bytes read), one pixel per
 // 32-bit lane.
 __attribute__((target("avx2"))) inline __m256i loadPixels(const uint8_t* at, __m256i spread) {
@@ -224,7 +242,7 @@ __attribute__((target("avx2"))) void blendRowAvx2Fixed(const BlendRow& row) {
             _mm256_andnot_si256(equalKept, _mm256_packs_epi16(unsureLow, unsureHigh));
         uint8_t* dst = row.dst + 3 * i;
         if (_mm256_movemask_epi8(_mm256_and_si256(unsure, pixelBytes)) != 0) {
-            blendExact(row, i, 8);
+            blendExactAvx2(row, i);
             continue;
         }
         // P ≥ Q: Q + n; P < Q: Q − n − 1, which is Q + ~n in bytes.
