@@ -58,8 +58,14 @@ void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeC
                 const size_t at = first + static_cast<size_t>(x - rect.xBegin);
                 map.sampleOffset[at] = static_cast<int32_t>(
                     in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
+                // Columns xm and x = 2 × xBegin + w − xm lie at opposite offsets dx from
+                // the centre (exact half-integers times 1 / R), so their weights are equal
+                // doubles: the right half copies the left half's fixed weights.
+                const int32_t mirror = 2 * rect.xBegin + w - x;
                 if constexpr (weights == Weights::fixed)
-                    map.fixedWeight[at] = maze::fixedWeightOf(s.r);
+                    map.fixedWeight[at] = mirror >= rect.xBegin && mirror < x
+                                              ? map.fixedWeight[first + (mirror - rect.xBegin)]
+                                              : maze::fixedWeightOf(s.r);
                 else
                     map.weight[at] = s.r;
             }
