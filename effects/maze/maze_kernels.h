@@ -38,8 +38,9 @@ struct MazeMap {
     bool valid = false;
     std::vector<int32_t> sampleOffset;  // byte offset of the sample from buffer row 0
     std::vector<double> weight;         // the weight r of each pixel
-    // Or instead: each weight in fixed point (maze_blend.h), with the offsets of
-    // the columns and rows that give the exact weight where the fixed one is unsure.
+    // Or instead: each weight in fixed point (maze_blend.h), for rows 0 .. h / 2 (row
+    // j > h / 2 has the weights of row h − j), with the offsets of the columns and
+    // rows that give the exact weight where the fixed one is unsure.
     std::vector<uint32_t> fixedWeight;
     std::vector<double> columnDx, rowDy;
 };

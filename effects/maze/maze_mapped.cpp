@@ -34,7 +34,7 @@ void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeC
     const WedgeGeometry geometry(rect, params);
     if constexpr (weights == Weights::fixed) {
         map.weight = {};
-        map.fixedWeight.resize(pixels);
+        map.fixedWeight.resize(static_cast<size_t>(w) * static_cast<size_t>(h / 2 + 1));
         map.columnDx.resize(static_cast<size_t>(w));
         map.rowDy.resize(static_cast<size_t>(h));
         for (int32_t x = rect.xBegin; x < rect.xEnd; ++x)
@@ -53,21 +53,25 @@ void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeC
             const int32_t y = rect.yBegin + j;
             const double dy = geometry.rowOffset(y);
             const size_t first = static_cast<size_t>(j) * w;
+            // Rows j and h − j (and columns x and their mirrors, below) lie at opposite
+            // offsets from the centre: exact half-integers times 1 / R, so their
+            // weights are equal doubles. Fixed weights are kept for rows 0 .. h / 2.
+            const bool ownsFixedRow = j <= h / 2;
+            uint32_t* fixedRow = map.fixedWeight.data() + static_cast<size_t>(j) * w;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
                 const maze::WedgeSample s = geometry.sample(x, y, dy);
                 const size_t at = first + static_cast<size_t>(x - rect.xBegin);
                 map.sampleOffset[at] = static_cast<int32_t>(
                     in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
-                // Columns xm and x = 2 × xBegin + w − xm lie at opposite offsets dx from
-                // the centre (exact half-integers times 1 / R), so their weights are equal
-                // doubles: the right half copies the left half's fixed weights.
-                const int32_t mirror = 2 * rect.xBegin + w - x;
-                if constexpr (weights == Weights::fixed)
-                    map.fixedWeight[at] = mirror >= rect.xBegin && mirror < x
-                                              ? map.fixedWeight[first + (mirror - rect.xBegin)]
-                                              : maze::fixedWeightOf(s.r);
-                else
+                if constexpr (weights == Weights::fixed) {
+                    if (!ownsFixedRow) continue;
+                    const int32_t mirror = 2 * rect.xBegin + w - x;
+                    fixedRow[x - rect.xBegin] = mirror >= rect.xBegin && mirror < x
+                                                    ? fixedRow[mirror - rect.xBegin]
+                                                    : maze::fixedWeightOf(s.r);
+                } else {
                     map.weight[at] = s.r;
+                }
             }
         }
     });
@@ -98,7 +102,9 @@ void blendFromMap(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeC
                                w,
                                readLimit};
             if constexpr (weights == Weights::fixed) {
-                row.fixedWeights = map.fixedWeight.data() + first;
+                const int32_t h = rect.yEnd - rect.yBegin;
+                const int32_t fixedRow = j <= h / 2 ? j : h - j;
+                row.fixedWeights = map.fixedWeight.data() + static_cast<size_t>(fixedRow) * w;
                 row.columnDx = map.columnDx.data();
                 row.dy = map.rowDy[j];
             } else {
