@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/cpu_features.h"
 #include "effects/maze/maze_wedge.h"
 
 #if defined(__x86_64__)
@@ -10,13 +11,47 @@
 
 namespace zk::maze {
 
+namespace {
+
+// trunc(Q × r + Q × (1 − r)) = Q for every byte value Q, by the blend's own expression.
+bool keepsEqualBytesPortable(double r) {
+    bool kept = true;
+    for (int32_t q = 0; q < 256; ++q) kept &= static_cast<int32_t>(q * r + q * (1.0 - r)) == q;
+    return kept;
+}
+
+#if defined(__x86_64__)
+// The same four byte values at a time: the same IEEE products, sum and truncation.
+__attribute__((target("avx2"))) bool keepsEqualBytesAvx2(double r) {
+    const __m256d weight = _mm256_set1_pd(r);
+    const __m256d rest = _mm256_set1_pd(1.0 - r);
+    __m256d q = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    __m128i qBytes = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i differs = _mm_setzero_si128();
+    for (int32_t k = 0; k < 64; ++k) {
+        const __m256d v = _mm256_add_pd(_mm256_mul_pd(q, weight), _mm256_mul_pd(q, rest));
+        differs = _mm_or_si128(differs, _mm_xor_si128(_mm256_cvttpd_epi32(v), qBytes));
+        q = _mm256_add_pd(q, _mm256_set1_pd(4.0));
+        qBytes = _mm_add_epi32(qBytes, _mm_set1_epi32(4));
+    }
+    return _mm_testz_si128(differs, differs) != 0;
+}
+#endif
+
+bool keepsEqualBytes(double r) {
+#if defined(__x86_64__)
+    if ((detectedCpuFeatures() & kCpuAvx2) != 0) return keepsEqualBytesAvx2(r);
+#endif
+    return keepsEqualBytesPortable(r);
+}
+
+}  // namespace
+
 uint32_t fixedWeightOf(double r) {
     if (!(r > 0.0 && r <= 1.0)) return 0;
     const double scaled = std::nearbyint(r * 4294967296.0);
     uint32_t fixed = scaled >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(scaled);
-    bool equalKept = true;
-    for (int32_t q = 0; q < 256; ++q) equalKept &= static_cast<int32_t>(q * r + q * (1.0 - r)) == q;
-    fixed = (fixed & ~1u) | (equalKept ? 1u : 0u);
+    fixed = (fixed & ~1u) | (keepsEqualBytes(r) ? 1u : 0u);
     return fixed;
 }
 
