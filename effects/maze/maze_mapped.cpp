@@ -56,8 +56,9 @@ void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeC
             // Rows j and h − j (and columns x and their mirrors, below) lie at opposite
             // offsets from the centre: exact half-integers times 1 / R, so their
             // weights are equal doubles. Fixed weights are kept for rows 0 .. h / 2.
-            const bool ownsFixedRow = j <= h / 2;
-            uint32_t* fixedRow = map.fixedWeight.data() + static_cast<size_t>(j) * w;
+            const bool ownsFixedRow = weights == Weights::fixed && j <= h / 2;
+            uint32_t* fixedRow =
+                ownsFixedRow ? map.fixedWeight.data() + static_cast<size_t>(j) * w : nullptr;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
                 const maze::WedgeSample s = geometry.sample(x, y, dy);
                 const size_t at = first + static_cast<size_t>(x - rect.xBegin);
