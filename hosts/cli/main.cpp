@@ -158,7 +158,7 @@ int run(int argc, char** argv) {
     render
         ->add_option("--threads", job.chain.threads,
                      "Threads each filter runs its rows on (0: all hardware threads)")
-        ->default_val(1)
+        ->default_val(0)
         ->check(CLI::Range(0, kMaxThreads));
 
     DemoJob demo;
@@ -175,7 +175,7 @@ int run(int argc, char** argv) {
     demoCommand
         ->add_option("--threads", demo.chain.threads,
                      "Threads each filter runs its rows on (0: all hardware threads)")
-        ->default_val(1)
+        ->default_val(0)
         ->check(CLI::Range(0, kMaxThreads));
 
     bool withSettings = false;

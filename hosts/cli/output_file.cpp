@@ -170,7 +170,11 @@ void PendingFile::writeAll(const void* data, size_t size) {
 
 void PendingFile::prepareName() {
     if (fd_ < 0) return;  // parked: named already
-    if (::fsync(fd_) != 0) throw Failure(systemError("cannot write", finalPath_));
+    // The output is published whole by a rename; like other media tools the
+    // command leaves writing it back to the disk to the kernel instead of
+    // waiting for it (a 1080p Y4M of 100 frames would wait half a second for the
+    // disk). Settings hives, which are small and hold the user's state, are
+    // still synced before they replace the old file.
     for (int attempt = 0; tempName_.empty(); ++attempt) {
         const std::string name = randomTemporaryName(baseName_);
         if (linkUnnamed(fd_, dirFd_, name) == 0) {
