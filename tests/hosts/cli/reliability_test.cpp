@@ -272,18 +272,23 @@ TEST_F(ReliabilityTest, TemporariesHaveNoNameWhileARenderWrites) {
     // While the video is written nothing appears beside it, so there is no name
     // that another process could replace with a link.
     Background render(
-        {"render", "--effect", "rain", "--size", "320x240", "--frames", "150", "-o", "long.mkv"},
+        {"render", "--effect", "rain", "--size", "320x240", "--frames", "400", "-o", "long.mkv"},
         dir_, environment());
     std::optional<int> status;
-    std::set<std::string> seen;
+    int looks = 0, sightings = 0;
     while (!(status = render.waitFor(std::chrono::seconds(0)))) {
-        for (const std::string& name : names())
-            if (name != "long.mkv") seen.insert(name);
+        ++looks;
+        for (const std::string& name : names()) {
+            EXPECT_TRUE(name == "long.mkv" || name.starts_with(".long.mkv.zkefx-")) << name;
+            if (name != "long.mkv") ++sightings;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(status, std::optional<int>(0));
     // A hidden name lives only for the instant of publishing, if at all.
-    for (const std::string& name : seen) EXPECT_TRUE(name.starts_with(".long.mkv.zkefx-")) << name;
+    EXPECT_GT(looks, 10);
+    EXPECT_LE(sightings, 2) << "a temporary name was seen in " << sightings << " of " << looks
+                            << " looks";
     EXPECT_EQ(names(), (std::set<std::string>{"long.mkv"}));
 }
 
@@ -394,6 +399,21 @@ TEST_F(ReliabilityTest, SignalsEndARenderPromptlyAndLeaveNothing) {
         EXPECT_EQ(render.waitFor(std::chrono::seconds(10)), std::optional<int>(1)) << number;
         EXPECT_EQ(names(), std::set<std::string>{}) << number;
     }
+}
+
+TEST_F(ReliabilityTest, SignalsEndACommandThatWaitsOnAFile) {
+    // Opening a FIFO nobody writes waits for ever; the signal must still end it.
+    ASSERT_EQ(::mkfifo(path("pipe.ini").c_str(), 0600), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", "--effect", "maze", "--settings", "pipe.ini", "-o",
+                                   "out.png"},
+          {"settings", "import", "--effect", "maze", "pipe.ini"}}) {
+        Background command(args, dir_, environment());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        command.signal(SIGTERM);
+        EXPECT_EQ(command.waitFor(std::chrono::seconds(10)), std::optional<int>(1)) << args[0];
+    }
+    EXPECT_FALSE(fs::exists(path("out.png")));
 }
 
 }  // namespace
