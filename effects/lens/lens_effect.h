@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "core/effect.h"
 #include "effects/lens/lens_kernels.h"
 #include "effects/lens/lens_settings.h"
-#include "core/effect.h"
 
 namespace zk {
 

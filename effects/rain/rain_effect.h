@@ -3,10 +3,10 @@
 #include <atomic>
 #include <memory>
 
+#include "core/effect.h"
 #include "effects/rain/rain_kernels.h"
 #include "effects/rain/rain_settings.h"
 #include "effects/rain/rain_simulation.h"
-#include "core/effect.h"
 
 namespace zk {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "effects/rain/rain_kernels.h"
 #include "core/wrapping_int.h"
+#include "effects/rain/rain_kernels.h"
 
 namespace zk {
 namespace {
