@@ -11,20 +11,12 @@ bool isPacked(ConstFrameView view, const FrameLayout& layout) {
            view.stride == static_cast<ptrdiff_t>(layout.stride);
 }
 
-class HostSource::OutputPin final : public CBaseOutputPin {
+class HostSource::OutputPin final : public CSingleTypeOutputPin {
   public:
     OutputPin(HostSource* source, CCritSec* lock)
-        : CBaseOutputPin("host source output", source, lock, nullptr, u"Out"), source_(source) {}
+        : CSingleTypeOutputPin("host source output", source, lock, source->type_),
+          source_(source) {}
 
-    HRESULT CheckMediaType(const CMediaType* type) override {
-        return source_->type_.IsValid() && *type == source_->type_ ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    HRESULT GetMediaType(int position, CMediaType* type) override {
-        if (position < 0) return E_INVALIDARG;
-        if (position > 0 || !source_->type_.IsValid()) return VFW_S_NO_MORE_ITEMS;
-        *type = source_->type_;
-        return S_OK;
-    }
     // The source's own allocator, whatever the input pin offers: its sample wraps
     // the host's frame. The frame is the host's, so the input pin may only read it.
     HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) override {

@@ -181,6 +181,28 @@ class CBaseOutputPin : public CBasePin {
     ComPtr<IMemInputPin> inputPin_;
 };
 
+// The output pin of a source that offers one media type, the one its filter
+// holds in `type` (set while stopped and unconnected), and accepts no other.
+class CSingleTypeOutputPin : public CBaseOutputPin {
+  public:
+    CSingleTypeOutputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock,
+                         const CMediaType& type)
+        : CBaseOutputPin(objectName, filter, lock, nullptr, u"Out"), type_(type) {}
+
+    HRESULT CheckMediaType(const CMediaType* type) override {
+        return type_.IsValid() && *type == type_ ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT GetMediaType(int position, CMediaType* type) override {
+        if (position < 0) return E_INVALIDARG;
+        if (position > 0 || !type_.IsValid()) return VFW_S_NO_MORE_ITEMS;
+        *type = type_;
+        return S_OK;
+    }
+
+  private:
+    const CMediaType& type_;
+};
+
 class CDynamicOutputPin : public CBaseOutputPin, public IPinFlowControl {
   public:
     CDynamicOutputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,

@@ -6,20 +6,12 @@ namespace {
 constexpr CLSID kFrameSourceClsid = zk::com::guid("6F3C1A20-5B7E-4E0B-9C41-2D8E7A1B0001");
 }
 
-class CFrameSource::OutputPin final : public CBaseOutputPin {
+class CFrameSource::OutputPin final : public CSingleTypeOutputPin {
   public:
     OutputPin(CFrameSource* source, CCritSec* lock)
-        : CBaseOutputPin("frame source output", source, lock, nullptr, u"Out"), source_(source) {}
+        : CSingleTypeOutputPin("frame source output", source, lock, source->type_),
+          source_(source) {}
 
-    HRESULT CheckMediaType(const CMediaType* type) override {
-        return source_->type_.IsValid() && *type == source_->type_ ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    HRESULT GetMediaType(int position, CMediaType* type) override {
-        if (position < 0) return E_INVALIDARG;
-        if (position > 0 || !source_->type_.IsValid()) return VFW_S_NO_MORE_ITEMS;
-        *type = source_->type_;
-        return S_OK;
-    }
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override {
         const LONG frameBytes = source_->frameBytes();
         if (frameBytes <= 0) return VFW_E_SIZENOTSET;
