@@ -24,12 +24,6 @@ void HostBufferAllocator::setTarget(uint8_t* buffer) {
     target_ = buffer;
 }
 
-uint8_t* HostBufferAllocator::ownBuffer() {
-    std::lock_guard lock(mutex_);
-    if (!own_ && bufferBytes_ > 0) own_.reset(new (std::nothrow) uint8_t[bufferBytes_]());
-    return own_.get();
-}
-
 HRESULT HostBufferAllocator::SetProperties(ALLOCATOR_PROPERTIES* request,
                                            ALLOCATOR_PROPERTIES* actual) {
     if (!request || !actual) return E_POINTER;

@@ -25,8 +25,6 @@ class HostBufferAllocator final : public CUnknown, public IMemAllocator {
     // The buffer the next sample wraps (at least the negotiated buffer size);
     // null: the allocator's own buffer.
     void setTarget(uint8_t* buffer);
-    // The allocator's own buffer, made on first use (null when out of memory).
-    uint8_t* ownBuffer();
 
     // One buffer of the requested size, alignment 1, no prefix.
     HRESULT SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override;
