@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,38 +45,41 @@ std::vector<uint8_t> pattern(size_t bytes) {
     return data;
 }
 
-// Median time of the effect's own routine on a packed frame, once per effect.
+// The effect's own routine on a packed frame, connected, streaming and run
+// once before any time is taken.
+struct RoutineRig {
+    zk::FrameLayout layout = *zk::makeFrameLayout(kWidth, kHeight, 24).layout;
+    std::vector<uint8_t> in = pattern(layout.bytes);
+    std::vector<uint8_t> out = std::vector<uint8_t>(layout.bytes);
+    std::unique_ptr<zk::Effect> effect;
+    explicit RoutineRig(const std::string& name) : effect(zk::findFilter(name)->create()) {
+        effect->connectInput(kWidth, kHeight);
+        effect->startStreaming();
+        run();
+    }
+    ~RoutineRig() { effect->stopStreaming(); }
+    void run() {
+        effect->transform24(zk::viewPacked(in.data(), layout), zk::viewPacked(out.data(), layout));
+        benchmark::DoNotOptimize(out.data());
+    }
+};
+
+// Median time of the effect's own routine, once per effect.
 double routineSeconds(const std::string& name) {
-    const zk::FrameLayout layout = *zk::makeFrameLayout(kWidth, kHeight, 24).layout;
-    std::vector<uint8_t> in = pattern(layout.bytes), out(layout.bytes);
-    auto effect = zk::findFilter(name)->create();
-    effect->connectInput(kWidth, kHeight);
-    effect->startStreaming();
-    effect->transform24(zk::viewPacked(in.data(), layout), zk::viewPacked(out.data(), layout));
+    RoutineRig rig(name);
     std::vector<double> times;
     for (int i = 0; i < 31; ++i) {
         const auto start = Clock::now();
-        effect->transform24(zk::viewPacked(in.data(), layout), zk::viewPacked(out.data(), layout));
-        benchmark::DoNotOptimize(out.data());
+        rig.run();
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    effect->stopStreaming();
     std::nth_element(times.begin(), times.begin() + 15, times.end());
     return times[15];
 }
 
 void routine(benchmark::State& state, std::string name) {
-    const zk::FrameLayout layout = *zk::makeFrameLayout(kWidth, kHeight, 24).layout;
-    std::vector<uint8_t> in = pattern(layout.bytes), out(layout.bytes);
-    auto effect = zk::findFilter(name)->create();
-    effect->connectInput(kWidth, kHeight);
-    effect->startStreaming();
-    effect->transform24(zk::viewPacked(in.data(), layout), zk::viewPacked(out.data(), layout));
-    for (auto _ : state) {
-        effect->transform24(zk::viewPacked(in.data(), layout), zk::viewPacked(out.data(), layout));
-        benchmark::DoNotOptimize(out.data());
-    }
-    effect->stopStreaming();
+    RoutineRig rig(name);
+    for (auto _ : state) rig.run();
 }
 
 struct ElementRig {

@@ -94,7 +94,7 @@ int32_t settingOfDouble(const SettingDef& setting, double value, int32_t width, 
         const std::vector<int32_t> choices = plugin::choicesOf(setting);
         return choices[static_cast<size_t>(std::lround(x * double(choices.size() - 1)))];
     }
-    const plugin::IntRange r = plugin::putRange(setting, width, height);
+    const PutRange r = plugin::putRange(setting, width, height);
     const double span = double(r.hi) - double(r.lo);
     return static_cast<int32_t>(int64_t{r.lo} + std::llround(x * span));
 }
@@ -107,7 +107,7 @@ double doubleOfSetting(const SettingDef& setting, int32_t stored, int32_t width,
         if (it == choices.end() || choices.size() < 2) return 0.0;
         return double(it - choices.begin()) / double(choices.size() - 1);
     }
-    const plugin::IntRange r = plugin::putRange(setting, width, height);
+    const PutRange r = plugin::putRange(setting, width, height);
     if (r.hi <= r.lo) return 0.0;
     return unit((double(stored) - double(r.lo)) / (double(r.hi) - double(r.lo)));
 }

@@ -1,7 +1,6 @@
 #include "hosts/frei0r/plugin_settings.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace zk::plugin {
@@ -62,12 +61,8 @@ Shape shapeOf(const SettingDef& setting) {
     return setting.put == PutRule::Any ? Shape::Colour : Shape::Number;
 }
 
-IntRange putRange(const SettingDef& setting, int32_t width, int32_t height) {
+PutRange putRange(const SettingDef& setting, int32_t width, int32_t height) {
     switch (setting.put) {
-        case PutRule::Bool:
-            return {0, 1};
-        case PutRule::Range:
-            return {setting.lo, setting.hi};
         case PutRule::EdgeLeft:
             return {0, width - 1};
         case PutRule::EdgeRight:
@@ -82,15 +77,9 @@ IntRange putRange(const SettingDef& setting, int32_t width, int32_t height) {
             return {1 - height, height - 1};
         case PutRule::UpToHeight:
             return {setting.lo, height};
-        case PutRule::OneOf:
-        case PutRule::OneOfOrFallback: {
-            const std::vector<int32_t> choices = choicesOf(setting);
-            return {choices.front(), choices.back()};
-        }
-        case PutRule::Any:
-            break;
+        default:
+            return setting.hostRange();
     }
-    return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
 }
 
 std::vector<int32_t> choicesOf(const SettingDef& setting) {

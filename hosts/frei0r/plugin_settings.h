@@ -41,14 +41,10 @@ enum class Shape {
 
 Shape shapeOf(const SettingDef& setting);
 
-struct IntRange {
-    int32_t lo = 0;
-    int32_t hi = 0;
-};
-
 // Number: the values a put keeps when the frame is width × height (for an edge
-// of the effect area, those it can take whatever the other edges hold).
-IntRange putRange(const SettingDef& setting, int32_t width, int32_t height);
+// of the effect area, those it can take whatever the other edges hold). Ranges
+// that do not follow the frame are the setting's hostRange().
+PutRange putRange(const SettingDef& setting, int32_t width, int32_t height);
 
 // Choice: the values a put keeps, in increasing order (for a colour type, the
 // allowed values and the fallback that every other value becomes).
