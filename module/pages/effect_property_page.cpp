@@ -49,7 +49,8 @@ class EffectPropertyPage::GuardScope {
 EffectPropertyPage::EffectPropertyPage(IUnknown* outer, const PageTable& table)
     : CBasePropertyPage(nullptr, outer, table.dialog, table.title),
       table_(table),
-      descriptor_(filterClassOf(table.coclassName).descriptor),
+      filter_(filterClassOf(table.coclassName)),
+      descriptor_(filter_.descriptor),
       saved_(descriptor_.settings.size(), 0),
       current_(descriptor_.settings.size(), 0) {}
 
@@ -83,7 +84,10 @@ void EffectPropertyPage::readAll(std::span<const std::string_view> order,
         for (size_t i = 0; i < into.size(); ++i) into[i] = read(static_cast<int>(i));
         return;
     }
-    for (std::string_view property : order) into[field(property)] = read(field(property));
+    for (std::string_view property : order) {
+        const int i = field(property);
+        into[i] = read(i);
+    }
 }
 
 void EffectPropertyPage::putAll(std::span<const std::string_view> order,
@@ -101,9 +105,7 @@ void EffectPropertyPage::putAll(std::span<const std::string_view> order,
 HRESULT EffectPropertyPage::OnConnect(IUnknown* object) {
     if (!object) return E_POINTER;
     ComPtr<IZKEffect> effect;
-    if (FAILED(object->QueryInterface(filterClassOf(table_.coclassName).ids.automation,
-                                      effect.putVoid())) ||
-        !effect)
+    if (FAILED(object->QueryInterface(filter_.ids.automation, effect.putVoid())) || !effect)
         return E_NOINTERFACE;
     ComPtr<IZKMCommon> common;
     if (FAILED(object->QueryInterface(IID_IZKMCommon, common.putVoid())) || !common)

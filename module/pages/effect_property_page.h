@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/automation/filter_class.h"
 #include "filters/automation/interfaces.h"
 #include "module/pages/page_table.h"
 #include "platform/dshow/property_page.h"
@@ -74,6 +75,7 @@ class EffectPropertyPage : public CBasePropertyPage {
     virtual std::optional<INT_PTR> onColorStatic(HDC /*dc*/, HWND /*control*/) { return {}; }
 
     const PageTable& table_;
+    const FilterClass& filter_;  // the filter the table names
     const FilterDescriptor& descriptor_;
 
   private:
