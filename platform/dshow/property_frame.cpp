@@ -115,7 +115,6 @@ HRESULT PropertyFrame::open(IUnknown* object, const PropertyPageFactory& createP
         Page entry;
         entry.clsid = clsid;
         entry.page = page;
-        entry.connected = true;
         PROPPAGEINFO info{};
         if (SUCCEEDED(page->GetPageInfo(&info))) {
             entry.title = takeTaskString(info.pszTitle);
@@ -253,7 +252,6 @@ void PropertyFrame::close() {
         if (!p.page) continue;
         p.page->SetObjects(0, nullptr);
         p.page->SetPageSite(nullptr);
-        p.connected = false;
     }
     for (ComPtr<IPropertyPageSite>& s : sites_) static_cast<Site*>(s.get())->detach();
     sites_.clear();
@@ -291,11 +289,14 @@ void PropertyFrame::run() {
     pendingCommand_.reset();
 }
 
+InputRefusal PropertyFrame::afterInput(InputRefusal refusal) {
+    run();
+    return refusal;
+}
+
 InputRefusal PropertyFrame::clickFrameButton(int id) {
     if (!open_) return InputRefusal::NoWindow;
-    const InputRefusal r = input_.click(GetDlgItem(window_, id));
-    run();
-    return r;
+    return afterInput(input_.click(GetDlgItem(window_, id)));
 }
 InputRefusal PropertyFrame::clickApply() {
     return clickFrameButton(kApplyId);
@@ -319,41 +320,29 @@ HWND PropertyFrame::target(int id) const {
 }
 
 InputRefusal PropertyFrame::click(int id) {
-    const InputRefusal r = input_.click(control(id));
-    run();
-    return r;
+    return afterInput(input_.click(control(id)));
 }
 InputRefusal PropertyFrame::type(int id, std::string_view text) {
-    const InputRefusal r = input_.type(control(id), text);
-    run();
-    return r;
+    return afterInput(input_.type(control(id), text));
 }
 InputRefusal PropertyFrame::slide(int id, int pos) {
-    const InputRefusal r = input_.slide(control(id), pos);
-    run();
-    return r;
+    return afterInput(input_.slide(control(id), pos));
 }
 InputRefusal PropertyFrame::spin(int id, bool up) {
-    const InputRefusal r = input_.spin(control(id), up);
-    run();
-    return r;
+    return afterInput(input_.spin(control(id), up));
 }
 InputRefusal PropertyFrame::hover(int id) {
-    const InputRefusal r = input_.hover(target(id));
-    run();
-    return r;
+    return afterInput(input_.hover(target(id)));
 }
 InputRefusal PropertyFrame::press(int id) {
-    InputRefusal r = input_.hover(target(id));
+    const InputRefusal r = input_.hover(target(id));
     if (r == InputRefusal::None) input_.press();
-    run();
-    return r;
+    return afterInput(r);
 }
 InputRefusal PropertyFrame::release(int id) {
-    InputRefusal r = input_.hover(target(id));
+    const InputRefusal r = input_.hover(target(id));
     if (r == InputRefusal::None) input_.release();
-    run();
-    return r;
+    return afterInput(r);
 }
 void PropertyFrame::key(UINT virtualKey) {
     input_.key(virtualKey);

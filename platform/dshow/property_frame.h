@@ -43,7 +43,6 @@ class PropertyFrame {
         std::string title;
         SIZE size{};           // pixels
         std::string helpFile;  // pszHelpFile; empty when the page gave none
-        bool connected = false;
     };
 
     // Opens the frame on `object` and shows page `initialPage`. Fails with the
@@ -109,6 +108,8 @@ class PropertyFrame {
     void updateApply();
     RECT pageRect() const;
     zk::win::InputRefusal clickFrameButton(int id);
+    // Runs the frame's own work after a user action, and answers the action's refusal.
+    zk::win::InputRefusal afterInput(zk::win::InputRefusal refusal);
     HWND target(int id) const;
     SIZE pageArea_{};
 

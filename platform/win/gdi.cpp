@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace zk::win {
 namespace {
@@ -29,28 +30,20 @@ int liveBrushCount() {
 using zk::win::GdiObject;
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-    if (!dc) return 0xFFFFFFFF;
-    const COLORREF old = dc->textColor;
-    dc->textColor = color;
-    return old;
+    return dc ? std::exchange(dc->textColor, color) : 0xFFFFFFFF;
 }
 COLORREF GetTextColor(HDC dc) {
     return dc ? dc->textColor : 0xFFFFFFFF;
 }
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-    if (!dc) return 0xFFFFFFFF;
-    const COLORREF old = dc->backColor;
-    dc->backColor = color;
-    return old;
+    return dc ? std::exchange(dc->backColor, color) : 0xFFFFFFFF;
 }
 COLORREF GetBkColor(HDC dc) {
     return dc ? dc->backColor : 0xFFFFFFFF;
 }
 int SetBkMode(HDC dc, int mode) {
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-    const int old = dc->backMode;
-    dc->backMode = mode;
-    return old;
+    return std::exchange(dc->backMode, mode);
 }
 int GetBkMode(HDC dc) {
     return dc ? dc->backMode : 0;
