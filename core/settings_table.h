@@ -141,35 +141,6 @@ inline constexpr std::string_view kFiltersRegistryPath =
     "SOFTWARE\\NELM Technologies, Inc.\\DShow\\Filters\\MiscellaneousFX";
 
 // Shorthands for the rows every filter's table has.
-constexpr SettingDef boolSetting(std::string_view property, int32_t dispid, int32_t def,
-                                 std::string_view registryName, std::string_view iniKey) {
-    SettingDef d{};
-    d.property = property;
-    d.dispid = dispid;
-    d.type = SettingType::Bool;
-    d.defaultValue = def;
-    d.put = PutRule::Bool;
-    d.registryName = registryName;
-    d.iniKey = iniKey;
-    return d;
-}
-
-constexpr SettingDef rangeSetting(std::string_view property, int32_t dispid, int32_t def,
-                                  int32_t lo, int32_t hi, std::string_view registryName,
-                                  std::string_view iniKey) {
-    SettingDef d{};
-    d.property = property;
-    d.dispid = dispid;
-    d.type = SettingType::Int;
-    d.defaultValue = def;
-    d.put = PutRule::Range;
-    d.lo = lo;
-    d.hi = hi;
-    d.registryName = registryName;
-    d.iniKey = iniKey;
-    return d;
-}
-
 constexpr SettingDef intSetting(std::string_view property, int32_t dispid, int32_t def, PutRule put,
                                 std::string_view registryName, std::string_view iniKey) {
     SettingDef d{};
@@ -180,6 +151,22 @@ constexpr SettingDef intSetting(std::string_view property, int32_t dispid, int32
     d.put = put;
     d.registryName = registryName;
     d.iniKey = iniKey;
+    return d;
+}
+
+constexpr SettingDef boolSetting(std::string_view property, int32_t dispid, int32_t def,
+                                 std::string_view registryName, std::string_view iniKey) {
+    SettingDef d = intSetting(property, dispid, def, PutRule::Bool, registryName, iniKey);
+    d.type = SettingType::Bool;
+    return d;
+}
+
+constexpr SettingDef rangeSetting(std::string_view property, int32_t dispid, int32_t def,
+                                  int32_t lo, int32_t hi, std::string_view registryName,
+                                  std::string_view iniKey) {
+    SettingDef d = intSetting(property, dispid, def, PutRule::Range, registryName, iniKey);
+    d.lo = lo;
+    d.hi = hi;
     return d;
 }
 

@@ -24,7 +24,7 @@ HRESULT CommonDispatch::answerOne(LONG nPinIndex, LONG* pVal) {
 
 CommonDispatch::CommonDispatch(IUnknown* owner, IFilterDisplayName& name, FilterHost& host,
                                TypeLibLoader loader)
-    : OwnedInterface(owner), name_(name), host_(host), support_(IID_IZKMCommon, loader) {}
+    : OwnedDispatch(owner, IID_IZKMCommon, loader), name_(name), host_(host) {}
 
 HRESULT CommonDispatch::get_FilterName(BSTR* pName) {
     if (!pName) return E_POINTER;

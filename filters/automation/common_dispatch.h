@@ -6,29 +6,16 @@
 #include "filters/automation/dispatch_support.h"
 #include "filters/automation/filter_host.h"
 #include "filters/automation/interfaces.h"
-#include "filters/automation/owned_interface.h"
 
 namespace zk {
 
-class CommonDispatch final : public OwnedInterface<IZKMCommon>, private com::IInvokeTarget {
+class CommonDispatch final : public OwnedDispatch<IZKMCommon> {
   public:
     CommonDispatch(IUnknown* owner, IFilterDisplayName& name, FilterHost& host,
                    TypeLibLoader loader);
 
     // The stores the settings members use; null answers E_NOTIMPL.
     void setStores(SettingsStores* stores) { stores_ = stores; }
-
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return support_.getTypeInfoCount(pctinfo); }
-    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
-        return support_.getTypeInfo(iTInfo, ppTInfo);
-    }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        return support_.getIDsOfNames(names, count, ids);
-    }
-    HRESULT Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override {
-        return support_.invoke(*this, member, riid, flags, params, result, excep, argErr);
-    }
 
     HRESULT get_FilterName(BSTR* pName) override;
     HRESULT ExportSettings(BSTR FileName) override;
@@ -93,7 +80,6 @@ class CommonDispatch final : public OwnedInterface<IZKMCommon>, private com::IIn
     IFilterDisplayName& name_;
     FilterHost& host_;
     SettingsStores* stores_ = nullptr;
-    DispatchSupport support_;
 };
 
 }  // namespace zk

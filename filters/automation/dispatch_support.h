@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "filters/automation/owned_interface.h"
 #include "platform/com/type_info.h"
 
 namespace zk {
@@ -36,6 +37,33 @@ class DispatchSupport {
     const IID iid_;
     const TypeLibLoader loader_;
     std::atomic<ITypeInfo*> cache_{nullptr};
+};
+
+// A dual interface owned by a filter object whose IDispatch calls are answered
+// through its type information; the derived class supplies the members.
+template <class Interface>
+class OwnedDispatch : public OwnedInterface<Interface>, private com::IInvokeTarget {
+  public:
+    OwnedDispatch(IUnknown* owner, const IID& iid, TypeLibLoader loader)
+        : OwnedInterface<Interface>(owner), support_(iid, loader) {}
+
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return support_.getTypeInfoCount(pctinfo); }
+    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
+        return support_.getTypeInfo(iTInfo, ppTInfo);
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        return support_.getIDsOfNames(names, count, ids);
+    }
+    HRESULT Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override {
+        return support_.invoke(*this, member, riid, flags, params, result, excep, argErr);
+    }
+
+  protected:
+    ~OwnedDispatch() = default;
+
+  private:
+    DispatchSupport support_;
 };
 
 }  // namespace zk

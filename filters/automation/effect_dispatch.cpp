@@ -4,7 +4,7 @@ namespace zk {
 
 EffectDispatch::EffectDispatch(IUnknown* owner, Effect& effect, const IID& iid,
                                TypeLibLoader loader, EffectMethods methods)
-    : OwnedInterface(owner), effect_(effect), iid_(iid), methods_(methods), support_(iid, loader) {}
+    : OwnedDispatch(owner, iid, loader), effect_(effect), iid_(iid), methods_(methods) {}
 
 HRESULT EffectDispatch::GetProperty(DISPID dispid, LONG* pVal) {
     const int field = effect_.descriptor().findDispid(dispid);

@@ -8,28 +8,15 @@
 #include "filters/automation/dispatch_support.h"
 #include "filters/automation/filter_class.h"
 #include "filters/automation/interfaces.h"
-#include "filters/automation/owned_interface.h"
 
 namespace zk {
 
-class EffectDispatch final : public OwnedInterface<IZKEffect>, private com::IInvokeTarget {
+class EffectDispatch final : public OwnedDispatch<IZKEffect> {
   public:
     EffectDispatch(IUnknown* owner, Effect& effect, const IID& iid, TypeLibLoader loader,
                    EffectMethods methods = {});
 
     const IID& iid() const { return iid_; }
-
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return support_.getTypeInfoCount(pctinfo); }
-    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
-        return support_.getTypeInfo(iTInfo, ppTInfo);
-    }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        return support_.getIDsOfNames(names, count, ids);
-    }
-    HRESULT Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override {
-        return support_.invoke(*this, member, riid, flags, params, result, excep, argErr);
-    }
 
     HRESULT GetProperty(DISPID dispid, LONG* pVal) override;
     HRESULT PutProperty(DISPID dispid, LONG newVal) override;
@@ -42,7 +29,6 @@ class EffectDispatch final : public OwnedInterface<IZKEffect>, private com::IInv
     Effect& effect_;
     const IID iid_;
     const EffectMethods methods_;
-    DispatchSupport support_;
 };
 
 }  // namespace zk
