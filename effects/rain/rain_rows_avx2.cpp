@@ -21,8 +21,48 @@ ZK_AVX2 void smoothRowAvx2(const int32_t* up, const int32_t* mid, const int32_t*
                            int32_t columns) {
     smoothRowBody(up, mid, down, out, columns);
 }
+ZK_AVX2 inline __m256i load8(const int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// signedSquareByte of sixteen slopes, a and b holding eight each, as sixteen 16-bit
+// lanes in the order a0..a3 b0..b3 a4..a7 b4..b7 (the lane order of packus). Bits
+// 15 to 22 of each slope become a 16-bit value 0 .. 255, sign-extended from its low
+// byte; the low byte of s · |s| is the same in 16-bit as in 32-bit arithmetic.
+ZK_AVX2 inline __m256i signedSquareBytes(__m256i a, __m256i b) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i s = _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(a, 15), byte),
+                                          _mm256_and_si256(_mm256_srli_epi32(b, 15), byte));
+    const __m256i signedS = _mm256_srai_epi16(_mm256_slli_epi16(s, 8), 8);
+    return _mm256_mullo_epi16(signedS, _mm256_abs_epi16(signedS));
+}
+
+// Sixteen cells at a time: dx from the right neighbour, dy from the row above in
+// memory, each the low byte of a 16-bit square, interleaved as dx, dy pairs.
 ZK_AVX2 void mapRowAvx2(const RainGrids& g, RainMap map, int32_t gy) {
-    mapRowBody(g, map, gy);
+    const size_t s = static_cast<size_t>(g.columns);
+    const int32_t* row = g.current + gy * s;
+    const int32_t* next = row + s;
+    uint8_t* cell = reinterpret_cast<uint8_t*>(map.cells) + 2 * gy * s;
+    const int32_t last = g.columns - 2;
+    int32_t gx = 0;
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    for (; gx + 15 <= last; gx += 16) {
+        const __m256i h0 = load8(row + gx), h1 = load8(row + gx + 8);
+        const __m256i dx = signedSquareBytes(_mm256_sub_epi32(h0, load8(row + gx + 1)),
+                                             _mm256_sub_epi32(h1, load8(row + gx + 9)));
+        const __m256i dy = signedSquareBytes(_mm256_sub_epi32(h0, load8(next + gx)),
+                                             _mm256_sub_epi32(h1, load8(next + gx + 8)));
+        // dx in the low byte and dy in the high byte of each cell's 16 bits, then the
+        // lanes put back in column order.
+        const __m256i pairs = _mm256_or_si256(_mm256_and_si256(dx, low), _mm256_slli_epi16(dy, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cell + 2 * gx),
+                            _mm256_permute4x64_epi64(pairs, 0xD8));
+    }
+    for (; gx <= last; ++gx) {
+        cell[2 * gx] = signedSquareByte(uint32_t(row[gx]) - uint32_t(row[gx + 1]));
+        cell[2 * gx + 1] = signedSquareByte(uint32_t(row[gx]) - uint32_t(next[gx]));
+    }
 }
 
 ZK_AVX2 inline __m256i clamp(__m256i v, __m256i lo, __m256i hi) {
@@ -44,22 +84,28 @@ ZK_AVX2 inline __m256i halfSum(__m256i a, __m256i b) {
 
 // Sixteen output pixels of one row: pixel 2k samples column col0[k], pixel 2k + 1
 // column col1[k] (both as byte offsets), all in the row at `rowOffset`. The offsets
-// are formed in vectors; the pixels are moved by single four-byte loads and stores,
-// which beat the gather instruction here. Each store spills one byte into the next
-// pixel, which is written after it: a block follows every group.
+// are formed in vectors and taken out as the two offsets of one block per 64-bit
+// extract (half the extracts of one per offset, and no round trip through memory);
+// the pixels are moved by single four-byte loads and stores, which beat the gather
+// instruction here. Each store spills one byte into the next pixel, which is
+// written after it: a block follows every group.
 ZK_AVX2 inline void copyRow(const uint8_t* base, __m256i rowOffset, __m256i col0, __m256i col1,
                             uint8_t* dst) {
     const __m256i a = _mm256_add_epi32(rowOffset, col0);
     const __m256i b = _mm256_add_epi32(rowOffset, col1);
-    alignas(32) int32_t offsets[16];
-    // a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7, put in pixel order.
+    // a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7: each 64 bits one block.
     const __m256i lo = _mm256_unpacklo_epi32(a, b);
     const __m256i hi = _mm256_unpackhi_epi32(a, b);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
-                       _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + 8),
-                       _mm256_permute2x128_si256(lo, hi, 0x31));
-    for (int k = 0; k < 16; ++k) storeWide(dst + 3 * k, load4(base + offsets[k]));
+    const auto block = [&](uint64_t offsets, uint8_t* d) {
+        storeWide(d, load4(base + int32_t(uint32_t(offsets))));
+        storeWide(d + 3, load4(base + int32_t(uint32_t(offsets >> 32))));
+    };
+    const __m128i blocks[4] = {_mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi),
+                               _mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1)};
+    for (int i = 0; i < 4; ++i) {
+        block(uint64_t(_mm_cvtsi128_si64(blocks[i])), dst + 12 * i);
+        block(uint64_t(_mm_extract_epi64(blocks[i], 1)), dst + 12 * i + 6);
+    }
 }
 
 // Eight blocks at a time while all eight and one more lie within the span; the
