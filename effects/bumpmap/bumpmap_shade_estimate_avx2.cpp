@@ -96,9 +96,11 @@ ZK_AVX2 inline Shades16 shade16(const uint8_t* m1, const uint8_t* m2, const uint
     const __m256i pairsLo = _mm256_unpacklo_epi16(nx, ny), pairsHi = _mm256_unpackhi_epi16(nx, ny);
     const __m256i dLo = _mm256_add_epi32(_mm256_madd_epi16(pairsLo, k.lxly), k.nzLz);
     const __m256i dHi = _mm256_add_epi32(_mm256_madd_epi16(pairsHi, k.lxly), k.nzLz);
-    const __m256i away =
-        _mm256_packs_epi32(_mm256_cmpgt_epi32(zero, dLo), _mm256_cmpgt_epi32(zero, dHi));
-    const __m256i unlit = _mm256_or_si256(flat, away);
+    __m256i away = zero, unlit = flat;
+    if constexpr (kAmbient) {
+        away = _mm256_packs_epi32(_mm256_cmpgt_epi32(zero, dLo), _mm256_cmpgt_epi32(zero, dHi));
+        unlit = _mm256_or_si256(flat, away);
+    }
     if (_mm256_movemask_epi8(unlit) == -1)
         return {_mm256_blendv_epi8(k.away, k.lz, flat), nx, ny, zero};
 
@@ -107,20 +109,28 @@ ZK_AVX2 inline Shades16 shade16(const uint8_t* m1, const uint8_t* m2, const uint
     __m256i loLo, hiLo, loHi, hiHi;
     litBounds(dLo, qLo, loLo, hiLo);
     litBounds(dHi, qHi, loHi, hiHi);
-    // Unlit lanes hold garbage up to here and are replaced below.
+    // Unlit lanes hold garbage up to here and are replaced below. A lit lane's
+    // bounds lie in -1 .. 256 and pack without saturating.
     const __m256i lit = _mm256_packs_epi32(hiLo, hiHi);
-    const __m256i decided =
-        _mm256_packs_epi32(_mm256_cmpeq_epi32(loLo, hiLo), _mm256_cmpeq_epi32(loHi, hiHi));
-    const __m256i unsure =
-        _mm256_andnot_si256(_mm256_or_si256(unlit, decided), _mm256_set1_epi16(-1));
-    __m256i shaded = lit;
-    if constexpr (kAmbient) {
+    const __m256i decided = _mm256_cmpeq_epi16(_mm256_packs_epi32(loLo, loHi), lit);
+    if constexpr (!kAmbient) {
+        // Without ambient light a lane facing away gets trunc(0 × sin(el)) = 0. Its
+        // estimate is negative, so its upper bound is at most 0, as is that of a lit
+        // lane whose quotient lies below 1 - kMargin: both are shade 0 for certain.
+        // Only lanes with a positive upper bound can be left open.
+        const __m256i open =
+            _mm256_andnot_si256(_mm256_or_si256(flat, decided), _mm256_cmpgt_epi16(lit, zero));
+        return {_mm256_blendv_epi8(_mm256_max_epi16(lit, zero), k.lz, flat), nx, ny, open};
+    } else {
+        const __m256i unsure =
+            _mm256_andnot_si256(_mm256_or_si256(unlit, decided), _mm256_set1_epi16(-1));
         // The ambient share of the remainder to 255·sin(el); ambient × t <= 65025.
         const __m256i t = _mm256_max_epi16(_mm256_sub_epi16(k.remainderBase, lit), zero);
-        shaded = _mm256_add_epi16(lit, div255(_mm256_mullo_epi16(k.ambient, t)));
+        const __m256i shaded = _mm256_add_epi16(lit, div255(_mm256_mullo_epi16(k.ambient, t)));
+        const __m256i result =
+            _mm256_blendv_epi8(_mm256_blendv_epi8(shaded, k.away, away), k.lz, flat);
+        return {result, nx, ny, unsure};
     }
-    const __m256i result = _mm256_blendv_epi8(_mm256_blendv_epi8(shaded, k.away, away), k.lz, flat);
-    return {result, nx, ny, unsure};
 }
 
 // Lanes the estimate left open, by the reference's rule.
