@@ -91,8 +91,8 @@ void AgingEffect::runPasses(FrameView out, AreaRect r, int64_t runLength) {
     // Each pass reads its settings when it starts.
     if (isOn(kAgingEnableScratches))
         kernels_.scratches(region, {get(kAgingMaximumScratches), runLength}, state_, slices());
-    if (isOn(kAgingEnablePits)) kernels_.pits(region, pitsParams(), state_);
-    if (isOn(kAgingEnableDust)) kernels_.dust(region, dustParams(), state_);
+    if (isOn(kAgingEnablePits)) kernels_.pits(region, pitsParams(), state_, slices());
+    if (isOn(kAgingEnableDust)) kernels_.dust(region, dustParams(), state_, slices());
 }
 
 void AgingEffect::wholeFrame(ConstFrameView in, FrameView out) {

@@ -9,6 +9,8 @@ const KernelVariants<AgingKernels>& agingKernelVariants() {
         k.movieColors = agingMovieColorsPortable();
         k.frameStart = agingFrameStartSliced();
         k.scratches = agingScratchesSliced();
+        k.pits = agingPitsSliced();
+        k.dust = agingDustSliced();
         v.add("portable", 0, k);
         if (MovieColorsKernel simd = agingMovieColorsSse41()) {
             k.movieColors = simd;

@@ -42,7 +42,9 @@ using FrameStartKernel = void (*)(ConstFrameView in, FrameView out, AreaRect reg
 // The scratch pass; painting may run in row slices on `slices`.
 using ScratchKernel = void (*)(AgingRegion region, ScratchParams params, AgingState& state,
                                SliceExecutor& slices);
-using NoiseKernel = void (*)(AgingRegion region, NoiseParams params, AgingState& state);
+// The pits pass or the dust pass; the walks may run on `slices`.
+using NoiseKernel = void (*)(AgingRegion region, NoiseParams params, AgingState& state,
+                             SliceExecutor& slices);
 
 struct AgingKernels {
     MovieColorsKernel movieColors;
@@ -66,6 +68,10 @@ MovieColorsKernel agingMovieColorsAvx2();
 FrameStartKernel agingFrameStartSliced();
 // The scratch pass with the slots moved serially and the painting in row slices.
 ScratchKernel agingScratchesSliced();
+// The pits and the dust pass with their walks planned serially and painted in
+// parallel from the generator states the plan finds.
+NoiseKernel agingPitsSliced();
+NoiseKernel agingDustSliced();
 // Every variant, reference first (kernel_variants.h).
 const KernelVariants<AgingKernels>& agingKernelVariants();
 // The variant this machine and the CPU mask allow.

@@ -139,7 +139,8 @@ void startDustBurst(AgingState& state) {
         state.dustBurst = static_cast<int32_t>(state.generator.draw() >> 29);
 }
 
-void dustReference(AgingRegion region, NoiseParams p, AgingState& state) {
+void dustReference(AgingRegion region, NoiseParams p, AgingState& state,
+                   SliceExecutor& /*slices*/) {
     AgingGenerator& g = state.generator;
     const uint32_t color = passColor(p, static_cast<uint32_t>(kDefaultDustColor), g);
     const int64_t unitCount = 4 * int64_t{state.densityUnit};
@@ -176,7 +177,8 @@ int64_t pitsBurstCount(uint32_t u2, AgingState& state) {
     return n;
 }
 
-void pitsReference(AgingRegion region, NoiseParams p, AgingState& state) {
+void pitsReference(AgingRegion region, NoiseParams p, AgingState& state,
+                   SliceExecutor& /*slices*/) {
     // Pits start at a remainder of w - 1 and h - 1: a region one pixel wide or
     // one row high gets none, and the pass makes no draw.
     if (region.width < 2 || region.height < 2) return;

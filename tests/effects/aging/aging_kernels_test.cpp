@@ -157,6 +157,57 @@ TEST(AgingKernels, SlicedScratchesEqualTheReference) {
     }
 }
 
+// The pits and dust passes with their walks planned serially and painted in
+// parallel give the plain passes' bytes, draws and burst counters frame after
+// frame: every mode and colour type, counts below and above the parallel minimum
+// and above one batch (a large density unit), regions so small that most walks
+// meet an edge, and a direction table with longer steps, at 1, 2 and many threads.
+TEST(AgingKernels, SlicedDustAndPitsEqualTheReference) {
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const auto poolMany = makeThreadPoolExecutor(8);
+    SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
+    std::mt19937 rng(31337);
+    const auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    const int32_t colorTypes[] = {kNoiseRandom, kNoiseOriginal, kNoiseCustom};
+    for (int run = 0; run < 60; ++run) {
+        const int32_t W = pick(2, run % 3 == 0 ? 12 : 300), H = pick(2, run % 3 == 0 ? 12 : 200);
+        AgingState ref;
+        ref.generator.state = static_cast<uint32_t>(rng());
+        ref.densityUnit = run % 5 == 0 ? pick(200, 300) : pick(1, 20);
+        if (run % 4 == 0)
+            for (DirectionStep& s : ref.directions) s = {pick(-3, 3), pick(-3, 3)};
+        std::vector<AgingState> fast(std::size(executors), ref);
+        TestFrame a(W, H);
+        a.fillRandom(static_cast<uint32_t>(run));
+        std::vector<TestFrame> b(std::size(executors), a);
+        const auto regionOf = [&](TestFrame& f) {
+            return AgingRegion{f.pixel(0, 0), f.view().stride, W, H};
+        };
+        for (int frame = 0; frame < 12; ++frame) {
+            const auto params = [&] {
+                return NoiseParams{pick(0, 2) == 0, pick(0, 1) == 1,        pick(0, 1) == 1,
+                                   pick(0, 100),    colorTypes[pick(0, 2)], pick(0, 0xFFFFFF)};
+            };
+            const NoiseParams pits = params(), dust = params();
+            agingReferenceKernels().pits(regionOf(a), pits, ref, serialExecutor());
+            agingReferenceKernels().dust(regionOf(a), dust, ref, serialExecutor());
+            for (size_t k = 0; k < std::size(executors); ++k) {
+                agingPitsSliced()(regionOf(b[k]), pits, fast[k], *executors[k]);
+                agingDustSliced()(regionOf(b[k]), dust, fast[k], *executors[k]);
+                ASSERT_EQ(test::firstDifference(a, b[k]), -1)
+                    << W << "x" << H << " unit " << ref.densityUnit << " frame " << frame
+                    << " executor " << k;
+                ASSERT_TRUE(b[k].guardsIntact());
+                ASSERT_EQ(fast[k].generator.state, ref.generator.state);
+                ASSERT_EQ(fast[k].dustBurst, ref.dustBurst);
+                ASSERT_EQ(fast[k].pitsBurst, ref.pitsBurst);
+            }
+        }
+    }
+}
+
 // The whole effect with every variant against the reference table, over frames
 // where every pass runs.
 TEST(AgingKernels, EveryVariantGivesTheReferenceFrames) {
