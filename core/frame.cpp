@@ -38,6 +38,25 @@ ConstFrameView viewPacked(const uint8_t* data, const FrameLayout& layout) {
             layout.bitsPerPixel / 8};
 }
 
+FrameView viewPacked(uint8_t* data, const FrameLayout& layout, RowOrder order) {
+    if (order == RowOrder::BottomUp) return viewPacked(data, layout);
+    return viewTopDown(data, layout.width, layout.height, static_cast<ptrdiff_t>(layout.stride),
+                       layout.bitsPerPixel / 8);
+}
+
+ConstFrameView viewPacked(const uint8_t* data, const FrameLayout& layout, RowOrder order) {
+    if (order == RowOrder::BottomUp) return viewPacked(data, layout);
+    return viewTopDown(data, layout.width, layout.height, static_cast<ptrdiff_t>(layout.stride),
+                       layout.bitsPerPixel / 8);
+}
+
+bool isPacked(ConstFrameView view, const FrameLayout& layout, RowOrder order) {
+    const auto stride = static_cast<ptrdiff_t>(layout.stride);
+    return view.base && view.width == layout.width && view.height == layout.height &&
+           view.bytesPerPixel * 8 == layout.bitsPerPixel &&
+           view.stride == (order == RowOrder::BottomUp ? stride : -stride);
+}
+
 FrameView viewTopDown(uint8_t* data, int32_t width, int32_t height, ptrdiff_t linesize,
                       int bytesPerPixel) {
     return {data + static_cast<ptrdiff_t>(height - 1) * linesize, width, height, -linesize,
@@ -52,10 +71,12 @@ ConstFrameView viewTopDown(const uint8_t* data, int32_t width, int32_t height, p
 
 void copyFrame(ConstFrameView in, FrameView out) {
     const size_t rowBytes = in.rowBytes();
+    const auto packed = static_cast<ptrdiff_t>(rowBytes);
+    // Rows packed the same way in both buffers (either order) are one block.
     const bool contiguous =
-        in.stride == out.stride && in.stride == static_cast<ptrdiff_t>(rowBytes) && in.height > 0;
+        in.stride == out.stride && (in.stride == packed || in.stride == -packed) && in.height > 0;
     if (contiguous) {
-        std::memcpy(out.base, in.base, rowBytes * static_cast<size_t>(in.height));
+        std::memcpy(out.memoryStart(), in.memoryStart(), rowBytes * static_cast<size_t>(in.height));
         return;
     }
     for (int32_t y = 0; y < in.height; ++y) copyRowBytes(out.row(y), in.row(y), rowBytes);

@@ -55,6 +55,8 @@ struct BasicFrameView {
     }
     // Bytes of one row including its fill bytes (the packed stride of the width).
     size_t rowBytes() const { return static_cast<size_t>(bitmapStride(width, bytesPerPixel * 8)); }
+    // The lowest address of the view's rows: its last row when the stride is negative.
+    Byte* memoryStart() const { return stride < 0 && height > 0 ? row(height - 1) : base; }
 
     operator BasicFrameView<const Byte>() const requires(!std::is_const_v<Byte>) {
         return {base, width, height, stride, bytesPerPixel};
@@ -64,9 +66,21 @@ struct BasicFrameView {
 using FrameView = BasicFrameView<uint8_t>;
 using ConstFrameView = BasicFrameView<const uint8_t>;
 
+// The order of a buffer's rows in memory: the picture's bottom line first (a
+// bitmap's own order) or its top line first (decoded images, GStreamer buffers,
+// a bitmap with a negative height).
+enum class RowOrder { BottomUp, TopDown };
+
 // Views of a packed bottom-up buffer laid out as `layout` says.
 FrameView viewPacked(uint8_t* data, const FrameLayout& layout);
 ConstFrameView viewPacked(const uint8_t* data, const FrameLayout& layout);
+// The same for a packed buffer whose rows are stored in `order`; a top-down
+// buffer is seen bottom-up through a negative stride.
+FrameView viewPacked(uint8_t* data, const FrameLayout& layout, RowOrder order);
+ConstFrameView viewPacked(const uint8_t* data, const FrameLayout& layout, RowOrder order);
+// Whether `view` sees a packed buffer laid out as `layout` with rows in `order`,
+// so that the buffer from memoryStart() on can stand for it as it is.
+bool isPacked(ConstFrameView view, const FrameLayout& layout, RowOrder order);
 
 // Views of a top-down buffer (row 0 in memory is the picture's top line), such as a
 // decoded image: the first row of the view is the last row in memory.

@@ -47,8 +47,9 @@ HRESULT EffectFilterBase::FrameViews(IMediaSample* in, IMediaSample* out, int bi
     HRESULT hr = in->GetPointer(&inData);
     if (SUCCEEDED(hr)) hr = out->GetPointer(&outData);
     if (FAILED(hr)) return hr;
-    inView = viewPacked(static_cast<const uint8_t*>(inData), *layout.layout);
-    outView = viewPacked(outData, *layout.layout);
+    const RowOrder order = InputRowOrder();
+    inView = viewPacked(static_cast<const uint8_t*>(inData), *layout.layout, order);
+    outView = viewPacked(outData, *layout.layout, order);
     return S_OK;
 }
 

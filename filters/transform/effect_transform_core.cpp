@@ -120,9 +120,12 @@ HRESULT EffectTransformCore::CheckInputType(const CMediaType* in) {
     const HRESULT hr = checkVideoInputType(*in);
     if (hr != S_OK) return hr;
     const BITMAPINFOHEADER bmi = videoInfoOf(*in)->bmiHeader;
-    // Only bottom-up frames whose buffer size fits a 32-bit length can stream.
-    if (!frameBufferBytes(bmi.biWidth, bmi.biHeight, bmi.biBitCount)) return E_INVALIDARG;
-    return AcceptsInputSize(bmi.biWidth, bmi.biHeight) ? S_OK : E_INVALIDARG;
+    // Frames stream in either row order (a negative height is a top-down frame),
+    // when their buffer size fits a 32-bit length; the size condition of the
+    // filter applies to the picture's lines.
+    const std::optional<int32_t> lines = bitmapLines(bmi.biHeight);
+    if (!lines || !frameBufferBytes(bmi.biWidth, *lines, bmi.biBitCount)) return E_INVALIDARG;
+    return AcceptsInputSize(bmi.biWidth, *lines) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT EffectTransformCore::CheckTransform(const CMediaType* in, const CMediaType* out) {
@@ -133,8 +136,10 @@ HRESULT EffectTransformCore::CheckTransform(const CMediaType* in, const CMediaTy
     const auto vin = videoInfoOf(*in);
     if (!vin || !videoInfoOf(*out)) return E_INVALIDARG;
     if (sameBytes(*in, *out, kBitmapHeaderOffset, sizeof(BITMAPINFOHEADER))) return S_OK;
-    // Anything but a change of the frame size is refused.
-    if (vin->bmiHeader.biWidth == FrameWidth() && vin->bmiHeader.biHeight == FrameHeight())
+    // Anything but a change of the frame size or of the row order is refused.
+    const BITMAPINFOHEADER& bmi = vin->bmiHeader;
+    if (bmi.biWidth == FrameWidth() && bitmapLines(bmi.biHeight) == FrameHeight() &&
+        rowOrderOf(bmi) == InputRowOrder())
         return E_INVALIDARG;
     if (!output_ || !OutputPin()->IsConnected()) return S_OK;
     IPin* downstream = OutputPin()->GetConnected();
@@ -183,8 +188,10 @@ HRESULT EffectTransformCore::GetMediaType(int position, CMediaType* type) {
 
 HRESULT EffectTransformCore::SetMediaType(PIN_DIRECTION dir, const CMediaType* type) {
     if (dir == PINDIR_INPUT)
-        if (const auto vih = videoInfoOf(*type))
+        if (const auto vih = videoInfoOf(*type)) {
             inputBitCount_.store(vih->bmiHeader.biBitCount, std::memory_order_relaxed);
+            inputRowOrder_.store(rowOrderOf(vih->bmiHeader), std::memory_order_relaxed);
+        }
     return S_OK;
 }
 
@@ -197,7 +204,11 @@ HRESULT EffectTransformCore::CompleteConnect(PIN_DIRECTION dir, IPin*) {
         disconnectBothEnds(OutputPin());
     const auto vih = videoInfoOf(in);
     if (!vih) return E_UNEXPECTED;
-    SetFrameGeometry(vih->bmiHeader.biWidth, vih->bmiHeader.biHeight);
+    // The checked type's line count (a top-down frame has as many lines as its
+    // height says, without the sign).
+    const std::optional<int32_t> lines = bitmapLines(vih->bmiHeader.biHeight);
+    if (!lines) return E_UNEXPECTED;
+    SetFrameGeometry(vih->bmiHeader.biWidth, *lines);
     return S_OK;
 }
 

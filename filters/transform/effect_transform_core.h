@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "core/frame.h"
 #include "filters/transform/effect_pins.h"
 #include "platform/dshow/transform_filter.h"
 
@@ -47,6 +48,10 @@ class EffectTransformCore : public CVideoTransformFilter {
 
     // biBitCount of the input type, recorded whenever the input type is set.
     int InputBitCount() const { return inputBitCount_.load(std::memory_order_relaxed); }
+    // The input type's row order (top-down for a negative biHeight), recorded
+    // with the bit count; the output type is the same, so the frame views of
+    // both samples follow it.
+    RowOrder InputRowOrder() const { return inputRowOrder_.load(std::memory_order_relaxed); }
     // The pins, or null before the first request.
     EffectInputPin* InputPin() const { return input_.load(std::memory_order_acquire); }
     EffectOutputPin* OutputPin() const { return output_.load(std::memory_order_acquire); }
@@ -69,6 +74,12 @@ class EffectTransformCore : public CVideoTransformFilter {
     ManualResetEvent stopEvent_;
     IGraphConfig* graphConfig_ = nullptr;  // of the graph joined; no reference kept
     std::atomic<int> inputBitCount_{0};
+    std::atomic<RowOrder> inputRowOrder_{RowOrder::BottomUp};
 };
+
+// A bitmap's row order: top-down when its height is negative.
+inline RowOrder rowOrderOf(const BITMAPINFOHEADER& bmi) {
+    return bmi.biHeight < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
+}
 
 }  // namespace zk

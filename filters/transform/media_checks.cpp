@@ -40,6 +40,11 @@ HRESULT checkVideoInputType(const AM_MEDIA_TYPE& type) {
     return VFW_E_TYPE_NOT_ACCEPTED;
 }
 
+std::optional<int32_t> bitmapLines(int32_t height) {
+    if (height == INT32_MIN) return std::nullopt;
+    return height < 0 ? -height : height;
+}
+
 std::optional<int32_t> frameBufferBytes(int32_t width, int32_t height, int bitCount) {
     if (width <= 0 || height <= 0 || bitCount <= 0) return std::nullopt;
     const int64_t rowBytes = ((int64_t{bitCount} * width + 31) & ~int64_t{31}) / 8;

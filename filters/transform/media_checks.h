@@ -20,6 +20,10 @@ HRESULT checkVideoInputType(const AM_MEDIA_TYPE& type);
 // inside the format block fails, and nothing past the block is read.
 bool hasGreyPalette(const AM_MEDIA_TYPE& type);
 
+// The picture lines of a bitmap height: a negative height is a top-down bitmap
+// of that many lines. Nothing for INT32_MIN, whose line count no int32 holds.
+std::optional<int32_t> bitmapLines(int32_t height);
+
 // Bytes of one frame: ((bits × width + 31) & ~31) / 8 × height, or nothing when
 // the size is not positive or does not fit a 32-bit buffer size.
 std::optional<int32_t> frameBufferBytes(int32_t width, int32_t height, int bitCount);

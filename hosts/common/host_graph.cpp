@@ -18,15 +18,17 @@ std::string sizeText(int32_t width, int32_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-CMediaType frameType(const FrameLayout& layout) {
-    if (layout.bitsPerPixel == 24) return makeVideoType(layout.width, layout.height, 24);
+CMediaType frameType(const FrameLayout& layout, RowOrder order) {
+    // A top-down bitmap has a negative height.
+    const LONG height = order == RowOrder::TopDown ? -layout.height : layout.height;
+    if (layout.bitsPerPixel == 24) return makeVideoType(layout.width, height, 24);
     // Grey frames carry a palette of 256 evenly spaced greys.
     std::array<RGBQUAD, 256> grey{};
     for (size_t i = 0; i < grey.size(); ++i) {
         const auto level = static_cast<BYTE>(i * 255 / grey.size());
         grey[i] = {level, level, level, 0};
     }
-    return makeVideoType(layout.width, layout.height, 8, grey.data(),
+    return makeVideoType(layout.width, height, 8, grey.data(),
                          static_cast<DWORD>(grey.size()));
 }
 
@@ -116,10 +118,10 @@ class ChainGraph final : public HostGraph {
         if (FAILED(hr)) throw HostFailure(error, hr);
     }
 
-    void connect(int32_t width, int32_t height, PixelFormat format) override {
+    void connect(int32_t width, int32_t height, PixelFormat format, RowOrder order) override {
         const int bits = format == PixelFormat::Bgr24 ? 24 : 8;
         if (connected_ && layout_.width == width && layout_.height == height &&
-            layout_.bitsPerPixel == bits)
+            layout_.bitsPerPixel == bits && order_ == order)
             return;
         const LayoutResult layout = makeFrameLayout(width, height, bits);
         if (!layout.layout || layout.layout->bytes > INT32_MAX)
@@ -128,7 +130,8 @@ class ChainGraph final : public HostGraph {
                 E_INVALIDARG);
         disconnect();
         layout_ = *layout.layout;
-        source_->SetMediaType(frameType(layout_), layout_);
+        order_ = order;
+        source_->SetMediaType(frameType(layout_, order_), layout_, order_);
         connectChain();
     }
 
@@ -142,8 +145,8 @@ class ChainGraph final : public HostGraph {
                                       sizeText(layout_.width, layout_.height),
                                   E_INVALIDARG);
         if (!streaming_) startStreaming();
-        const bool packed = isPacked(out, layout_);
-        output_->setTarget(packed ? out.base : nullptr);
+        const bool packed = isPacked(out, layout_, order_);
+        output_->setTarget(packed ? out.memoryStart() : nullptr);
         target_ = &out;
         targetWritten_ = false;
         const HRESULT hr = source_->Deliver(in, frameIndex_++);
@@ -172,7 +175,8 @@ class ChainGraph final : public HostGraph {
     // frame is copied there.
     HRESULT received(const BYTE* data, LONG length) {
         if (!target_ || static_cast<size_t>(length) < layout_.bytes) return VFW_E_BUFFER_OVERFLOW;
-        if (data != target_->base) copyFrame(viewPacked(data, layout_), *target_);
+        if (data != target_->memoryStart())
+            copyFrame(viewPacked(data, layout_, order_), *target_);
         targetWritten_ = true;
         return S_OK;
     }
@@ -240,6 +244,7 @@ class ChainGraph final : public HostGraph {
     ComPtr<HostBufferAllocator> output_;
     std::vector<std::unique_ptr<PackFilter>> filters_;
     FrameLayout layout_;
+    RowOrder order_ = RowOrder::BottomUp;
     bool connected_ = false;
     bool streaming_ = false;
     int64_t frameIndex_ = 0;

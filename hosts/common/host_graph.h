@@ -109,18 +109,20 @@ class HostGraph {
     // Throws HostFailure; the file is left as it was then.
     virtual void saveGraphFile(const std::string& path) const = 0;
 
-    // Connects the chain for frames of this size and format. Connecting again
-    // with another size reconnects (streaming stops first). Throws HostFailure
-    // when a filter refuses the format.
-    virtual void connect(int32_t width, int32_t height,
-                         PixelFormat format = PixelFormat::Bgr24) = 0;
+    // Connects the chain for frames of this size and format, whose buffers
+    // store their rows in `order` (the pins carry top-down frames as bitmaps
+    // with a negative height). Connecting again with another size, format or
+    // order reconnects (streaming stops first). Throws HostFailure when a
+    // filter refuses the format.
+    virtual void connect(int32_t width, int32_t height, PixelFormat format = PixelFormat::Bgr24,
+                         RowOrder order = RowOrder::BottomUp) = 0;
     // Runs one frame through the chain on the caller's thread: `in` is read,
     // the output is written into `out` (same size; any stride, negative for
     // top-down buffers). A buffer laid out as the pins carry frames (packed
-    // rows, bottom line first: viewPacked) is handed to the first filter and
-    // written by the last one as it stands; any other is copied once on its
-    // way. Streaming starts with the first frame. Throws HostFailure with the
-    // code of a filter's failure; streaming stops then.
+    // rows in the connected order: viewPacked with that order) is handed to
+    // the first filter and written by the last one as it stands; any other is
+    // copied once on its way. Streaming starts with the first frame. Throws
+    // HostFailure with the code of a filter's failure; streaming stops then.
     virtual void process(ConstFrameView in, FrameView out) = 0;
     // Ends streaming: stateful effects start over with the next frame, as
     // after a stop (GStreamer flushes and seeks, a re-render).

@@ -5,12 +5,6 @@ namespace {
 constexpr CLSID kHostSourceClsid = com::guid("6F3C1A20-5B7E-4E0B-9C41-2D8E7A1B0003");
 }  // namespace
 
-bool isPacked(ConstFrameView view, const FrameLayout& layout) {
-    return view.base && view.width == layout.width && view.height == layout.height &&
-           view.bytesPerPixel * 8 == layout.bitsPerPixel &&
-           view.stride == static_cast<ptrdiff_t>(layout.stride);
-}
-
 class HostSource::OutputPin final : public CSingleTypeOutputPin {
   public:
     OutputPin(HostSource* source, CCritSec* lock)
@@ -58,10 +52,12 @@ ComPtr<HostSource> HostSource::Create() {
     return ComPtr<HostSource>(new HostSource());
 }
 
-void HostSource::SetMediaType(const CMediaType& type, const FrameLayout& layout) {
+void HostSource::SetMediaType(const CMediaType& type, const FrameLayout& layout,
+                              RowOrder order) {
     CAutoLock lock(filterLock_);
     type_ = type;
     layout_ = layout;
+    order_ = order;
 }
 
 CBasePin* HostSource::GetPin(int n) {
@@ -69,10 +65,10 @@ CBasePin* HostSource::GetPin(int n) {
 }
 
 HRESULT HostSource::Deliver(ConstFrameView frame, int64_t index) {
-    const bool packed = isPacked(frame, layout_);
+    const bool packed = isPacked(frame, layout_, order_);
     // The downstream pin takes the sample read-only, so the host's buffer is
     // never written through it.
-    allocator_->setTarget(packed ? const_cast<uint8_t*>(frame.base) : nullptr);
+    allocator_->setTarget(packed ? const_cast<uint8_t*>(frame.memoryStart()) : nullptr);
     IMediaSample* sample = nullptr;
     HRESULT hr = pin_->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     allocator_->setTarget(nullptr);
@@ -80,7 +76,7 @@ HRESULT HostSource::Deliver(ConstFrameView frame, int64_t index) {
     if (!packed) {
         BYTE* data = nullptr;
         sample->GetPointer(&data);
-        copyFrame(frame, viewPacked(data, layout_));
+        copyFrame(frame, viewPacked(data, layout_, order_));
     }
     REFERENCE_TIME start = index * frameDuration_, stop = (index + 1) * frameDuration_;
     sample->SetTime(&start, &stop);

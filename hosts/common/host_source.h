@@ -2,7 +2,8 @@
 // The upstream end of a host's chain: a filter with one output pin that offers
 // the host's frame type and delivers each frame on the caller's thread, in a
 // sample of its own allocator (over the host's buffer when it is laid out as
-// the pin carries frames). No streaming thread of its own.
+// the pin carries frames, in either row order the type names). No streaming
+// thread of its own.
 
 #include "core/frame.h"
 #include "hosts/common/host_buffer_allocator.h"
@@ -17,8 +18,9 @@ class HostSource final : public CBaseFilter {
     ~HostSource() override;
     static ComPtr<HostSource> Create();
 
-    // The type offered; set while stopped and unconnected.
-    void SetMediaType(const CMediaType& type, const FrameLayout& layout);
+    // The type offered, its frames packed as `layout` says with rows in `order`;
+    // set while stopped and unconnected.
+    void SetMediaType(const CMediaType& type, const FrameLayout& layout, RowOrder order);
     // Time stamps of frame n: n × duration to (n + 1) × duration (100 ns units).
     void SetFrameDuration(REFERENCE_TIME duration) { frameDuration_ = duration; }
 
@@ -35,12 +37,9 @@ class HostSource final : public CBaseFilter {
     OutputPin* pin_;
     CMediaType type_;
     FrameLayout layout_;
+    RowOrder order_ = RowOrder::BottomUp;
     REFERENCE_TIME frameDuration_ = 400000;
     ComPtr<HostBufferAllocator> allocator_;
 };
-
-// Whether `view` is a packed buffer laid out as `layout`: the picture's bottom
-// line first, rows `layout.stride` apart.
-bool isPacked(ConstFrameView view, const FrameLayout& layout);
 
 }  // namespace zk::host

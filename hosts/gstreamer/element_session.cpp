@@ -3,6 +3,12 @@
 #include "hosts/cli/map_image.h"
 
 namespace zk::gst {
+namespace {
+// GStreamer's video buffers store the picture's top line first; the graph is
+// connected for such frames, so that mapped buffers of the default stride go
+// through the filter as they stand, in and out.
+constexpr RowOrder kGstRowOrder = RowOrder::TopDown;
+}  // namespace
 
 ElementSession::ElementSession(const plugin::PluginFilter& filter)
     : filter_(filter), waiting_(filter.descriptor().fieldCount()) {}
@@ -52,7 +58,7 @@ bool ElementSession::connect(int32_t width, int32_t height, host::PixelFormat fo
     format_ = format;
     if (!graph_) build();
     try {
-        graph_->connect(width, height, format);
+        graph_->connect(width, height, format, kGstRowOrder);
     } catch (const host::HostFailure&) {
         connected_ = false;
         refused_ = true;
@@ -70,7 +76,7 @@ void ElementSession::process(ConstFrameView in, FrameView out) {
         // Rebuilt for a new seed since the last frame: connect as the caps say.
         build();
         try {
-            graph_->connect(width_, height_, format_);
+            graph_->connect(width_, height_, format_, kGstRowOrder);
             connected_ = true;
             applyWaiting();
         } catch (const host::HostFailure&) {

@@ -47,7 +47,8 @@ class ElementSession {
     // frames then pass through unchanged.
     bool connect(int32_t width, int32_t height, host::PixelFormat format);
     // One frame through the filter (or copied when the filter refused the size).
-    // Throws host::HostFailure.
+    // Top-down views of packed buffers (GStreamer's default stride) are handed to
+    // the filter without a copy. Throws host::HostFailure.
     void process(ConstFrameView in, FrameView out);
     // Streaming ends (flush, seek, stop): stateful effects start over with the
     // next frame, and a changed seed applies.

@@ -1,5 +1,6 @@
 #include "platform/dshow/media_type.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -131,10 +132,12 @@ CMediaType makeVideoType(LONG width, LONG height, WORD bitCount, const RGBQUAD* 
     vih.bmiHeader.biBitCount = bitCount;
     vih.bmiHeader.biCompression = BI_RGB;
     const int64_t stride = ((int64_t{width} * bitCount + 31) >> 3) & ~int64_t{3};
-    const int64_t image = stride * (height < 0 ? -int64_t{height} : int64_t{height});
+    const int64_t lines = height < 0 ? -int64_t{height} : int64_t{height};
+    const int64_t image = stride * lines;
     vih.bmiHeader.biSizeImage = image > 0 && image <= 0xFFFFFFFF ? static_cast<DWORD>(image) : 0;
     vih.bmiHeader.biClrUsed = palette ? paletteEntries : 0;
-    vih.rcSource = {0, 0, width, height};
+    // The rectangles count lines from the top whichever way the rows are stored.
+    vih.rcSource = {0, 0, width, static_cast<LONG>(std::min<int64_t>(lines, INT32_MAX))};
     vih.rcTarget = vih.rcSource;
     std::memcpy(block, &vih, sizeof vih);
     if (paletteBytes) std::memcpy(block + sizeof vih, palette, paletteBytes);

@@ -115,7 +115,8 @@ class CMediaType : public AM_MEDIA_TYPE {
 // FORMAT_VideoInfo and the block holds at least a whole VIDEOINFOHEADER.
 std::optional<VIDEOINFOHEADER> videoInfoOf(const AM_MEDIA_TYPE& mt);
 
-// A bottom-up video type with a VIDEOINFOHEADER of the given size and bit count
-// (24: MEDIASUBTYPE_RGB24; 8: MEDIASUBTYPE_RGB8 followed by `palette`).
+// A video type with a VIDEOINFOHEADER of the given size and bit count (24:
+// MEDIASUBTYPE_RGB24; 8: MEDIASUBTYPE_RGB8 followed by `palette`); bottom-up,
+// or top-down for a negative height.
 CMediaType makeVideoType(LONG width, LONG height, WORD bitCount, const RGBQUAD* palette = nullptr,
                          DWORD paletteEntries = 0);

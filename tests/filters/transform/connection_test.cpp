@@ -65,6 +65,31 @@ TEST(EffectPins, ConnectedOutputOffersOneTypeAndOneFrameBuffer) {
     EXPECT_EQ(rig.filter().FrameHeight(), 240);
 }
 
+// A top-down input (negative height) connects with its line count as the frame
+// height; the output offers the same top-down type and one frame buffer, and a
+// change of the row order alone is taken as a new layout, not refused.
+TEST(EffectPins, TopDownInputConnectsWithItsLineCount) {
+    FilterRig rig(mazeEntry(), rgb24Type(320, -240));
+    Effect& maze = rig.filter().effect();
+    maze.put(kMazeBottom, 480);
+    ASSERT_EQ(rig.connect(), S_OK);
+    EXPECT_EQ(rig.filter().FrameHeight(), 240);
+    EXPECT_EQ(rig.filter().InputRowOrder(), RowOrder::TopDown);
+    EXPECT_EQ(maze.effectArea().bottom, 240);
+    const std::vector<CMediaType> offered = offeredTypes(rig.filterPin(PINDIR_OUTPUT).get());
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(videoInfoOf(offered[0])->bmiHeader.biHeight, -240);
+    EXPECT_EQ(offered[0].lSampleSize, 320u * 3 * 240);
+    ASSERT_FALSE(rig.allocator->requests.empty());
+    EXPECT_EQ(rig.allocator->requests.back().cbBuffer, 320 * 3 * 240);
+
+    const CMediaType bottomUp = rgb24Type(320, 240);
+    EXPECT_EQ(rig.filter().CheckTransform(&bottomUp, &rig.type), S_OK);
+    CMediaType otherFlags = rig.type;
+    otherFlags.pbFormat[kBitmapHeaderOffset + 24] ^= 1;  // biXPelsPerMeter
+    EXPECT_EQ(rig.filter().CheckTransform(&otherFlags, &rig.type), E_INVALIDARG);
+}
+
 TEST(EffectPins, ConnectionClampsTheEffectArea) {
     FilterRig rig(mazeEntry(), rgb24Type(320, 240));
     Effect& maze = rig.filter().effect();

@@ -92,14 +92,39 @@ TEST(InputMediaType, AnswersOfTheInputCheck) {
          VFW_E_TYPE_NOT_ACCEPTED},
         {"no palette entries", truncated(grey8(256, divided), sizeof(VIDEOINFOHEADER)),
          VFW_E_TYPE_NOT_ACCEPTED},
-        // Only bottom-up frames of a size a 32-bit buffer length can hold stream.
-        {"top-down", rgb24Type(320, -240), E_INVALIDARG},
+        // Frames of a size a 32-bit buffer length can hold stream, in either row
+        // order (a negative height is a top-down frame).
+        {"top-down", rgb24Type(320, -240), S_OK},
+        {"top-down grey", withHeader(grey8(256, divided), [](auto& b) { b.biHeight = -8; }), S_OK},
+        {"height INT32_MIN", rgb24Type(320, INT32_MIN), E_INVALIDARG},
+        {"zero height", rgb24Type(320, 0), E_INVALIDARG},
+        {"top-down too large for one buffer", rgb24Type(100000, -100000), E_INVALIDARG},
         {"zero width", rgb24Type(0, 240), E_INVALIDARG},
         {"too large for one buffer", rgb24Type(100000, 100000), E_INVALIDARG},
     };
     FilterRig rig(mazeEntry(), rgb24Type(320, 240));
     ComPtr<IPin> input = rig.filterPin(PINDIR_INPUT);
     for (const Case& c : cases) EXPECT_EQ(input->QueryAccept(&c.type), c.expected) << c.name;
+}
+
+// The size conditions of Aging (2 x 2) and Rain (8 x 8) count a top-down
+// frame's lines without the sign of its height.
+TEST(InputMediaType, SizeConditionsCountTheLinesOfTopDownFrames) {
+    const struct {
+        const char* effect;
+        LONG width, height;
+        HRESULT expected;
+    } cases[] = {
+        {"aging", 2, -2, S_OK},  {"aging", 2, -1, E_INVALIDARG}, {"aging", 2, 1, E_INVALIDARG},
+        {"rain", 8, -8, S_OK},   {"rain", 8, -7, E_INVALIDARG},  {"rain", 7, -8, E_INVALIDARG},
+        {"rain", 8, 8, S_OK},
+    };
+    for (const auto& c : cases) {
+        FilterRig rig(*findFilter(c.effect), rgb24Type(16, 16));
+        const CMediaType type = rgb24Type(c.width, c.height);
+        EXPECT_EQ(rig.filterPin(PINDIR_INPUT)->QueryAccept(&type), c.expected)
+            << c.effect << " " << c.width << "x" << c.height;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include "effects/maze/maze_effect.h"
 #include "filters/transform/effect_filter.h"
@@ -164,6 +165,86 @@ TEST(HostGraph, PackedFramesGoThroughWithoutACopy) {
     EXPECT_EQ(packedOut.contents(), expected.contents());
 }
 
+// `frame`'s rows in the other order: the same picture stored top-down.
+std::vector<uint8_t> storedTopDown(const TestFrame& frame) {
+    const size_t stride = frame.layout().stride;
+    std::vector<uint8_t> rows(frame.bytes());
+    for (int32_t y = 0; y < frame.height(); ++y)
+        std::copy_n(frame.data() + y * stride, stride,
+                    rows.data() + (frame.height() - 1 - y) * stride);
+    return rows;
+}
+
+template <typename Byte>
+BasicFrameView<Byte> topDownView(Byte* rows, const FrameLayout& layout) {
+    return viewPacked(rows, layout, RowOrder::TopDown);
+}
+
+// A chain connected for top-down frames takes top-down buffers as they stand.
+// A bottom-up buffer given to it is copied on its way, with the same bytes.
+TEST(HostGraph, TopDownChainsTakeTopDownBuffersWithoutACopy) {
+    TestFrame frame(kW, kH), expected(kW, kH);
+    frame.fillRandom(11);
+    MazeEffect direct;
+    direct.connectInput(kW, kH);
+    direct.transform24(frame.view(), expected.view());
+
+    auto graph = HostGraph::create();
+    graph->add(EffectFilter::Create(recordingMaze()));
+    graph->connect(kW, kH, host::PixelFormat::Bgr24, RowOrder::TopDown);
+    const FrameLayout& layout = frame.layout();
+    std::vector<uint8_t> in = storedTopDown(frame), out(frame.bytes());
+    graph->process(topDownView(std::as_const(in).data(), layout), topDownView(out.data(), layout));
+    EXPECT_EQ(seen().in, in.data() + (kH - 1) * layout.stride);
+    EXPECT_EQ(seen().out, out.data() + (kH - 1) * layout.stride);
+    EXPECT_EQ(out, storedTopDown(expected));
+
+    TestFrame packedOut(kW, kH);
+    graph->process(frame.view(), packedOut.view());
+    EXPECT_NE(seen().in, frame.data());
+    EXPECT_EQ(packedOut.contents(), expected.contents());
+}
+
+// Every effect gives the same bytes, fill bytes included, through a chain of
+// top-down frames as through one of bottom-up frames: odd and even sizes, the
+// whole frame and an area, one thread and a pool.
+TEST(HostGraph, TopDownChainsGiveTheBytesOfBottomUpChains) {
+    for (const FilterClass& entry : filterTable()) {
+        for (const auto& [w, h] : {std::pair{45, 31}, std::pair{64, 48}}) {
+            for (const int threads : {1, 3}) {
+                SCOPED_TRACE(std::string(entry.descriptor.hostName) + " " + std::to_string(w) +
+                             "x" + std::to_string(h) + " threads " + std::to_string(threads));
+                std::unique_ptr<HostGraph> graphs[2];
+                for (int i = 0; i < 2; ++i) {
+                    graphs[i] = HostGraph::create({.threads = threads});
+                    graphs[i]->add(entry.ids.filter);
+                    graphs[i]->connect(w, h, host::PixelFormat::Bgr24,
+                                       i == 0 ? RowOrder::BottomUp : RowOrder::TopDown);
+                }
+                const std::vector<TestFrame> frames = randomFrames(3, w, h);
+                for (size_t f = 0; f < frames.size(); ++f) {
+                    if (f == 2)
+                        for (auto& graph : graphs) {
+                            HostFilter& filter = *graph->filters()[0];
+                            filter.put("EffectAreaEnabled", 1);
+                            filter.put("Left", 3);
+                            filter.put("Top", 2);
+                            filter.put("Right", w - 5);
+                            filter.put("Bottom", h - 4);
+                        }
+                    TestFrame bottomUp(w, h);
+                    graphs[0]->process(frames[f].view(), bottomUp.view());
+                    const std::vector<uint8_t> in = storedTopDown(frames[f]);
+                    std::vector<uint8_t> out(frames[f].bytes());
+                    graphs[1]->process(topDownView(in.data(), frames[f].layout()),
+                                       topDownView(out.data(), frames[f].layout()));
+                    ASSERT_EQ(out, storedTopDown(bottomUp)) << "frame " << f;
+                }
+            }
+        }
+    }
+}
+
 TEST(HostGraph, FailingTransformEndsTheFrameWithItsCode) {
     auto graph = HostGraph::create();
     graph->add(EffectFilter::Create(hookEntry()));
@@ -266,14 +347,17 @@ TEST(HostGraph, ThreadsLeaveTheBytesAlone) {
 }
 
 TEST(HostGraph, GreyFramesAreCopied) {
-    auto graph = HostGraph::create();
-    graph->add("maze");
-    graph->add("lens");
-    graph->connect(kW, kH, host::PixelFormat::Grey8);
-    TestFrame in(kW, kH, 8), out(kW, kH, 8);
-    in.fillRandom(5);
-    graph->process(in.view(), out.view());
-    EXPECT_EQ(out.contents(), in.contents());
+    for (const RowOrder order : {RowOrder::BottomUp, RowOrder::TopDown}) {
+        auto graph = HostGraph::create();
+        graph->add("maze");
+        graph->add("lens");
+        graph->connect(kW, kH, host::PixelFormat::Grey8, order);
+        TestFrame in(kW, kH, 8), out(kW, kH, 8);
+        in.fillRandom(5);
+        graph->process(viewPacked(std::as_const(in).data(), in.layout(), order),
+                       viewPacked(out.data(), out.layout(), order));
+        EXPECT_EQ(out.contents(), in.contents());
+    }
 }
 
 TEST(HostGraph, MistakesAreUsageErrorsAndFailuresAreHostFailures) {
