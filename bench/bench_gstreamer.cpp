@@ -1,6 +1,6 @@
 // The GStreamer element's transform at 1920 × 1080 next to the filter's own
 // routine on the same frame, one thread each. Counter ratio_to_routine: the
-// element's time / the routine's time, measured in the same run. The
+// element's median time / the routine's, the two run by turns. The
 // element's transform is the one GstBaseTransform calls for each buffer
 // (frames mapped, handed to the filter graph as views); push_and_pull adds
 // GstHarness's queues and the buffer pool.
@@ -64,17 +64,35 @@ struct RoutineRig {
     }
 };
 
-// Median time of the effect's own routine, once per effect.
-double routineSeconds(const std::string& name) {
+double median(std::vector<double> times) {
+    const auto middle = times.begin() + static_cast<ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs `element` and the effect's own routine one after the other, frame by
+// frame, so that both meet the same load on a shared machine; the benchmark's
+// time is the element's, and ratio_to_routine the ratio of the two medians.
+template <typename Element>
+void alternate(benchmark::State& state, const std::string& name, Element&& element) {
     RoutineRig rig(name);
-    std::vector<double> times;
-    for (int i = 0; i < 31; ++i) {
-        const auto start = Clock::now();
+    std::vector<double> elementTimes, routineTimes;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!element()) state.SkipWithError("the element failed");
+        const double elementSeconds = secondsSince(start);
+        start = Clock::now();
         rig.run();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        routineTimes.push_back(secondsSince(start));
+        elementTimes.push_back(elementSeconds);
+        state.SetIterationTime(elementSeconds);
     }
-    std::nth_element(times.begin(), times.begin() + 15, times.end());
-    return times[15];
+    if (!elementTimes.empty())
+        state.counters["ratio_to_routine"] = median(elementTimes) / median(routineTimes);
 }
 
 void routine(benchmark::State& state, std::string name) {
@@ -110,24 +128,16 @@ void elementTransform(benchmark::State& state, std::string name) {
     ElementRig rig(name);
     GstBaseTransform* trans = GST_BASE_TRANSFORM(rig.harness->element);
     auto* klass = GST_BASE_TRANSFORM_GET_CLASS(trans);
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        if (klass->transform(trans, rig.in, rig.out) != GST_FLOW_OK)
-            state.SkipWithError("the transform failed");
-    }
-    const double perFrame =
-        std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
-    state.counters["ratio_to_routine"] = perFrame / routineSeconds(name);
+    alternate(state, name, [&] { return klass->transform(trans, rig.in, rig.out) == GST_FLOW_OK; });
 }
 
 void elementPushPull(benchmark::State& state, std::string name) {
     ElementRig rig(name);
-    const auto start = Clock::now();
-    for (auto _ : state)
-        gst_buffer_unref(gst_harness_push_and_pull(rig.harness, gst_buffer_ref(rig.in)));
-    const double perFrame =
-        std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
-    state.counters["ratio_to_routine"] = perFrame / routineSeconds(name);
+    alternate(state, name, [&] {
+        GstBuffer* out = gst_harness_push_and_pull(rig.harness, gst_buffer_ref(rig.in));
+        if (out) gst_buffer_unref(out);
+        return out != nullptr;
+    });
 }
 
 const bool registered = [] {
@@ -139,11 +149,11 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("gstreamer/transform/" + name + size).c_str(),
                                      elementTransform, name)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseManualTime();
         benchmark::RegisterBenchmark(("gstreamer/push_and_pull/" + name + size).c_str(),
                                      elementPushPull, name)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseManualTime();
     }
     return true;
 }();

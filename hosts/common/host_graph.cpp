@@ -28,8 +28,7 @@ CMediaType frameType(const FrameLayout& layout, RowOrder order) {
         const auto level = static_cast<BYTE>(i * 255 / grey.size());
         grey[i] = {level, level, level, 0};
     }
-    return makeVideoType(layout.width, height, 8, grey.data(),
-                         static_cast<DWORD>(grey.size()));
+    return makeVideoType(layout.width, height, 8, grey.data(), static_cast<DWORD>(grey.size()));
 }
 
 class ChainGraph final : public HostGraph {
@@ -175,8 +174,7 @@ class ChainGraph final : public HostGraph {
     // frame is copied there.
     HRESULT received(const BYTE* data, LONG length) {
         if (!target_ || static_cast<size_t>(length) < layout_.bytes) return VFW_E_BUFFER_OVERFLOW;
-        if (data != target_->memoryStart())
-            copyFrame(viewPacked(data, layout_, order_), *target_);
+        if (data != target_->memoryStart()) copyFrame(viewPacked(data, layout_, order_), *target_);
         targetWritten_ = true;
         return S_OK;
     }

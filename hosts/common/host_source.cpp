@@ -52,8 +52,7 @@ ComPtr<HostSource> HostSource::Create() {
     return ComPtr<HostSource>(new HostSource());
 }
 
-void HostSource::SetMediaType(const CMediaType& type, const FrameLayout& layout,
-                              RowOrder order) {
+void HostSource::SetMediaType(const CMediaType& type, const FrameLayout& layout, RowOrder order) {
     CAutoLock lock(filterLock_);
     type_ = type;
     layout_ = layout;

@@ -115,8 +115,8 @@ TEST(InputMediaType, SizeConditionsCountTheLinesOfTopDownFrames) {
         LONG width, height;
         HRESULT expected;
     } cases[] = {
-        {"aging", 2, -2, S_OK},  {"aging", 2, -1, E_INVALIDARG}, {"aging", 2, 1, E_INVALIDARG},
-        {"rain", 8, -8, S_OK},   {"rain", 8, -7, E_INVALIDARG},  {"rain", 7, -8, E_INVALIDARG},
+        {"aging", 2, -2, S_OK}, {"aging", 2, -1, E_INVALIDARG}, {"aging", 2, 1, E_INVALIDARG},
+        {"rain", 8, -8, S_OK},  {"rain", 8, -7, E_INVALIDARG},  {"rain", 7, -8, E_INVALIDARG},
         {"rain", 8, 8, S_OK},
     };
     for (const auto& c : cases) {
