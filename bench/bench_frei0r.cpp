@@ -2,17 +2,19 @@
 // top-down BGRA input packed into a bottom-up 24-bit frame (in the output
 // frame's memory) and the filter's 24-bit output widened into the output
 // frame, next to the copy-through of the BGRA frame (what a frei0r plugin that
-// changes nothing pays). Counter ratio_to_copy: conversion pair time / copy
-// time, measured in the same run.
+// changes nothing pays), for every kernel level this machine runs, and each
+// pass alone. Counter ratio_to_copy: time / copy time, measured in the same
+// run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/frame.h"
-#include "hosts/frei0r/bgra_frames.h"
+#include "hosts/frei0r/bgra_kernels.h"
 
 namespace {
 
@@ -38,18 +40,23 @@ void copyThroughOnce(Frames& f) {
     benchmark::DoNotOptimize(f.out.data());
 }
 
+using zk::frei0r::BgraKernels;
+
 // The pair of a frei0r update: input packed, output (in the frame's memory) widened.
-template <bool Plain>
-void conversionsOnce(Frames& f) {
-    const zk::FrameView packedInput = zk::viewPacked(f.out.data(), f.layout);
-    if constexpr (Plain) {
-        zk::frei0r::packBgraPlain(f.in.data(), packedInput);
-        zk::frei0r::unpackToBgraPlain(f.bgrView(), nullptr, f.out.data());
-    } else {
-        zk::frei0r::packBgra(f.in.data(), packedInput);
-        zk::frei0r::unpackToBgra(f.bgrView(), nullptr, f.out.data());
-    }
+void conversionsOnce(Frames& f, const BgraKernels& k) {
+    k.pack(f.in.data(), zk::viewPacked(f.out.data(), f.layout));
+    k.unpack(f.bgrView(), nullptr, f.out.data());
     benchmark::DoNotOptimize(f.bgr.data());
+    benchmark::DoNotOptimize(f.out.data());
+}
+
+void packOnce(Frames& f, const BgraKernels& k) {
+    k.pack(f.in.data(), zk::viewPacked(f.out.data(), f.layout));
+    benchmark::DoNotOptimize(f.out.data());
+}
+
+void unpackOnce(Frames& f, const BgraKernels& k) {
+    k.unpack(f.bgrView(), nullptr, f.out.data());
     benchmark::DoNotOptimize(f.out.data());
 }
 
@@ -73,25 +80,36 @@ void copyThrough(benchmark::State& state) {
     for (auto _ : state) copyThroughOnce(f);
 }
 
-template <bool Plain>
-void conversions(benchmark::State& state) {
+using Pass = void (*)(Frames&, const BgraKernels&);
+
+void timed(benchmark::State& state, Pass pass, BgraKernels kernels) {
     Frames f;
-    conversionsOnce<Plain>(f);
+    pass(f, kernels);
     const auto start = Clock::now();
-    for (auto _ : state) conversionsOnce<Plain>(f);
+    for (auto _ : state) pass(f, kernels);
     const double perFrame =
         std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
     state.counters["ratio_to_copy"] = perFrame / copySeconds();
 }
 
 BENCHMARK(copyThrough)->Name("frei0r/copy/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(conversions<false>)
-    ->Name("frei0r/conversions/1920x1080")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(conversions<true>)
-    ->Name("frei0r/conversions_plain/1920x1080")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+// conversions/<level> for every level, then each pass of the level the plugins run.
+const bool registered = [] {
+    const auto add = [](const std::string& name, Pass pass, const BgraKernels& kernels) {
+        benchmark::RegisterBenchmark(name.c_str(), timed, pass, kernels)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    const auto& variants = zk::frei0r::bgraKernelVariants();
+    for (const auto& v : variants.all())
+        if (zk::machineRuns(v.info))
+            add("frei0r/conversions/" + std::string(v.info.name) + "/1920x1080", conversionsOnce,
+                v.table);
+    const auto& best = variants.selectFor(zk::cpuFeatures());
+    add("frei0r/pack/" + std::string(best.info.name) + "/1920x1080", packOnce, best.table);
+    add("frei0r/unpack/" + std::string(best.info.name) + "/1920x1080", unpackOnce, best.table);
+    return true;
+}();
 
 }  // namespace

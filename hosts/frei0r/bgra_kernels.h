@@ -1,0 +1,26 @@
+#pragma once
+// The BGRA conversions as a table of kernels per instruction-set level: the
+// plain loops first, then SSSE3 (from the SSE4.1 level on) and AVX2. The
+// conversions in bgra_frames.h run the last one the machine and the CPU mask
+// allow; tests and benchmarks walk the whole list.
+
+#include <cstdint>
+
+#include "core/frame.h"
+#include "core/kernel_variants.h"
+
+namespace zk::frei0r {
+
+struct BgraKernels {
+    bool (*pack)(const uint8_t* bgra, FrameView bgr);
+    void (*copyAlpha)(const uint8_t* bgra, int32_t width, int32_t height, uint8_t* alpha);
+    void (*unpack)(ConstFrameView bgr, const uint8_t* alpha, uint8_t* bgra);
+};
+
+const KernelVariants<BgraKernels>& bgraKernelVariants();
+
+// The vectorised tables (x86 only).
+BgraKernels ssse3BgraKernels();
+BgraKernels avx2BgraKernels();
+
+}  // namespace zk::frei0r
