@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,21 +24,33 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 
+// Bytes aligned to 64, as FFmpeg's frame buffers are.
+struct Buffer {
+    explicit Buffer(size_t n)
+        : bytes(static_cast<uint8_t*>(std::aligned_alloc(64, (n + 63) / 64 * 64)), &std::free),
+          size(n) {
+        std::memset(bytes.get(), 0, size);
+    }
+    uint8_t* data() { return bytes.get(); }
+    std::unique_ptr<uint8_t, decltype(&std::free)> bytes;
+    size_t size;
+};
+
 struct Frames {
     zk::FrameLayout layout = *zk::makeFrameLayout(kWidth, kHeight, 24).layout;
-    std::vector<uint8_t> in = std::vector<uint8_t>(size_t{kWidth} * kHeight * 4);
-    std::vector<uint8_t> out = std::vector<uint8_t>(in.size());
-    std::vector<uint8_t> bgr = std::vector<uint8_t>(layout.bytes);
+    Buffer in{size_t{kWidth} * kHeight * 4};
+    Buffer out{in.size};
+    Buffer bgr{layout.bytes};
     // Opaque, as FFmpeg hands frames over.
     Frames() {
-        for (size_t i = 0; i < in.size(); ++i)
-            in[i] = i % 4 == 3 ? 0xFF : static_cast<uint8_t>((i * 7) ^ (i >> 11) ^ (i >> 5));
+        for (size_t i = 0; i < in.size; ++i)
+            in.data()[i] = i % 4 == 3 ? 0xFF : static_cast<uint8_t>((i * 7) ^ (i >> 11) ^ (i >> 5));
     }
     zk::FrameView bgrView() { return zk::viewPacked(bgr.data(), layout); }
 };
 
 void copyThroughOnce(Frames& f) {
-    std::memcpy(f.out.data(), f.in.data(), f.in.size());
+    std::memcpy(f.out.data(), f.in.data(), f.in.size);
     benchmark::DoNotOptimize(f.out.data());
 }
 
@@ -60,19 +74,18 @@ void unpackOnce(Frames& f, const BgraKernels& k) {
     benchmark::DoNotOptimize(f.out.data());
 }
 
-double copySeconds() {
-    static const double seconds = [] {
-        Frames f;
-        std::vector<double> times;
-        for (int i = 0; i < 41; ++i) {
-            const auto start = Clock::now();
-            copyThroughOnce(f);
-            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        }
-        std::nth_element(times.begin(), times.begin() + 20, times.end());
-        return times[20];
-    }();
-    return seconds;
+// Times `count` copy-throughs of f into `times`.
+void timeCopies(Frames& f, int count, std::vector<double>& times) {
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        copyThroughOnce(f);
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+double median(std::vector<double> times) {
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
 }
 
 void copyThrough(benchmark::State& state) {
@@ -82,14 +95,19 @@ void copyThrough(benchmark::State& state) {
 
 using Pass = void (*)(Frames&, const BgraKernels&);
 
+// The copy-through is timed on the same frames just before and after the pass,
+// so that both see the same machine.
 void timed(benchmark::State& state, Pass pass, BgraKernels kernels) {
     Frames f;
+    std::vector<double> copies;
+    timeCopies(f, 15, copies);
     pass(f, kernels);
     const auto start = Clock::now();
     for (auto _ : state) pass(f, kernels);
     const double perFrame =
         std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
-    state.counters["ratio_to_copy"] = perFrame / copySeconds();
+    timeCopies(f, 15, copies);
+    state.counters["ratio_to_copy"] = perFrame / median(copies);
 }
 
 BENCHMARK(copyThrough)->Name("frei0r/copy/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
