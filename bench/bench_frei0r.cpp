@@ -1,10 +1,12 @@
-// frei0r's frame conversions at 1920 × 1080 as a plugin makes them: the
-// top-down BGRA input packed into a bottom-up 24-bit frame (in the output
-// frame's memory) and the filter's 24-bit output widened into the output
-// frame, next to the copy-through of the BGRA frame (what a frei0r plugin that
-// changes nothing pays), for every kernel level this machine runs, and each
-// pass alone. Counter ratio_to_copy: time / copy time, measured in the same
-// run.
+// frei0r's frame conversions as a plugin makes them: the top-down BGRA input
+// packed into a bottom-up 24-bit frame (in the output frame's memory) and the
+// filter's 24-bit output widened into the output frame, next to the
+// copy-through of the BGRA frame (what a frei0r plugin that changes nothing
+// pays). At 1920 × 1080: the pair for every kernel level this machine runs,
+// the pair around a stand-in filter that copies, and each pass alone; at
+// 640 × 360 (a frame that stays in the caches) the pair and the pair around
+// the copy. Counter ratio_to_copy: time / copy-through time of the same size,
+// measured in the same benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,8 +23,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
+using zk::frei0r::BgraKernels;
 
 // Bytes aligned to 64, as FFmpeg's frame buffers are.
 struct Buffer {
@@ -37,16 +38,20 @@ struct Buffer {
 };
 
 struct Frames {
-    zk::FrameLayout layout = *zk::makeFrameLayout(kWidth, kHeight, 24).layout;
-    Buffer in{size_t{kWidth} * kHeight * 4};
-    Buffer out{in.size};
-    Buffer bgr{layout.bytes};
-    // Opaque, as FFmpeg hands frames over.
-    Frames() {
+    Frames(int32_t width, int32_t height)
+        : layout(*zk::makeFrameLayout(width, height, 24).layout),
+          in(size_t(width) * height * 4),
+          out(in.size),
+          bgr(layout.bytes) {
+        // Opaque, as FFmpeg hands frames over.
         for (size_t i = 0; i < in.size; ++i)
             in.data()[i] = i % 4 == 3 ? 0xFF : static_cast<uint8_t>((i * 7) ^ (i >> 11) ^ (i >> 5));
     }
+    zk::FrameView packedInput() { return zk::viewPacked(out.data(), layout); }
     zk::FrameView bgrView() { return zk::viewPacked(bgr.data(), layout); }
+
+    zk::FrameLayout layout;
+    Buffer in, out, bgr;
 };
 
 void copyThroughOnce(Frames& f) {
@@ -54,18 +59,25 @@ void copyThroughOnce(Frames& f) {
     benchmark::DoNotOptimize(f.out.data());
 }
 
-using zk::frei0r::BgraKernels;
-
 // The pair of a frei0r update: input packed, output (in the frame's memory) widened.
 void conversionsOnce(Frames& f, const BgraKernels& k) {
-    k.pack(f.in.data(), zk::viewPacked(f.out.data(), f.layout));
+    k.pack(f.in.data(), f.packedInput());
     k.unpack(f.bgrView(), nullptr, f.out.data());
     benchmark::DoNotOptimize(f.bgr.data());
     benchmark::DoNotOptimize(f.out.data());
 }
 
+// The pair around a stand-in filter that copies its input frame to its output,
+// as in an update: the filter reads the packed input right after the pack.
+void aroundCopyOnce(Frames& f, const BgraKernels& k) {
+    k.pack(f.in.data(), f.packedInput());
+    std::memcpy(f.bgr.data(), f.out.data(), f.layout.bytes);
+    k.unpack(f.bgrView(), nullptr, f.out.data());
+    benchmark::DoNotOptimize(f.out.data());
+}
+
 void packOnce(Frames& f, const BgraKernels& k) {
-    k.pack(f.in.data(), zk::viewPacked(f.out.data(), f.layout));
+    k.pack(f.in.data(), f.packedInput());
     benchmark::DoNotOptimize(f.out.data());
 }
 
@@ -88,8 +100,8 @@ double median(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
-void copyThrough(benchmark::State& state) {
-    Frames f;
+void copyThrough(benchmark::State& state, int32_t width, int32_t height) {
+    Frames f(width, height);
     for (auto _ : state) copyThroughOnce(f);
 }
 
@@ -97,8 +109,8 @@ using Pass = void (*)(Frames&, const BgraKernels&);
 
 // The copy-through is timed on the same frames just before and after the pass,
 // so that both see the same machine.
-void timed(benchmark::State& state, Pass pass, BgraKernels kernels) {
-    Frames f;
+void timed(benchmark::State& state, int32_t width, int32_t height, Pass pass, BgraKernels kernels) {
+    Frames f(width, height);
     std::vector<double> copies;
     timeCopies(f, 15, copies);
     pass(f, kernels);
@@ -110,23 +122,33 @@ void timed(benchmark::State& state, Pass pass, BgraKernels kernels) {
     state.counters["ratio_to_copy"] = perFrame / median(copies);
 }
 
-BENCHMARK(copyThrough)->Name("frei0r/copy/1920x1080")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// conversions/<level> for every level, then each pass of the level the plugins run.
 const bool registered = [] {
-    const auto add = [](const std::string& name, Pass pass, const BgraKernels& kernels) {
-        benchmark::RegisterBenchmark(name.c_str(), timed, pass, kernels)
+    const auto& variants = zk::frei0r::bgraKernelVariants();
+    const auto& best = variants.selectFor(zk::cpuFeatures());
+    for (const auto& [width, height] :
+         {std::pair{1920, 1080}, std::pair{1280, 720}, std::pair{640, 360}}) {
+        std::string size = "/";
+        size.append(std::to_string(width)).append("x").append(std::to_string(height));
+        const auto add = [&](const std::string& name, Pass pass, const BgraKernels& kernels) {
+            std::string full = "frei0r/";
+            full.append(name).append(size);
+            benchmark::RegisterBenchmark(full.c_str(), timed, width, height, pass, kernels)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        };
+        benchmark::RegisterBenchmark(std::string("frei0r/copy").append(size).c_str(), copyThrough,
+                                     width, height)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    };
-    const auto& variants = zk::frei0r::bgraKernelVariants();
-    for (const auto& v : variants.all())
-        if (zk::machineRuns(v.info))
-            add("frei0r/conversions/" + std::string(v.info.name) + "/1920x1080", conversionsOnce,
-                v.table);
-    const auto& best = variants.selectFor(zk::cpuFeatures());
-    add("frei0r/pack/" + std::string(best.info.name) + "/1920x1080", packOnce, best.table);
-    add("frei0r/unpack/" + std::string(best.info.name) + "/1920x1080", unpackOnce, best.table);
+        const bool fullHd = width == 1920;
+        for (const auto& v : variants.all())
+            if (zk::machineRuns(v.info) && (fullHd || &v == &best))
+                add("conversions/" + std::string(v.info.name), conversionsOnce, v.table);
+        add("around_copy/" + std::string(best.info.name), aroundCopyOnce, best.table);
+        if (!fullHd) continue;
+        add("pack/" + std::string(best.info.name), packOnce, best.table);
+        add("unpack/" + std::string(best.info.name), unpackOnce, best.table);
+    }
     return true;
 }();
 
