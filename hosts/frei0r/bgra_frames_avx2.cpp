@@ -1,5 +1,7 @@
 // The BGRA conversions in 32-pixel AVX2 steps; a line's last 16 .. 31 pixels
-// take one SSSE3 step, the rest one pixel at a time.
+// take one SSSE3 step, the rest one pixel at a time. For large frames the
+// steps store past the caches (see streamsFrames) on lines that start on a
+// 32-byte boundary.
 #include "hosts/frei0r/bgra_kernels.h"
 #include "hosts/frei0r/bgra_lines.h"
 #if defined(__x86_64__)
@@ -17,9 +19,23 @@ size_t pitchOf(int32_t width) {
     return static_cast<size_t>(width) * 4;
 }
 
+// A 32-byte store; Stream: a non-temporal one, to a 32-byte aligned address.
+template <bool Stream>
+ZK_AVX2_STEP void store32(uint8_t* d, __m256i v) {
+    if constexpr (Stream)
+        _mm256_stream_si256((__m256i*)d, v);
+    else
+        _mm256_storeu_si256((__m256i*)d, v);
+}
+
+bool aligned32(const uint8_t* p) {
+    return (reinterpret_cast<uintptr_t>(p) & 31) == 0;
+}
+
 // Packs 32 pixels of s into 96 bytes at d. In each 128-bit lane the shuffle
 // leaves 12 colour bytes (three dwords) and a zero dword; the dword
 // permutations and blends then close the gaps across lanes and vectors.
+template <bool Stream>
 ZK_AVX2_STEP void packStep32(const uint8_t* s, uint8_t* d, __m256i& all) {
     const __m256i colours =
         _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
@@ -37,9 +53,9 @@ ZK_AVX2_STEP void packStep32(const uint8_t* s, uint8_t* d, __m256i& all) {
     const __m256i p1 = _mm256_permutevar8x32_epi32(c1, _mm256_setr_epi32(2, 4, 5, 6, 3, 7, 0, 1));
     const __m256i p2 = _mm256_permutevar8x32_epi32(c2, _mm256_setr_epi32(5, 6, 3, 7, 0, 1, 2, 4));
     const __m256i p3 = _mm256_permutevar8x32_epi32(c3, _mm256_setr_epi32(3, 7, 0, 1, 2, 4, 5, 6));
-    _mm256_storeu_si256((__m256i*)(d + 0), _mm256_blend_epi32(p0, p1, 0xC0));
-    _mm256_storeu_si256((__m256i*)(d + 32), _mm256_blend_epi32(p1, p2, 0xF0));
-    _mm256_storeu_si256((__m256i*)(d + 64), _mm256_blend_epi32(p2, p3, 0xFC));
+    store32<Stream>(d + 0, _mm256_blend_epi32(p0, p1, 0xC0));
+    store32<Stream>(d + 32, _mm256_blend_epi32(p1, p2, 0xF0));
+    store32<Stream>(d + 64, _mm256_blend_epi32(p2, p3, 0xFC));
     all =
         _mm256_and_si256(all, _mm256_and_si256(_mm256_and_si256(v0, v1), _mm256_and_si256(v2, v3)));
 }
@@ -75,7 +91,7 @@ ZK_AVX2_STEP __m256i alphaOf(const uint8_t* a) {
 // Widens 32 pixels (96 bytes at s) into 128 bytes at d, the alpha bytes from a
 // when Plane, else 255. Vector k holds pixels 8k .. 8k + 7, four per lane; the
 // last lane is loaded from 4 bytes earlier so that no byte past the 96 is read.
-template <bool Plane>
+template <bool Plane, bool Stream>
 ZK_AVX2_STEP void unpackStep32(const uint8_t* s, const uint8_t* a, uint8_t* d) {
     const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -98,13 +114,14 @@ ZK_AVX2_STEP void unpackStep32(const uint8_t* s, const uint8_t* a, uint8_t* d) {
         p2 = _mm256_or_si256(p2, opaque);
         p3 = _mm256_or_si256(p3, opaque);
     }
-    _mm256_storeu_si256((__m256i*)(d + 0), p0);
-    _mm256_storeu_si256((__m256i*)(d + 32), p1);
-    _mm256_storeu_si256((__m256i*)(d + 64), p2);
-    _mm256_storeu_si256((__m256i*)(d + 96), p3);
+    store32<Stream>(d + 0, p0);
+    store32<Stream>(d + 32, p1);
+    store32<Stream>(d + 64, p2);
+    store32<Stream>(d + 96, p3);
 }
 
 ZK_AVX2 bool packAvx2(const uint8_t* bgra, FrameView bgr) {
+    const bool stream = streamsFrames(bgr.width, bgr.height);
     const int32_t w = bgr.width;
     const int32_t wide = w / kStep32 * kStep32;
     const int32_t narrow = w / kStep16 * kStep16;  // one 16-pixel step after the wide ones, or none
@@ -114,7 +131,12 @@ ZK_AVX2 bool packAvx2(const uint8_t* bgra, FrameView bgr) {
     for (int32_t t = 0; t < bgr.height; ++t) {
         const uint8_t* src = bgra + pitchOf(w) * t;
         uint8_t* dst = bgr.row(bgr.height - 1 - t);
-        for (int32_t x = 0; x < wide; x += kStep32) packStep32(src + 4 * x, dst + 3 * x, all);
+        if (stream && aligned32(dst))
+            for (int32_t x = 0; x < wide; x += kStep32)
+                packStep32<true>(src + 4 * x, dst + 3 * x, all);
+        else
+            for (int32_t x = 0; x < wide; x += kStep32)
+                packStep32<false>(src + 4 * x, dst + 3 * x, all);
         if (narrow > wide) packStep16(src + 4 * wide, dst + 3 * wide, allNarrow);
         allEnds &= packPixels(src, dst, narrow, w);
     }
@@ -140,6 +162,7 @@ ZK_AVX2 void copyAlphaAvx2(const uint8_t* bgra, int32_t width, int32_t height, u
 // in place.
 template <bool Plane>
 ZK_AVX2 void unpackLinesAvx2(ConstFrameView bgr, const uint8_t* alpha, uint8_t* bgra) {
+    const bool stream = streamsFrames(bgr.width, bgr.height);
     const int32_t w = bgr.width;
     const int32_t wide = w / kStep32 * kStep32;
     const int32_t narrow = w / kStep16 * kStep16;
@@ -150,9 +173,14 @@ ZK_AVX2 void unpackLinesAvx2(ConstFrameView bgr, const uint8_t* alpha, uint8_t* 
         unpackPixels(src, a, dst, narrow, w);
         if (narrow > wide)
             unpackStep16<Plane>(src + 3 * wide, Plane ? a + wide : nullptr, dst + 4 * wide);
-        for (int32_t x = wide - kStep32; x >= 0; x -= kStep32)
-            unpackStep32<Plane>(src + 3 * x, Plane ? a + x : nullptr, dst + 4 * x);
+        if (stream && aligned32(dst))
+            for (int32_t x = wide - kStep32; x >= 0; x -= kStep32)
+                unpackStep32<Plane, true>(src + 3 * x, Plane ? a + x : nullptr, dst + 4 * x);
+        else
+            for (int32_t x = wide - kStep32; x >= 0; x -= kStep32)
+                unpackStep32<Plane, false>(src + 3 * x, Plane ? a + x : nullptr, dst + 4 * x);
     }
+    if (stream) _mm_sfence();
 }
 
 void unpackAvx2(ConstFrameView bgr, const uint8_t* alpha, uint8_t* bgra) {

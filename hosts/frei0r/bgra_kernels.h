@@ -19,6 +19,16 @@ struct BgraKernels {
 
 const KernelVariants<BgraKernels>& bgraKernelVariants();
 
+// Whether the vectorised kernels write frames of this size with non-temporal
+// stores. An update touches three frames (BGRA in and out, the filter's 24-bit
+// output: 11 bytes per pixel); from 1 600 000 pixels (over 17 MB, more than
+// the caches keep of them) streaming stores measured faster, the pair of
+// conversions at 1920 x 1080 about a third; at 1280 x 720 they are slower.
+inline constexpr int64_t kStreamingPixels = 1'600'000;
+constexpr bool streamsFrames(int32_t width, int32_t height) {
+    return int64_t{width} * height >= kStreamingPixels;
+}
+
 // The vectorised tables (x86 only).
 BgraKernels ssse3BgraKernels();
 BgraKernels avx2BgraKernels();

@@ -1,5 +1,6 @@
 // The vectorised BGRA conversions against the plain loops, byte for byte, on
-// every width up to a few vector steps and a few heights.
+// every width up to a few vector steps and a few heights, and on frames large
+// enough for streaming stores, with lines on and off 32-byte boundaries.
 
 #include "hosts/frei0r/bgra_frames.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/cpu_features.h"
+#include "hosts/frei0r/bgra_kernels.h"
 #include "tests/support/test_frames.h"
 
 namespace zk::frei0r {
@@ -21,7 +23,10 @@ namespace {
 std::vector<uint8_t> randomBgra(int32_t width, int32_t height, uint32_t seed, bool opaque) {
     std::mt19937 random(seed);
     std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        const uint32_t word = random();
+        std::memcpy(&bytes[i], &word, 4);
+    }
     if (opaque)
         for (size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 0xFF;
     return bytes;
@@ -98,6 +103,44 @@ TEST_P(BgraFramesTest, UnpackMatchesThePlainLoopAndRestoresThePackedFrame) {
             unpackToBgraPlain(bgr.view(), plane, plain.data());
             ASSERT_EQ(fast, plain);
             ASSERT_EQ(fast, original);
+        }
+}
+
+// A buffer whose first byte lies on a 64-byte boundary, as FFmpeg's frames do.
+class AlignedBytes {
+  public:
+    explicit AlignedBytes(size_t n, uint8_t fill) : storage_(n + 64, fill) {
+        const auto at = reinterpret_cast<uintptr_t>(storage_.data());
+        offset_ = (64 - at % 64) % 64;
+    }
+    uint8_t* data() { return storage_.data() + offset_; }
+    std::vector<uint8_t> contents(size_t n) { return {data(), data() + n}; }
+
+  private:
+    std::vector<uint8_t> storage_;
+    size_t offset_ = 0;
+};
+
+TEST_P(BgraFramesTest, LargeFramesMatchThePlainLoopsOnLinesOnAndOffTheStreamingBoundary) {
+    // 1920: every line starts on a 32-byte boundary; 1921: every eighth.
+    for (const Size s : {Size{1920, 1080}, Size{1921, 900}})
+        for (const bool opaque : {true, false}) {
+            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " opaque " << opaque);
+            ASSERT_TRUE(streamsFrames(s.width, s.height));
+            const std::vector<uint8_t> bgra = randomBgra(s.width, s.height, s.width, opaque);
+            const FrameLayout layout = *makeFrameLayout(s.width, s.height, 24).layout;
+            AlignedBytes fast(layout.bytes, 0xA5);
+            std::vector<uint8_t> plain(layout.bytes, 0xA5);
+            EXPECT_EQ(packBgra(bgra.data(), viewPacked(fast.data(), layout)), opaque);
+            EXPECT_EQ(packBgraPlain(bgra.data(), viewPacked(plain.data(), layout)), opaque);
+            ASSERT_EQ(fast.contents(layout.bytes), plain);
+
+            std::vector<uint8_t> alpha(size_t(s.width) * s.height);
+            copyAlpha(bgra.data(), s.width, s.height, alpha.data());
+            const uint8_t* plane = opaque ? nullptr : alpha.data();
+            AlignedBytes widened(bgra.size(), 0x5A);
+            unpackToBgra(viewPacked(plain.data(), layout), plane, widened.data());
+            ASSERT_EQ(widened.contents(bgra.size()), bgra);
         }
 }
 
