@@ -108,6 +108,84 @@ ZK_AVX2 inline void copyRow(const uint8_t* base, __m256i rowOffset, __m256i col0
     }
 }
 
+// Ripples: every displacement of a group and its neighbours is -1, 0 or 1, so each
+// output pixel comes from one of nine places around its own: the row above, its own
+// row or the row below, one pixel left, its own column or one pixel right. The nine
+// shifted loads of the input are blended byte by byte instead of moved pixel by
+// pixel. With dx and dxR in -1 .. 1, (dx + dxR) / 2 is dx where the two agree and 0
+// where they differ (the sum is then -1, 0 or 1), and likewise for dy and dyB.
+// Per pixel of a code vector, its byte repeated for the pixel's three bytes: bytes
+// 0 .. 31 of the row (each 128-bit lane indexes its own copy of the codes) and
+// bytes 32 .. 47.
+ZK_AVX2 inline __m256i codeBytesLow(__m128i codes) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6,
+                                            6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(codes), spread);
+}
+ZK_AVX2 inline __m128i codeBytesHigh(__m128i codes) {
+    const __m128i spread =
+        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    return _mm_shuffle_epi8(codes, spread);
+}
+
+// One 32- or 16-byte piece of an output row: the rows above, at and below it (at
+// the piece's own column), each read one pixel left, in place and one pixel right.
+template <typename V, typename Ops>
+ZK_AVX2 inline V rowBlend(const uint8_t* const rows[3], ptrdiff_t shift, V up, V down) {
+    return Ops::blend(Ops::blend(Ops::load(rows[1] + shift), Ops::load(rows[0] + shift), up),
+                      Ops::load(rows[2] + shift), down);
+}
+template <typename V, typename Ops>
+ZK_AVX2 inline V rippleBlend(const uint8_t* const rows[3], V rowCode, V columnCode) {
+    const V minusOne = Ops::set1(-1), plusOne = Ops::set1(1);
+    const V up = Ops::cmpeq(rowCode, minusOne), down = Ops::cmpeq(rowCode, plusOne);
+    const V left = rowBlend<V, Ops>(rows, -3, up, down);
+    const V here = rowBlend<V, Ops>(rows, 0, up, down);
+    const V right = rowBlend<V, Ops>(rows, 3, up, down);
+    return Ops::blend(Ops::blend(here, left, Ops::cmpeq(columnCode, minusOne)), right,
+                      Ops::cmpeq(columnCode, plusOne));
+}
+
+struct Ops256 {
+    ZK_AVX2 static __m256i set1(char v) { return _mm256_set1_epi8(v); }
+    ZK_AVX2 static __m256i cmpeq(__m256i a, __m256i b) { return _mm256_cmpeq_epi8(a, b); }
+    ZK_AVX2 static __m256i blend(__m256i a, __m256i b, __m256i m) {
+        return _mm256_blendv_epi8(a, b, m);
+    }
+    ZK_AVX2 static __m256i load(const uint8_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+};
+struct Ops128 {
+    ZK_AVX2 static __m128i set1(char v) { return _mm_set1_epi8(v); }
+    ZK_AVX2 static __m128i cmpeq(__m128i a, __m128i b) { return _mm_cmpeq_epi8(a, b); }
+    ZK_AVX2 static __m128i blend(__m128i a, __m128i b, __m128i m) {
+        return _mm_blendv_epi8(a, b, m);
+    }
+    ZK_AVX2 static __m128i load(const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+};
+
+// The 48 bytes of one output row of a rippling group; `rows` point at the group's
+// first pixel in the input rows above, at and below the output row.
+// Bytes of -1, 0 or 1 as all ones, others as zero.
+ZK_AVX2 inline __m128i small(__m128i v) {
+    const __m128i two = _mm_set1_epi8(2);
+    return _mm_cmpeq_epi8(_mm_max_epu8(_mm_add_epi8(v, _mm_set1_epi8(1)), two), two);
+}
+
+ZK_AVX2 inline void rippleRow(const uint8_t* const rows[3], __m128i rowCode, __m128i columnCode,
+                              uint8_t* dst) {
+    const __m256i low =
+        rippleBlend<__m256i, Ops256>(rows, codeBytesLow(rowCode), codeBytesLow(columnCode));
+    const uint8_t* const rowsHigh[3] = {rows[0] + 32, rows[1] + 32, rows[2] + 32};
+    const __m128i high =
+        rippleBlend<__m128i, Ops128>(rowsHigh, codeBytesHigh(rowCode), codeBytesHigh(columnCode));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), high);
+}
+
 // Eight blocks at a time while all eight and one more lie within the span; the
 // rest one by one.
 ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
@@ -140,11 +218,15 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
         // prefetcher the way plain loads do, so the two rows are asked for ahead.
         const uint8_t* ahead0 = in.row(y) + 3 * size_t(kPrefetchPixels);
         const uint8_t* ahead1 = in.row(pair ? y + 1 : y) + 3 * size_t(kPrefetchPixels);
+        const uint8_t* ahead2 = in.row(std::min(y + 2, H - 1)) + 3 * size_t(kPrefetchPixels);
         const ptrdiff_t aheadEnd = 3 * ptrdiff_t(in.width - kPrefetchPixels);
+        // Rippling groups read the rows above and below both of theirs.
+        const bool rippleRows = pair && y >= 1 && y + 2 <= H - 1;
         for (; x + 16 <= span.xLast; x += 16) {
             if (3 * ptrdiff_t(x) < aheadEnd) {
                 _mm_prefetch(reinterpret_cast<const char*>(ahead0 + 3 * size_t(x)), _MM_HINT_T0);
                 _mm_prefetch(reinterpret_cast<const char*>(ahead1 + 3 * size_t(x)), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead2 + 3 * size_t(x)), _MM_HINT_T0);
             }
             // Cells x / 2 .. x / 2 + 7 and, for dxR, one cell further.
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
@@ -158,6 +240,24 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
             if (_mm_testz_si128(moved, moved)) {
                 std::memcpy(out0 + 3 * size_t(x), in.row(y) + 3 * size_t(x), 48);
                 if (pair) std::memcpy(out1 + 3 * size_t(x), in.row(y + 1) + 3 * size_t(x), 48);
+                continue;
+            }
+            // Ripples (see rippleBlend): the map bytes of the group, dx of the cell after
+            // it and dy of the row below all in -1 .. 1, and every sample inside the frame.
+            if (rippleRows && x >= 2 && x + 16 <= in.width - 1 &&
+                _mm_testc_si128(small(c), _mm_set1_epi8(-1)) &&
+                _mm_testc_si128(small(cR), lastDx) && _mm_testc_si128(small(cB), odd)) {
+                const __m128i dx = _mm_shuffle_epi8(c, evens), dy = _mm_shuffle_epi8(c, odds);
+                const __m128i dxR = _mm_shuffle_epi8(cR, evens), dyB = _mm_shuffle_epi8(cB, odds);
+                const __m128i halfX = _mm_and_si128(dx, _mm_cmpeq_epi8(dx, dxR));
+                const __m128i halfY = _mm_and_si128(dy, _mm_cmpeq_epi8(dy, dyB));
+                const __m128i columnCode = _mm_unpacklo_epi8(dx, halfX);
+                const size_t at = 3 * size_t(x);
+                const uint8_t* const rows0[3] = {in.row(y - 1) + at, in.row(y) + at,
+                                                 in.row(y + 1) + at};
+                const uint8_t* const rows1[3] = {rows0[1], rows0[2], in.row(y + 2) + at};
+                rippleRow(rows0, _mm_unpacklo_epi8(dy, dy), columnCode, out0 + at);
+                rippleRow(rows1, _mm_unpacklo_epi8(halfY, halfY), columnCode, out1 + at);
                 continue;
             }
             // A uniform displacement: every block of the group moves by the same

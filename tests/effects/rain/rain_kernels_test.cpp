@@ -143,6 +143,40 @@ TEST_F(RainKernelVariants, RenderUniformRunsLikeTheReference) {
     }
 }
 
+// Ripples: displacements of -1, 0 and 1 only (what gentle waves give), with now and
+// then a larger one that sends its group another way; frames of every size from the
+// smallest, so that groups meet every edge, bottom-up and top-down.
+TEST_F(RainKernelVariants, RenderRipplesLikeTheReference) {
+    std::mt19937 rng(31);
+    for (int round = 0; round < 80; ++round) {
+        const int32_t W = 8 + int32_t(rng() % 150), H = 8 + int32_t(rng() % 30);
+        const int32_t columns = W / 2 + 1, rows = H / 2 + 1;
+        std::vector<int8_t> cells(2 * size_t(columns) * rows);
+        const uint32_t larger = round % 2 ? 200 : 5000;  // one cell in this many
+        for (int8_t& c : cells)
+            c = rng() % larger == 0 ? int8_t(rng()) : int8_t(int32_t(rng() % 3) - 1);
+        TestFrame in(W, H), expected(W, H);
+        in.fillRandom(uint32_t(round));
+        const ptrdiff_t line = stride24(W);
+        const bool topDown = round % 3 == 0;
+        const auto view = [&](TestFrame& f) {
+            return topDown ? viewTopDown(f.data(), W, H, line) : f.view();
+        };
+        expected.fill(0x5A);
+        const RainMap map{columns, rows, cells.data()};
+        const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
+        rainReferenceKernels().render(view(in), view(expected), map, all, serialExecutor());
+        for (const Variant& v : variants()) {
+            TestFrame out(W, H);
+            out.fill(0x5A);
+            v.kernels.render(view(in), view(out), map, all, v.slices);
+            ASSERT_TRUE(out.guardsIntact());
+            ASSERT_EQ(test::firstDifference(expected, out), -1)
+                << v.name << " " << W << "x" << H << " round " << round;
+        }
+    }
+}
+
 TEST_F(RainKernelVariants, MapThroughAnyTableMatchesTheReference) {
     // A table other than the signed squares is looked up, not computed.
     int32_t table[256];
