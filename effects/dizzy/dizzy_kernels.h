@@ -27,11 +27,11 @@ struct DizzyTransform {
 // (every pixel samples the rectangle's first pixel).
 DizzyTransform dizzyTransform(int32_t w, int32_t h, double t, double z);
 
-// Readable bytes after each result image, so that a kernel may read any pixel of
-// the previous result as four bytes. Nothing writes them: with rows in slices, a
+// Readable bytes after each result image, so that a kernel may read 32 bytes from
+// any pixel of the previous result on. Nothing writes them: with rows in slices, a
 // read past the previous result's last pixel must not meet a write of the next
 // result's first one.
-inline constexpr size_t kDizzyImagePadding = 4;
+inline constexpr size_t kDizzyImagePadding = 32;
 
 // Bytes from the start of one result image to the start of the other in their
 // block: the image and its padding.

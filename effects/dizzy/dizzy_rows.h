@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "effects/dizzy/dizzy_kernels.h"
+#include "effects/dizzy/dizzy_runs.h"
 
 namespace zk::dizzy {
 
@@ -30,6 +31,8 @@ struct BlendJob {
     // Largest offset from `previous` at which 16 bytes may be read (the image and
     // its padding), or −1.
     int64_t windowLimit;
+    // The steps prepared for finding runs of consecutive samples.
+    RunSteps runs;
 };
 
 using BlendRowFn = void (*)(const BlendJob& job, uint32_t y);
@@ -37,6 +40,7 @@ using BlendRowFn = void (*)(const BlendJob& job, uint32_t y);
 BlendRowFn portableBlendRow();
 #if defined(__x86_64__)
 BlendRowFn avx2BlendRow();
+BlendRowFn avx2RunsBlendRow();
 #endif
 
 inline uint32_t loadPixel(const uint8_t* p) {

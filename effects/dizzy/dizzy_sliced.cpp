@@ -49,6 +49,7 @@ void blendSliced(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTran
         uint32_t(tf.vstart),
         std::max<int64_t>(
             -1, int64_t(stride) * in.height + int64_t(kDizzyImagePadding) - int64_t(first) - 16),
+        dizzy::runSteps(tf.du, tf.dv),
     };
     const BlendRowFn blendRow = row();
     slices.run(rect.height, [&](int32_t begin, int32_t end) {
@@ -78,6 +79,7 @@ const KernelVariants<DizzyKernels>& dizzyKernelVariants() {
         v.add("portable", 0, slicedKernels<&dizzy::portableBlendRow>());
 #if defined(__x86_64__)
         v.add("avx2", kCpuAvx2, slicedKernels<&dizzy::avx2BlendRow>());
+        v.add("avx2-runs", kCpuAvx2, slicedKernels<&dizzy::avx2RunsBlendRow>());
 #endif
         return v;
     }();
