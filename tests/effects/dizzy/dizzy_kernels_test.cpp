@@ -3,6 +3,7 @@
 // each on 1, 2 and 8 threads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <utility>
 #include <vector>
@@ -20,25 +21,43 @@ using DizzyKernelVariants = test::VariantsOnExecutors<DizzyKernels, &dizzyKernel
 
 TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
     std::mt19937 rng(99);
-    for (int round = 0; round < 300; ++round) {
-        // Rows up to a few hundred pixels, so that they hold many vector groups.
-        const int32_t W = 1 + int32_t(rng() % (round % 4 == 0 ? 300 : 50));
+    for (int round = 0; round < 600; ++round) {
+        // Rows up to a few hundred pixels, so that they hold many vector groups, and
+        // some past a thousand, longer than the kernels' work chunks.
+        const int32_t W = 1 + int32_t(rng() % (round % 8 == 1 ? 1100 : round % 4 == 0 ? 300 : 50));
         const int32_t H = 1 + int32_t(rng() % 40);
         const size_t half = dizzyImageSpan(size_t(W) * H * 3);
         std::vector<uint8_t> images(2 * half);
         for (uint8_t& byte : images) byte = uint8_t(rng());
         AreaRect rect{0, 0, W, H};
-        if (round % 2) {
+        if (round % 3 == 1) {
             rect.x0 = int32_t(rng() % W);
             rect.y0 = int32_t(rng() % H);
             rect.width = 1 + int32_t(rng() % (W - rect.x0));
             rect.height = 1 + int32_t(rng() % (H - rect.y0));
         }
-        // Transforms near the identity and anywhere in the 32-bit range.
+        // Transforms anywhere in the 32-bit range; weak zooms with small tilts (long
+        // runs of consecutive samples), starting a few pixels around the rectangle or
+        // near the end of the 32-bit range; and the effect's own.
         DizzyTransform tf;
-        if (round % 3 == 0)
+        if (round % 4 == 0)
             tf = {int32_t(rng()), int32_t(rng()), int32_t(rng()), int32_t(rng())};
-        else
+        else if (round % 4 == 1) {
+            const auto near = [&](int32_t pixels) {
+                return int32_t(rng() % (2 * pixels * 65536u + 1)) - pixels * 65536;
+            };
+            tf.du = 65536 - int32_t(rng() % 4200);
+            tf.dv = int32_t(rng() % 8401) - 4200;
+            tf.ustart = near(4);
+            tf.vstart = near(4);
+            if (rng() % 4 == 0) {
+                // Columns near 32767, where u wraps, on a row that brings the linear
+                // index back into the image.
+                tf.ustart = INT32_MAX - int32_t(rng() % (2u * W * 65536u));
+                tf.vstart = -(32767 / W) * 65536 + near(2);
+            }
+            if (rng() % 8 == 0) tf.vstart = INT32_MIN + int32_t(rng() % (2u * W * 65536u));
+        } else
             tf = dizzyTransform(rect.width, rect.height, double(rng() % 1000),
                                 1.0 + (rng() % 1000) * 0.001);
         TestFrame in(W, H), expectedOut(W, H);
