@@ -15,7 +15,16 @@ size_t pitchOf(int32_t width) {
 bool packBgraPlain(const uint8_t* bgra, FrameView bgr) {
     uint8_t all = 0xFF;
     for (int32_t t = 0; t < bgr.height; ++t)
-        all &= packPixels(bgra + pitchOf(bgr.width) * t, bgr.row(bgr.height - 1 - t), 0, bgr.width);
+        all &= packPixels(bgra + pitchOf(bgr.width) * t, bgr.row(bgr.height - 1 - t), nullptr, 0,
+                          bgr.width);
+    return all == 0xFF;
+}
+
+bool packBgraWithAlphaPlain(const uint8_t* bgra, FrameView bgr, uint8_t* alpha) {
+    uint8_t all = 0xFF;
+    for (int32_t t = 0; t < bgr.height; ++t)
+        all &= packPixels<true>(bgra + pitchOf(bgr.width) * t, bgr.row(bgr.height - 1 - t),
+                                alpha + static_cast<size_t>(bgr.width) * t, 0, bgr.width);
     return all == 0xFF;
 }
 
@@ -33,7 +42,8 @@ void unpackToBgraPlain(ConstFrameView bgr, const uint8_t* alpha, uint8_t* bgra) 
 
 const KernelVariants<BgraKernels>& bgraKernelVariants() {
     static const KernelVariants<BgraKernels> variants = [] {
-        KernelVariants<BgraKernels> v({packBgraPlain, copyAlphaPlain, unpackToBgraPlain});
+        KernelVariants<BgraKernels> v(
+            {packBgraPlain, packBgraWithAlphaPlain, copyAlphaPlain, unpackToBgraPlain});
 #if defined(__x86_64__)
         v.add("ssse3", kCpuSse41, ssse3BgraKernels());
         v.add("avx2", kCpuSse41 | kCpuAvx2, avx2BgraKernels());
@@ -45,6 +55,10 @@ const KernelVariants<BgraKernels>& bgraKernelVariants() {
 
 bool packBgra(const uint8_t* bgra, FrameView bgr) {
     return bgraKernelVariants().selected().pack(bgra, bgr);
+}
+
+bool packBgraWithAlpha(const uint8_t* bgra, FrameView bgr, uint8_t* alpha) {
+    return bgraKernelVariants().selected().packWithAlpha(bgra, bgr, alpha);
 }
 
 void copyAlpha(const uint8_t* bgra, int32_t width, int32_t height, uint8_t* alpha) {

@@ -32,23 +32,31 @@ bool aligned32(const uint8_t* p) {
     return (reinterpret_cast<uintptr_t>(p) & 31) == 0;
 }
 
-// Packs 32 pixels of s into 96 bytes at d. In each 128-bit lane the shuffle
+// 32 BGRA pixels in four vectors, loaded before anything is stored, so that a
+// line may be packed in place.
+struct Block32 {
+    __m256i v[4];
+};
+
+ZK_AVX2_STEP Block32 load32(const uint8_t* s) {
+    Block32 b;
+    for (int k = 0; k < 4; ++k) b.v[k] = _mm256_loadu_si256((const __m256i*)(s + 32 * k));
+    return b;
+}
+
+// Stores the 96 colour bytes of a block at d. In each 128-bit lane the shuffle
 // leaves 12 colour bytes (three dwords) and a zero dword; the dword
 // permutations and blends then close the gaps across lanes and vectors.
 template <bool Stream>
-ZK_AVX2_STEP void packStep32(const uint8_t* s, uint8_t* d, __m256i& all) {
+ZK_AVX2_STEP void storeColours32(const Block32& b, uint8_t* d) {
     const __m256i colours =
         _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i v0 = _mm256_loadu_si256((const __m256i*)(s + 0));
-    const __m256i v1 = _mm256_loadu_si256((const __m256i*)(s + 32));
-    const __m256i v2 = _mm256_loadu_si256((const __m256i*)(s + 64));
-    const __m256i v3 = _mm256_loadu_si256((const __m256i*)(s + 96));
     // The six colour dwords of vector k sit at positions 0, 1, 2, 4, 5, 6.
-    const __m256i c0 = _mm256_shuffle_epi8(v0, colours);
-    const __m256i c1 = _mm256_shuffle_epi8(v1, colours);
-    const __m256i c2 = _mm256_shuffle_epi8(v2, colours);
-    const __m256i c3 = _mm256_shuffle_epi8(v3, colours);
+    const __m256i c0 = _mm256_shuffle_epi8(b.v[0], colours);
+    const __m256i c1 = _mm256_shuffle_epi8(b.v[1], colours);
+    const __m256i c2 = _mm256_shuffle_epi8(b.v[2], colours);
+    const __m256i c3 = _mm256_shuffle_epi8(b.v[3], colours);
     const __m256i p0 = _mm256_permutevar8x32_epi32(c0, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
     const __m256i p1 = _mm256_permutevar8x32_epi32(c1, _mm256_setr_epi32(2, 4, 5, 6, 3, 7, 0, 1));
     const __m256i p2 = _mm256_permutevar8x32_epi32(c2, _mm256_setr_epi32(5, 6, 3, 7, 0, 1, 2, 4));
@@ -56,25 +64,40 @@ ZK_AVX2_STEP void packStep32(const uint8_t* s, uint8_t* d, __m256i& all) {
     store32<Stream>(d + 0, _mm256_blend_epi32(p0, p1, 0xC0));
     store32<Stream>(d + 32, _mm256_blend_epi32(p1, p2, 0xF0));
     store32<Stream>(d + 64, _mm256_blend_epi32(p2, p3, 0xFC));
-    all =
-        _mm256_and_si256(all, _mm256_and_si256(_mm256_and_si256(v0, v1), _mm256_and_si256(v2, v3)));
 }
 
-// The alpha bytes of 32 pixels of s into 32 bytes at a: as in the SSSE3 step,
-// within each lane, then one permutation puts the lanes' dwords in order.
-ZK_AVX2_STEP void alphaStep32(const uint8_t* s, uint8_t* a) {
+// `all` keeps the AND of every block's bytes.
+ZK_AVX2_STEP void andInto(__m256i& all, const Block32& b) {
+    all = _mm256_and_si256(
+        all, _mm256_and_si256(_mm256_and_si256(b.v[0], b.v[1]), _mm256_and_si256(b.v[2], b.v[3])));
+}
+
+// The 32 alpha bytes of a block, in order: gathered as in the SSSE3 step within
+// each lane, then one permutation puts the lanes' dwords in order.
+ZK_AVX2_STEP __m256i alphas32(const Block32& b) {
     const __m256i alphas =
         _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, 7, 11, 15,
                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     __m256i v[4];
-    for (int k = 0; k < 4; ++k)
-        v[k] = _mm256_shuffle_epi8(_mm256_loadu_si256((const __m256i*)(s + 32 * k)), alphas);
+    for (int k = 0; k < 4; ++k) v[k] = _mm256_shuffle_epi8(b.v[k], alphas);
     // Lane 0: pixels 0-3, 8-11, 16-19, 24-27; lane 1: 4-7, 12-15, 20-23, 28-31.
     const __m256i lanes =
         _mm256_unpacklo_epi64(_mm256_unpacklo_epi32(v[0], v[1]), _mm256_unpacklo_epi32(v[2], v[3]));
-    const __m256i inOrder =
-        _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    _mm256_storeu_si256((__m256i*)a, inOrder);
+    return _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// Packs 32 pixels of s into 96 bytes at d, their alpha bytes into 32 at a when
+// Alpha.
+template <bool Stream, bool Alpha>
+ZK_AVX2_STEP void packStep32(const uint8_t* s, uint8_t* d, uint8_t* a, __m256i& all) {
+    const Block32 b = load32(s);
+    andInto(all, b);
+    if constexpr (Alpha) _mm256_storeu_si256((__m256i*)a, alphas32(b));
+    storeColours32<Stream>(b, d);
+}
+
+ZK_AVX2_STEP void alphaStep32(const uint8_t* s, uint8_t* a) {
+    _mm256_storeu_si256((__m256i*)a, alphas32(load32(s)));
 }
 
 // Two 12-byte groups of pixels, one per lane, from s + first and s + second.
@@ -120,7 +143,10 @@ ZK_AVX2_STEP void unpackStep32(const uint8_t* s, const uint8_t* a, uint8_t* d) {
     store32<Stream>(d + 96, p3);
 }
 
-ZK_AVX2 bool packAvx2(const uint8_t* bgra, FrameView bgr) {
+// The alpha plane is written from the same loads as the colours, so that the
+// pack may run in place.
+template <bool Alpha>
+ZK_AVX2 bool packLinesAvx2(const uint8_t* bgra, FrameView bgr, uint8_t* alpha) {
     const bool stream = streamsFrames(bgr.width, bgr.height);
     const int32_t w = bgr.width;
     const int32_t wide = w / kStep32 * kStep32;
@@ -131,18 +157,30 @@ ZK_AVX2 bool packAvx2(const uint8_t* bgra, FrameView bgr) {
     for (int32_t t = 0; t < bgr.height; ++t) {
         const uint8_t* src = bgra + pitchOf(w) * t;
         uint8_t* dst = bgr.row(bgr.height - 1 - t);
+        uint8_t* a = Alpha ? alpha + static_cast<size_t>(w) * t : nullptr;
         if (stream && aligned32(dst))
             for (int32_t x = 0; x < wide; x += kStep32)
-                packStep32<true>(src + 4 * x, dst + 3 * x, all);
+                packStep32<true, Alpha>(src + 4 * x, dst + 3 * x, Alpha ? a + x : nullptr, all);
         else
             for (int32_t x = 0; x < wide; x += kStep32)
-                packStep32<false>(src + 4 * x, dst + 3 * x, all);
-        if (narrow > wide) packStep16(src + 4 * wide, dst + 3 * wide, allNarrow);
-        allEnds &= packPixels(src, dst, narrow, w);
+                packStep32<false, Alpha>(src + 4 * x, dst + 3 * x, Alpha ? a + x : nullptr, all);
+        if (narrow > wide)
+            packStep16<Alpha>(src + 4 * wide, dst + 3 * wide, Alpha ? a + wide : nullptr,
+                              allNarrow);
+        allEnds &= packPixels<Alpha>(src, dst, a, narrow, w);
     }
+    if (stream) _mm_sfence();
     allNarrow = _mm_and_si128(
         allNarrow, _mm_and_si128(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1)));
     return allEnds == 0xFF && alphaBytesOpaque(allNarrow);
+}
+
+bool packAvx2(const uint8_t* bgra, FrameView bgr) {
+    return packLinesAvx2<false>(bgra, bgr, nullptr);
+}
+
+bool packWithAlphaAvx2(const uint8_t* bgra, FrameView bgr, uint8_t* alpha) {
+    return packLinesAvx2<true>(bgra, bgr, alpha);
 }
 
 ZK_AVX2 void copyAlphaAvx2(const uint8_t* bgra, int32_t width, int32_t height, uint8_t* alpha) {
@@ -193,7 +231,7 @@ void unpackAvx2(ConstFrameView bgr, const uint8_t* alpha, uint8_t* bgra) {
 }  // namespace
 
 BgraKernels avx2BgraKernels() {
-    return {packAvx2, copyAlphaAvx2, unpackAvx2};
+    return {packAvx2, packWithAlphaAvx2, copyAlphaAvx2, unpackAvx2};
 }
 
 }  // namespace zk::frei0r

@@ -12,7 +12,9 @@ size_t pitchOf(int32_t width) {
     return static_cast<size_t>(width) * 4;
 }
 
-__attribute__((target("ssse3"))) bool packSsse3(const uint8_t* bgra, FrameView bgr) {
+template <bool Alpha>
+__attribute__((target("ssse3"))) bool packLinesSsse3(const uint8_t* bgra, FrameView bgr,
+                                                     uint8_t* alpha) {
     const int32_t w = bgr.width;
     const int32_t steps = w / kStep16 * kStep16;
     __m128i all = _mm_set1_epi8(-1);
@@ -20,10 +22,20 @@ __attribute__((target("ssse3"))) bool packSsse3(const uint8_t* bgra, FrameView b
     for (int32_t t = 0; t < bgr.height; ++t) {
         const uint8_t* src = bgra + pitchOf(w) * t;
         uint8_t* dst = bgr.row(bgr.height - 1 - t);
-        for (int32_t x = 0; x < steps; x += kStep16) packStep16(src + 4 * x, dst + 3 * x, all);
-        allEnds &= packPixels(src, dst, steps, w);
+        uint8_t* a = Alpha ? alpha + static_cast<size_t>(w) * t : nullptr;
+        for (int32_t x = 0; x < steps; x += kStep16)
+            packStep16<Alpha>(src + 4 * x, dst + 3 * x, Alpha ? a + x : nullptr, all);
+        allEnds &= packPixels<Alpha>(src, dst, a, steps, w);
     }
     return allEnds == 0xFF && alphaBytesOpaque(all);
+}
+
+bool packSsse3(const uint8_t* bgra, FrameView bgr) {
+    return packLinesSsse3<false>(bgra, bgr, nullptr);
+}
+
+bool packWithAlphaSsse3(const uint8_t* bgra, FrameView bgr, uint8_t* alpha) {
+    return packLinesSsse3<true>(bgra, bgr, alpha);
 }
 
 __attribute__((target("ssse3"))) void copyAlphaSsse3(const uint8_t* bgra, int32_t width,
@@ -64,7 +76,7 @@ void unpackSsse3(ConstFrameView bgr, const uint8_t* alpha, uint8_t* bgra) {
 }  // namespace
 
 BgraKernels ssse3BgraKernels() {
-    return {packSsse3, copyAlphaSsse3, unpackSsse3};
+    return {packSsse3, packWithAlphaSsse3, copyAlphaSsse3, unpackSsse3};
 }
 
 }  // namespace zk::frei0r

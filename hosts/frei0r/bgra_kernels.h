@@ -13,6 +13,7 @@ namespace zk::frei0r {
 
 struct BgraKernels {
     bool (*pack)(const uint8_t* bgra, FrameView bgr);
+    bool (*packWithAlpha)(const uint8_t* bgra, FrameView bgr, uint8_t* alpha);
     void (*copyAlpha)(const uint8_t* bgra, int32_t width, int32_t height, uint8_t* alpha);
     void (*unpack)(ConstFrameView bgr, const uint8_t* alpha, uint8_t* bgra);
 };

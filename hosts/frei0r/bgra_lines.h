@@ -6,14 +6,20 @@
 
 namespace zk::frei0r {
 
-// Pixels from .. to - 1 of one line; the AND of their alpha bytes.
-inline uint8_t packPixels(const uint8_t* src, uint8_t* dst, int32_t from, int32_t to) {
+// Pixels from .. to - 1 of one line; the AND of their alpha bytes. With Alpha
+// the alpha bytes go to alpha[from .. to - 1] too. Each pixel is read whole
+// before it is written, so that a line may be packed in place.
+template <bool Alpha = false>
+inline uint8_t packPixels(const uint8_t* src, uint8_t* dst, uint8_t* alpha, int32_t from,
+                          int32_t to) {
     uint8_t all = 0xFF;
     for (int32_t x = from; x < to; ++x) {
-        dst[3 * x + 0] = src[4 * x + 0];
-        dst[3 * x + 1] = src[4 * x + 1];
-        dst[3 * x + 2] = src[4 * x + 2];
-        all &= src[4 * x + 3];
+        const uint8_t b = src[4 * x], g = src[4 * x + 1], r = src[4 * x + 2], a = src[4 * x + 3];
+        dst[3 * x + 0] = b;
+        dst[3 * x + 1] = g;
+        dst[3 * x + 2] = r;
+        if constexpr (Alpha) alpha[x] = a;
+        all &= a;
     }
     return all;
 }

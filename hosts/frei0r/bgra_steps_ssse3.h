@@ -15,8 +15,20 @@ inline constexpr int32_t kStep16 = 16;
 
 #define ZK_SSSE3_STEP __attribute__((target("ssse3"), always_inline)) inline
 
-// Packs 16 pixels of s into 48 bytes at d; `all` keeps the AND of the input.
-ZK_SSSE3_STEP void packStep16(const uint8_t* s, uint8_t* d, __m128i& all) {
+// The alpha bytes of four vectors of BGRA pixels, in order.
+ZK_SSSE3_STEP __m128i alphas16(__m128i v0, __m128i v1, __m128i v2, __m128i v3) {
+    const __m128i alphas =
+        _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i a0 = _mm_shuffle_epi8(v0, alphas), a1 = _mm_shuffle_epi8(v1, alphas);
+    const __m128i a2 = _mm_shuffle_epi8(v2, alphas), a3 = _mm_shuffle_epi8(v3, alphas);
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a0, a1), _mm_unpacklo_epi32(a2, a3));
+}
+
+// Packs 16 pixels of s into 48 bytes at d, their alpha bytes into 16 at a when
+// Alpha; `all` keeps the AND of the input. Everything is loaded before
+// anything is stored, so that a line may be packed in place.
+template <bool Alpha = false>
+ZK_SSSE3_STEP void packStep16(const uint8_t* s, uint8_t* d, uint8_t* a, __m128i& all) {
     const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m128i v0 = _mm_loadu_si128((const __m128i*)(s + 0));
     const __m128i v1 = _mm_loadu_si128((const __m128i*)(s + 16));
@@ -26,6 +38,7 @@ ZK_SSSE3_STEP void packStep16(const uint8_t* s, uint8_t* d, __m128i& all) {
     const __m128i c1 = _mm_shuffle_epi8(v1, colours);
     const __m128i c2 = _mm_shuffle_epi8(v2, colours);
     const __m128i c3 = _mm_shuffle_epi8(v3, colours);
+    if constexpr (Alpha) _mm_storeu_si128((__m128i*)a, alphas16(v0, v1, v2, v3));
     _mm_storeu_si128((__m128i*)(d + 0), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
     _mm_storeu_si128((__m128i*)(d + 16),
                      _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
@@ -43,14 +56,9 @@ ZK_SSSE3_STEP bool alphaBytesOpaque(__m128i all) {
 
 // The alpha bytes of 16 pixels of s into 16 bytes at a.
 ZK_SSSE3_STEP void alphaStep16(const uint8_t* s, uint8_t* a) {
-    const __m128i alphas =
-        _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    __m128i v[4];
-    for (int k = 0; k < 4; ++k)
-        v[k] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(s + 16 * k)), alphas);
-    const __m128i a16 =
-        _mm_unpacklo_epi64(_mm_unpacklo_epi32(v[0], v[1]), _mm_unpacklo_epi32(v[2], v[3]));
-    _mm_storeu_si128((__m128i*)a, a16);
+    const __m128i* v = (const __m128i*)s;
+    _mm_storeu_si128((__m128i*)a, alphas16(_mm_loadu_si128(v), _mm_loadu_si128(v + 1),
+                                           _mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
 }
 
 // Widens 16 pixels (48 bytes at s) into 64 bytes at d, the alpha bytes from a

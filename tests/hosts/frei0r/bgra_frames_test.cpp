@@ -83,6 +83,47 @@ TEST_P(BgraFramesTest, PackMatchesThePlainLoopAndTellsWhetherEveryPixelIsOpaque)
             copyAlphaPlain(bgra.data(), s.width, s.height, alphaPlain.data());
             ASSERT_EQ(alpha, alphaPlain);
             for (size_t i = 0; i < alpha.size(); ++i) ASSERT_EQ(alpha[i], bgra[4 * i + 3]);
+
+            // The pass that keeps the alpha too: the same frame and plane.
+            test::TestFrame merged(s.width, s.height);
+            merged.fill(0xA5);
+            std::vector<uint8_t> alphaMerged(alpha.size(), 0x5A);
+            EXPECT_EQ(packBgraWithAlpha(bgra.data(), merged.view(), alphaMerged.data()), opaque);
+            EXPECT_EQ(test::firstDifference(merged, plain), -1);
+            EXPECT_TRUE(merged.guardsIntact());
+            ASSERT_EQ(alphaMerged, alphaPlain);
+        }
+}
+
+// A BGRA frame packed into its own memory (the 24-bit frame top-down from the
+// same first byte) and widened back there, as an update does when the host
+// hands one buffer for input and output.
+TEST_P(BgraFramesTest, PackAndUnpackInPlaceMatchTheSeparateFrames) {
+    for (const Size s : sizes())
+        for (const bool keepAlpha : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << s.width << "x" << s.height << " alpha " << keepAlpha);
+            std::vector<uint8_t> original = randomBgra(s.width, s.height, s.height, false);
+            original[3] = 0x7F;
+            const FrameLayout layout = *makeFrameLayout(s.width, s.height, 24).layout;
+            std::vector<uint8_t> separate(layout.bytes, 0xA5), alphaPlain(original.size() / 4);
+            packBgraPlain(original.data(), viewPacked(separate.data(), layout, RowOrder::TopDown));
+            copyAlphaPlain(original.data(), s.width, s.height, alphaPlain.data());
+
+            std::vector<uint8_t> buffer = original, alpha(alphaPlain.size(), 0x5A);
+            const FrameView packed = viewPacked(buffer.data(), layout, RowOrder::TopDown);
+            EXPECT_FALSE(keepAlpha ? packBgraWithAlpha(buffer.data(), packed, alpha.data())
+                                   : packBgra(buffer.data(), packed));
+            for (int32_t y = 0; y < s.height; ++y)
+                ASSERT_EQ(0, std::memcmp(buffer.data() + layout.stride * y,
+                                         separate.data() + layout.stride * y, size_t(s.width) * 3))
+                    << "line " << y;
+            if (keepAlpha) {
+                ASSERT_EQ(alpha, alphaPlain);
+            }
+
+            unpackToBgra(packed, alphaPlain.data(), buffer.data());
+            ASSERT_EQ(buffer, original);
         }
 }
 
@@ -141,6 +182,20 @@ TEST_P(BgraFramesTest, LargeFramesMatchThePlainLoopsOnLinesOnAndOffTheStreamingB
             AlignedBytes widened(bgra.size(), 0x5A);
             unpackToBgra(viewPacked(plain.data(), layout), plane, widened.data());
             ASSERT_EQ(widened.contents(bgra.size()), bgra);
+
+            // In place, the 24-bit frame top-down at the start of the BGRA frame.
+            AlignedBytes buffer(bgra.size(), 0);
+            std::memcpy(buffer.data(), bgra.data(), bgra.size());
+            const FrameView packed = viewPacked(buffer.data(), layout, RowOrder::TopDown);
+            std::vector<uint8_t> alphaInPlace(alpha.size());
+            EXPECT_EQ(packBgraWithAlpha(buffer.data(), packed, alphaInPlace.data()), opaque);
+            for (int32_t y = 0; y < s.height; ++y)
+                ASSERT_EQ(0, std::memcmp(packed.row(y), viewPacked(plain.data(), layout).row(y),
+                                         size_t(s.width) * 3))
+                    << "row " << y;
+            ASSERT_EQ(alphaInPlace, alpha);
+            unpackToBgra(packed, plane, buffer.data());
+            ASSERT_EQ(buffer.contents(bgra.size()), bgra);
         }
 }
 
