@@ -74,24 +74,25 @@ void Instance::update(const uint8_t* in, uint8_t* out) {
     }
     putChanged();
 
-    // The filter's frames are packed bottom-up, as its pins carry them, so the
-    // graph takes both buffers as they stand. The input is packed into the
-    // output frame's memory (the 24-bit frame fits in it) and the filter writes
+    // The chain is connected for top-down frames, so the 24-bit frames are
+    // packed top line first and the graph takes both buffers as they stand. The
+    // input is packed into the output frame's memory (the 24-bit frame fits in
+    // it; in place when the host hands one buffer for both), the filter writes
     // into the instance's own frame, which is then widened into the output.
-    const size_t pixels = static_cast<size_t>(width_) * height_;
-    uint8_t* packedInput = out;
-    if (in == out) {
-        // The host hands one buffer for both: the input needs a frame of its own.
-        spare_.resize(frame_.size());
-        packedInput = spare_.data();
-    }
-    const FrameView input = viewPacked(packedInput, layout_);
-    const bool opaque = packBgra(in, input);
-    if (!opaque) {
-        alpha_.resize(pixels);
+    // Held besides the host's frames: that one 24-bit frame, and the alpha
+    // plane (a quarter of a BGRA frame, so one BGRA frame in all) once the
+    // input has not been opaque or the host hands one buffer: the pack then
+    // keeps the alpha in the same pass, before an in-place pack overwrites it.
+    const FrameView input = viewPacked(out, layout_, RowOrder::TopDown);
+    const bool keepAlpha = in == out || !alpha_.empty();
+    if (keepAlpha) alpha_.resize(static_cast<size_t>(width_) * height_);
+    const bool opaque =
+        keepAlpha ? packBgraWithAlpha(in, input, alpha_.data()) : packBgra(in, input);
+    if (!opaque && !keepAlpha) {
+        alpha_.resize(static_cast<size_t>(width_) * height_);
         copyAlpha(in, width_, height_, alpha_.data());
     }
-    const FrameView output = viewPacked(frame_.data(), layout_);
+    const FrameView output = viewPacked(frame_.data(), layout_, RowOrder::TopDown);
     graph_->process(input, output);
     unpackToBgra(output, opaque ? nullptr : alpha_.data(), out);
 }
@@ -113,7 +114,7 @@ void Instance::build() {
     for (const int field : order_)
         hostFilter_->put(d.settings[field].property, d.settings[field].defaultValue);
     try {
-        graph_->connect(width_, height_, host::PixelFormat::Bgr24);
+        graph_->connect(width_, height_, host::PixelFormat::Bgr24, RowOrder::TopDown);
         refused_ = false;
     } catch (const host::HostFailure&) {
         refused_ = true;

@@ -2,8 +2,8 @@
 // One frei0r instance: a filter graph with its one filter, connected for the
 // instance's frame size at construction, the parameter values the host set,
 // and the one 24-bit frame the filter writes its output into (an alpha plane
-// is added only for input that is not opaque, a second frame only when the
-// host hands the same buffer as input and output).
+// of a byte per pixel is added once the input is not opaque or the host hands
+// the same buffer as input and output; see update).
 
 #include <cstdint>
 #include <memory>
@@ -53,10 +53,9 @@ class Instance {
     std::vector<Value> values_;
     int seedIndex_ = -1;
     uint32_t graphSeed_ = 1;
-    FrameLayout layout_;          // packed 24-bit rows, bottom line first
+    FrameLayout layout_;          // packed 24-bit rows, stored top line first
     std::vector<uint8_t> frame_;  // the filter's output
-    std::vector<uint8_t> alpha_;  // only for input that is not opaque
-    std::vector<uint8_t> spare_;  // the packed input when `in` is `out`
+    std::vector<uint8_t> alpha_;  // the input's alpha, when kept
 };
 
 }  // namespace zk::frei0r

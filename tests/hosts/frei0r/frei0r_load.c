@@ -1,7 +1,9 @@
 /* Loads one frei0r plugin as a plain C host does: dlopen, every f0r_* symbol,
- * init, plugin and parameter info, then an instance at 720 x 576 and one at
- * 1 x 1, each given its parameters back and three frames, then destruct,
- * deinit and dlclose. The alpha of every output pixel must be the input's.
+ * init, plugin and parameter info, then instances at 720 x 576 and at 1 x 1,
+ * each given its parameters back and four frames (opaque and not, by turns),
+ * then destruct, deinit and dlclose. The alpha of every output pixel must be
+ * the input's, and a twin instance handed one buffer as input and output
+ * must give the same bytes.
  * Usage: frei0r_load PLUGIN.so; exit status 0 when every step holds. */
 
 #include <dlfcn.h>
@@ -45,8 +47,9 @@ static void run_instance(void* library, int params, unsigned int width, unsigned
     if (failures) return;
 
     f0r_instance_t instance = construct(width, height);
-    check(instance != NULL, "f0r_construct");
-    if (!instance) return;
+    f0r_instance_t twin = construct(width, height);
+    check(instance != NULL && twin != NULL, "f0r_construct");
+    if (!instance || !twin) return;
     for (int i = 0; i < params; ++i) {
         f0r_param_info_t info;
         memset(&info, 0, sizeof info);
@@ -57,24 +60,34 @@ static void run_instance(void* library, int params, unsigned int width, unsigned
         if (info.type == F0R_PARAM_DOUBLE || info.type == F0R_PARAM_BOOL)
             check(value[0] >= 0.0 && value[0] <= 1.0, "a default inside [0, 1]");
         set(instance, value, i);
+        set(twin, value, i);
     }
 
     const size_t pixels = (size_t)width * height;
-    uint32_t* in = aligned_alloc(16, (pixels * 4 + 15) / 16 * 16);
-    uint32_t* out = aligned_alloc(16, (pixels * 4 + 15) / 16 * 16);
-    for (int frame = 0; frame < 3; ++frame) {
-        for (size_t i = 0; i < pixels; ++i)
+    const size_t bytes = (pixels * 4 + 15) / 16 * 16;
+    uint32_t* in = aligned_alloc(16, bytes);
+    uint32_t* out = aligned_alloc(16, bytes);
+    uint32_t* both = aligned_alloc(16, bytes);
+    for (int frame = 0; frame < 4; ++frame) {
+        for (size_t i = 0; i < pixels; ++i) {
             in[i] = (uint32_t)(i * 2654435761u + (uint32_t)frame * 40503u);
+            if (frame % 2 == 0) in[i] |= 0xFF000000u; /* opaque */
+        }
         memset(out, 0, pixels * 4);
         update(instance, frame * 0.04, in, out);
         int alphaKept = 1;
         for (size_t i = 0; i < pixels; ++i)
             alphaKept = alphaKept && ((const uint8_t*)&out[i])[3] == ((const uint8_t*)&in[i])[3];
         check(alphaKept, "every output alpha is the input's");
+        memcpy(both, in, pixels * 4);
+        update(twin, frame * 0.04, both, both);
+        check(memcmp(both, out, pixels * 4) == 0, "one buffer as input and output, the same bytes");
     }
     free(in);
     free(out);
+    free(both);
     destruct(instance);
+    destruct(twin);
 }
 
 int main(int argc, char** argv) {
