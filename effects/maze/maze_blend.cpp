@@ -13,7 +13,6 @@ namespace zk::maze {
 
 namespace {
 
-// trunc(Q × r + Q × (1 − r)) = Q for every byte value Q, by the blend's own expression.
 bool keepsEqualBytesPortable(double r) {
     bool kept = true;
     for (int32_t q = 0; q < 256; ++q) kept &= static_cast<int32_t>(q * r + q * (1.0 - r)) == q;
@@ -38,14 +37,14 @@ __attribute__((target("avx2"))) bool keepsEqualBytesAvx2(double r) {
 }
 #endif
 
+}  // namespace
+
 bool keepsEqualBytes(double r) {
 #if defined(__x86_64__)
     if ((detectedCpuFeatures() & kCpuAvx2) != 0) return keepsEqualBytesAvx2(r);
 #endif
     return keepsEqualBytesPortable(r);
 }
-
-}  // namespace
 
 uint32_t fixedWeightOf(double r) {
     if (!(r > 0.0 && r <= 1.0)) return 0;

@@ -31,6 +31,9 @@ struct BlendRow {
 // every byte of the pixel to the exact blend: weights outside (0, 1], and r = 0.
 uint32_t fixedWeightOf(double r);
 
+// trunc(Q × r + Q × (1 − r)) = Q for every byte value Q, by the blend's own expression.
+bool keepsEqualBytes(double r);
+
 using BlendRowFn = void (*)(const BlendRow& row);
 
 void blendRowScalar(const BlendRow& row);

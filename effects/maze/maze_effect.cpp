@@ -26,10 +26,14 @@ void MazeEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
 }
 
 size_t MazeEffect::heldBytes() const {
+    size_t runBytes = map_.rowRuns.capacity() * sizeof(map_.rowRuns[0]);
+    for (const auto& runs : map_.rowRuns) runBytes += runs.capacity() * sizeof(MazeMap::Run);
     return map_.sampleOffset.capacity() * sizeof(int32_t) +
            map_.weight.capacity() * sizeof(double) +
            map_.fixedWeight.capacity() * sizeof(uint32_t) +
-           (map_.columnDx.capacity() + map_.rowDy.capacity()) * sizeof(double);
+           (map_.columnDx.capacity() + map_.rowDy.capacity()) * sizeof(double) +
+           map_.tailOffsets.capacity() * sizeof(int32_t) +
+           map_.pairWeights.capacity() * sizeof(uint32_t) + runBytes;
 }
 
 std::unique_ptr<Effect> makeMazeEffect() {

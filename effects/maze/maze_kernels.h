@@ -25,12 +25,12 @@ struct MazeMap {
         ptrdiff_t stride = 0;
         int32_t x0 = 0, y0 = 0, w = 0, h = 0;
         bool area = false;
-        bool fixedWeights = false;  // which weight form the map holds
+        int32_t form = 0;  // which of the forms below the map holds (set by the kernel)
         MazeParams params;
         bool operator==(const Key& o) const {
             return width == o.width && height == o.height && stride == o.stride && x0 == o.x0 &&
-                   y0 == o.y0 && w == o.w && h == o.h && area == o.area &&
-                   fixedWeights == o.fixedWeights && params.divisions == o.params.divisions &&
+                   y0 == o.y0 && w == o.w && h == o.h && area == o.area && form == o.form &&
+                   params.divisions == o.params.divisions &&
                    params.centerBreak == o.params.centerBreak;
         }
     };
@@ -43,6 +43,17 @@ struct MazeMap {
     // rows that give the exact weight where the fixed one is unsure.
     std::vector<uint32_t> fixedWeight;
     std::vector<double> columnDx, rowDy;
+    // Or instead of the per-pixel offsets: each row's samples as runs (maze_runs.h)
+    // with the row's last sample offsets, and weights in the form the run blend
+    // multiplies with, for rows 0 .. h / 2 like the fixed weights.
+    struct Run {
+        int32_t begin, end;  // columns of the rectangle, local
+        int32_t sample;      // byte offset from buffer row 0 of the sample of `begin`
+        int32_t step;        // bytes the sample moves per pixel (3 inside a wedge)
+    };
+    std::vector<std::vector<Run>> rowRuns;
+    std::vector<int32_t> tailOffsets;  // the last min(w, 16) sample offsets of each row
+    std::vector<uint32_t> pairWeights;
 };
 
 // What a kernel may use besides the frames: where slices run and the map.

@@ -6,6 +6,7 @@
 #include "core/frame_slices.h"
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_kernels.h"
+#include "effects/maze/maze_runs.h"
 #include "effects/maze/maze_wedge.h"
 
 namespace zk {
@@ -120,7 +121,7 @@ void blendFromMap(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeC
 template <maze::BlendRowFn blendRow, Weights weights>
 void transform(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeMap::Key key,
                MazeParams params, MazeContext& context) {
-    key.fixedWeights = weights == Weights::fixed;
+    key.form = weights == Weights::fixed ? 1 : 0;
     if (!context.map.valid || !(context.map.key == key)) {
         context.map.valid = false;
         buildMap<weights>(in, rect, params, context);
@@ -170,6 +171,9 @@ const KernelVariants<MazeKernels>& mazeKernelVariants() {
         v.add("avx2-fixed", kCpuAvx2,
               {&mazeWholeFrameMapped<&maze::blendRowAvx2Fixed, Weights::fixed>,
                &mazeEffectAreaMapped<&maze::blendRowAvx2Fixed, Weights::fixed>});
+        // Runs of one step per wedge instead of a per-pixel map, blended 16 pixels at a time.
+        v.add("avx2-runs", kCpuAvx2,
+              {&maze::mazeWholeFrameRunsAvx2, &maze::mazeEffectAreaRunsAvx2});
 #endif
         return v;
     }();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/cpu_features.h"
+#include "effects/maze/maze_runs.h"
+#include "effects/maze/maze_wedge.h"
 #include "tests/support/kernel_variants.h"
 
 #if defined(__x86_64__)
@@ -37,14 +39,12 @@ std::vector<double> hardWeights(std::mt19937& rng) {
     return weights;
 }
 
-TEST(MazeBlend, FixedPointRowEqualsTheExactRowOnHardWeights) {
-    if ((detectedCpuFeatures() & kCpuAvx2) == 0) GTEST_SKIP() << "no AVX2";
-    std::mt19937 rng(test::equalitySeed());
-    // Byte 0: every difference P − Q with four Q each, then P = Q for every Q.
-    // Bytes 1 and 2: random.
-    struct Pair {
-        uint8_t p, q;
-    };
+struct Pair {
+    uint8_t p, q;
+};
+
+// Every difference P − Q with four Q each, then P = Q for every Q, shuffled.
+std::vector<Pair> hardPairs(std::mt19937& rng) {
     std::vector<Pair> pairs;
     for (int32_t d = -255; d <= 255; ++d)
         for (int32_t k = 0; k < 4; ++k) {
@@ -55,6 +55,14 @@ TEST(MazeBlend, FixedPointRowEqualsTheExactRowOnHardWeights) {
     for (int32_t q = 0; q < 256; ++q)
         pairs.push_back({static_cast<uint8_t>(q), static_cast<uint8_t>(q)});
     std::shuffle(pairs.begin(), pairs.end(), rng);
+    return pairs;
+}
+
+TEST(MazeBlend, FixedPointRowEqualsTheExactRowOnHardWeights) {
+    if ((detectedCpuFeatures() & kCpuAvx2) == 0) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(test::equalitySeed());
+    // Byte 0: the hard pairs; bytes 1 and 2: random.
+    const std::vector<Pair> pairs = hardPairs(rng);
     // Odd count: the last pixels take the row's tail.
     const int32_t count = static_cast<int32_t>(pairs.size()) + 5;
     // The input: one sample pixel per output pixel, then the row's own pixels.
@@ -100,6 +108,38 @@ TEST(MazeBlend, FixedPointRowEqualsTheExactRowOnHardWeights) {
             ASSERT_EQ(actual[i], expected[i])
                 << "r=" << r << " pixel " << i / 3 << " byte " << i % 3 << " P=" << int(input[i])
                 << " Q=" << int(input[3 * count + i]);
+    }
+}
+
+// The run blend, 16 pixels at a time, on the same weights and pairs: every byte of
+// the hard pairs in every byte position of a chunk.
+TEST(MazeBlend, RunChunkEqualsTheExactBlendOnHardWeights) {
+    if ((detectedCpuFeatures() & kCpuAvx2) == 0) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(test::equalitySeed());
+    const std::vector<Pair> pairs = hardPairs(rng);
+    constexpr size_t kBytes = 48;
+    const size_t chunks = (pairs.size() + kBytes - 1) / kBytes;
+    std::vector<uint8_t> samples(chunks * kBytes), pixels(chunks * kBytes);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const Pair pair = i < pairs.size() ? pairs[i] : Pair{static_cast<uint8_t>(rng()), 7};
+        samples[i] = pair.p;
+        pixels[i] = pair.q;
+    }
+    for (const double r : hardWeights(rng)) {
+        if (!pairWeightFits(r)) continue;
+        const double exact = std::sqrt(r * r + 0.0 * 0.0);
+        const std::vector<uint32_t> weights(16, pairWeightOf(exact));
+        const std::vector<double> columnDx(16, r);
+        for (size_t c = 0; c < chunks; ++c) {
+            const uint8_t* p = samples.data() + c * kBytes;
+            const uint8_t* q = pixels.data() + c * kBytes;
+            uint8_t expected[kBytes], actual[kBytes];
+            for (size_t k = 0; k < kBytes; k += 3) blendPixel(p + k, q + k, exact, expected + k);
+            blendRunChunkAvx2(p, q, weights.data(), columnDx.data(), 0.0, actual);
+            for (size_t k = 0; k < kBytes; ++k)
+                ASSERT_EQ(actual[k], expected[k])
+                    << "r=" << r << " byte " << k << " P=" << int(p[k]) << " Q=" << int(q[k]);
+        }
     }
 }
 

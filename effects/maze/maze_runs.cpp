@@ -1,0 +1,384 @@
+#include "effects/maze/maze_runs.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "core/frame_slices.h"
+#include "effects/maze/maze_blend.h"
+#include "effects/maze/maze_wedge.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace zk::maze {
+
+namespace {
+
+constexpr double kWeightScale = 4194304.0;  // 2^22
+constexpr int32_t kWeightOne = 1 << 22;
+
+}  // namespace
+
+bool pairWeightFits(double r) {
+    return r >= 0.0 && r <= 1.0 + 0x1p-23;
+}
+
+uint32_t pairWeightOf(double r) {
+    // W ≤ 2^22 for r ≤ 1 + 2^−23 (a tie at 2^22 + 1/2 rounds to the even 2^22).
+    const auto W = static_cast<int32_t>(std::nearbyint(r * kWeightScale));
+    int32_t lo = W & 127;
+    if (keepsEqualBytes(r))
+        lo += 1 << 14;
+    else if (W == kWeightOne)
+        lo = 128;                      // keeps hi inside 16 bits
+    const int32_t hi = (W - lo) >> 7;  // exact: W − lo is a multiple of 2^7
+    return static_cast<uint32_t>(static_cast<uint16_t>(lo)) |
+           static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16;
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+constexpr int32_t kChunk = 16;  // pixels per blend step: 48 bytes, three 16-byte lanes
+constexpr int32_t kTailPixels = kChunk;
+constexpr int32_t kBytesPerPixel = 3;
+constexpr int32_t kRunsForm = 2;  // MazeMap::Key::form of the run map
+
+// Offsets are 32-bit: frames whose bytes do not fit go to the reference.
+bool offsetsFit(ConstFrameView in) {
+    const int64_t span = static_cast<int64_t>(in.height) * (in.stride < 0 ? -in.stride : in.stride);
+    return span < std::numeric_limits<int32_t>::max();
+}
+
+// Offset from buffer row 0 one past the last byte of the input buffer.
+ptrdiff_t readEnd(ConstFrameView in) {
+    const ptrdiff_t lastRow = in.stride > 0 ? static_cast<ptrdiff_t>(in.height - 1) * in.stride : 0;
+    return lastRow + static_cast<ptrdiff_t>(in.rowBytes());
+}
+
+// The sample offsets of one row cut into runs of a constant step.
+void cutIntoRuns(const int32_t* offsets, int32_t count, std::vector<MazeMap::Run>& runs) {
+    runs.clear();
+    for (int32_t i = 0; i < count;) {
+        MazeMap::Run run{i, i + 1, offsets[i], 0};
+        if (i + 1 < count) {
+            run.step = offsets[i + 1] - offsets[i];  // |difference| < 2^31: offsetsFit
+            while (run.end < count && offsets[run.end] - offsets[run.end - 1] == run.step)
+                ++run.end;
+        }
+        runs.push_back(run);
+        i = run.end;
+    }
+}
+
+// Runs, last offsets and pair weights of the rectangle; the weights are left
+// empty when one does not fit the pair form.
+void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeMap& map,
+                 SliceExecutor& slices) {
+    const int32_t w = rect.xEnd - rect.xBegin;
+    const int32_t h = rect.yEnd - rect.yBegin;
+    const int32_t tail = std::min(w, kTailPixels);
+    const WedgeGeometry geometry(rect, params);
+    map.sampleOffset = {};
+    map.weight = {};
+    map.fixedWeight = {};
+    map.rowRuns.resize(static_cast<size_t>(h));
+    map.tailOffsets.resize(static_cast<size_t>(h) * tail);
+    map.pairWeights.resize(static_cast<size_t>(w) * static_cast<size_t>(h / 2 + 1));
+    map.columnDx.resize(static_cast<size_t>(w));
+    map.rowDy.resize(static_cast<size_t>(h));
+    for (int32_t x = rect.xBegin; x < rect.xEnd; ++x)
+        map.columnDx[x - rect.xBegin] = geometry.columnOffset(x);
+    for (int32_t j = 0; j < h; ++j) map.rowDy[j] = geometry.rowOffset(rect.yBegin + j);
+    std::atomic<bool> weightsFit = true;
+    const uint8_t* origin = in.base;
+    slices.run(h, [&](int32_t begin, int32_t end) {
+        std::vector<int32_t> offsets(static_cast<size_t>(w));
+        for (int32_t j = begin; j < end; ++j) {
+            const int32_t y = rect.yBegin + j;
+            const double dy = geometry.rowOffset(y);
+            // Rows j and h − j, and columns x and their mirrors, have equal weights
+            // (maze_mapped.cpp): weights are kept for rows 0 .. h / 2.
+            uint32_t* weights =
+                j <= h / 2 ? map.pairWeights.data() + static_cast<size_t>(j) * w : nullptr;
+            for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
+                const WedgeSample s = geometry.sample(x, y, dy);
+                offsets[x - rect.xBegin] = static_cast<int32_t>(
+                    in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
+                if (weights == nullptr) continue;
+                if (!pairWeightFits(s.r)) weightsFit = false;
+                const int32_t mirror = 2 * rect.xBegin + w - x;
+                weights[x - rect.xBegin] = mirror >= rect.xBegin && mirror < x
+                                               ? weights[mirror - rect.xBegin]
+                                               : pairWeightOf(s.r);
+            }
+            cutIntoRuns(offsets.data(), w, map.rowRuns[j]);
+            std::copy(offsets.end() - tail, offsets.end(),
+                      map.tailOffsets.begin() + static_cast<ptrdiff_t>(j) * tail);
+        }
+    });
+    if (!weightsFit) map.pairWeights = {};
+}
+
+// Which vector lane holds which byte's weight. The 16 bytes of chunk part c are
+// widened to 16-bit lanes (bytes 0 .. 7 in the low 128 bits, 8 .. 15 in the high)
+// and interleaved into 32-bit lanes, unpacklo taking bytes 0 .. 3 and 8 .. 11,
+// unpackhi 4 .. 7 and 12 .. 15. Part c reads the weights of pixels 4c .. 4c + 7.
+struct LaneIndex {
+    alignas(32) int32_t pixel[3][2][8];
+};
+constexpr LaneIndex kLaneIndex = [] {
+    LaneIndex index{};
+    for (int c = 0; c < 3; ++c)
+        for (int half = 0; half < 2; ++half)
+            for (int k = 0; k < 8; ++k) {
+                const int byte = (half != 0 ? 4 : 0) + (k < 4 ? k : k + 4);
+                index.pixel[c][half][k] = (16 * c + byte) / kBytesPerPixel - 4 * c;
+            }
+    return index;
+}();
+
+// The three 16-byte parts of 16 copies of one pixel.
+struct Repeat {
+    alignas(16) int8_t byte[3][16];
+};
+constexpr Repeat kRepeat = [] {
+    Repeat repeat{};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 16; ++k) repeat.byte[c][k] = static_cast<int8_t>((16 * c + k) % 3);
+    return repeat;
+}();
+
+struct ChunkRow {
+    const uint8_t* src;  // the row's first pixel
+    uint8_t* dst;
+    const uint32_t* weights;
+    const double* columnDx;
+    double dy;
+};
+
+// The exact blend of pixels x .. x + 15 with the samples at `samples`.
+void blendChunkExact(const uint8_t* samples, const ChunkRow& row, int32_t x) {
+    for (int32_t k = 0; k < kChunk; ++k) {
+        const double dx = row.columnDx[x + k];
+        blendPixel(samples + kBytesPerPixel * k, row.src + kBytesPerPixel * (x + k),
+                   std::sqrt(dx * dx + row.dy * row.dy), row.dst + kBytesPerPixel * (x + k));
+    }
+}
+
+// One 16-byte part of a chunk: d = P − Q per byte in 32-bit lanes as (d, d × 2^7)
+// (d = 0 as (1, 0)), one multiply-add with the pair weights gives T = d × W, and
+// the byte is Q + floor(T / 2^22). Lanes whose fraction is unsure lower `sure` to 0.
+//
+// Why this is the reference's byte: X = Q + d × r is the exact blend, and the
+// reference's v = fl(fl(P × r) + fl(Q × fl(1 − r))) lies within 10^−13 of it
+// (maze_blend.cpp). |W − r × 2^22| ≤ 1/2, so |T − d × r × 2^22| ≤ 127.5. When the
+// fraction of T (mod 2^22) lies in [256, 2^22 − 256), d × r lies more than 128 ×
+// 2^−22 from any integer and floor(d × r) = floor(T / 2^22); X and v then lie in
+// the same open unit interval (Q + floor(d × r), + 1), which lies in [0, 256)
+// because X is a blend of two bytes (or, for r up to 1 + 2^−23, within 2^−15 of
+// one, which the margin covers): trunc(v) = Q + floor(T / 2^22). For d = 0 the
+// lane holds lo: at least 2^14 (sure, 0 added) where the weight keeps equal bytes,
+// below 256 (unsure) where it may not.
+__attribute__((target("avx2"))) inline __m256i blendPart(__m128i samples, const uint8_t* pixels,
+                                                         __m256i weights, int part, __m256i& sure) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi32(256);
+    const __m256i band = _mm256_set1_epi32((1 << 22) - 512);
+    const __m256i p = _mm256_cvtepu8_epi16(samples);
+    const __m256i q =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+    const __m256i d = _mm256_sub_epi16(p, q);
+    const __m256i lo = _mm256_sub_epi16(d, _mm256_cmpeq_epi16(d, zero));
+    const __m256i hi = _mm256_slli_epi16(d, 7);
+    const auto* index = reinterpret_cast<const __m256i*>(kLaneIndex.pixel[part]);
+    const __m256i t0 =
+        _mm256_madd_epi16(_mm256_unpacklo_epi16(lo, hi),
+                          _mm256_permutevar8x32_epi32(weights, _mm256_load_si256(index)));
+    const __m256i t1 =
+        _mm256_madd_epi16(_mm256_unpackhi_epi16(lo, hi),
+                          _mm256_permutevar8x32_epi32(weights, _mm256_load_si256(index + 1)));
+    sure = _mm256_min_epu32(sure, _mm256_and_si256(_mm256_add_epi32(t0, bias), band));
+    sure = _mm256_min_epu32(sure, _mm256_and_si256(_mm256_add_epi32(t1, bias), band));
+    const __m256i n = _mm256_packs_epi32(_mm256_srai_epi32(t0, 22), _mm256_srai_epi32(t1, 22));
+    return _mm256_add_epi16(q, n);
+}
+
+// Pixels x .. x + 15 of the row from the samples in three 16-byte parts.
+__attribute__((target("avx2"))) inline void blendChunk(__m128i s0, __m128i s1, __m128i s2,
+                                                       const ChunkRow& row, int32_t x) {
+    const uint8_t* pixels = row.src + kBytesPerPixel * x;
+    const uint32_t* weights = row.weights + x;
+    __m256i sure = _mm256_set1_epi32(-1);
+    const __m256i o0 = blendPart(
+        s0, pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)), 0, sure);
+    const __m256i o1 =
+        blendPart(s1, pixels + 16,
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 4)), 1, sure);
+    const __m256i o2 =
+        blendPart(s2, pixels + 32,
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 8)), 2, sure);
+    uint8_t* dst = row.dst + kBytesPerPixel * x;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sure, _mm256_setzero_si256())) != 0) {
+        alignas(16) uint8_t samples[48];
+        _mm_store_si128(reinterpret_cast<__m128i*>(samples), s0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(samples + 16), s1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(samples + 32), s2);
+        blendChunkExact(samples, row, x);
+        return;
+    }
+    // packus interleaves the 128-bit halves; the permute puts the bytes in order.
+    const __m256i first = _mm256_permute4x64_epi64(_mm256_packus_epi16(o0, o1), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32),
+                     _mm_packus_epi16(_mm256_castsi256_si128(o2), _mm256_extracti128_si256(o2, 1)));
+}
+
+__attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* samples,
+                                                           const ChunkRow& row, int32_t x) {
+    const auto* parts = reinterpret_cast<const __m128i*>(samples);
+    blendChunk(_mm_loadu_si128(parts), _mm_loadu_si128(parts + 1), _mm_loadu_si128(parts + 2), row,
+               x);
+}
+
+// 16 copies of the pixel at `sample` (the samples of a clamped run).
+__attribute__((target("avx2"))) inline void blendChunkRepeated(const uint8_t* sample,
+                                                               const ChunkRow& row, int32_t x) {
+    int32_t bytes = 0;
+    __builtin_memcpy(&bytes, sample, kBytesPerPixel);
+    const __m128i pixel = _mm_cvtsi32_si128(bytes);
+    const auto* spread = reinterpret_cast<const __m128i*>(kRepeat.byte);
+    blendChunk(_mm_shuffle_epi8(pixel, _mm_load_si128(spread)),
+               _mm_shuffle_epi8(pixel, _mm_load_si128(spread + 1)),
+               _mm_shuffle_epi8(pixel, _mm_load_si128(spread + 2)), row, x);
+}
+
+// Samples gathered one pixel at a time from their offsets.
+__attribute__((target("avx2"))) inline void blendChunkGathered(const uint8_t* base,
+                                                               const int32_t* offsets,
+                                                               const ChunkRow& row, int32_t x) {
+    alignas(16) uint8_t samples[48];
+    for (int32_t k = 0; k < kChunk; ++k)
+        __builtin_memcpy(samples + kBytesPerPixel * k, base + offsets[k], kBytesPerPixel);
+    blendChunkFrom(samples, row, x);
+}
+
+struct RunRow {
+    ChunkRow chunk;
+    const uint8_t* base;  // input buffer row 0: sample offsets count from here
+    ptrdiff_t readEnd;    // offset one past the input buffer's last byte
+    int32_t width;
+    const std::vector<MazeMap::Run>* runs;
+    const int32_t* tailOffsets;  // of the last min(width, 16) pixels
+};
+
+// One row, run by run in chunks of 16 pixels. A run's last chunk may reach past its
+// end: those pixels belong to later runs, which write them again. A chunk that
+// would leave the row is the row's last 16 pixels, from their own offsets.
+__attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
+    if (row.width < kChunk) {
+        for (int32_t x = 0; x < row.width; ++x) {
+            const double dx = row.chunk.columnDx[x];
+            blendPixel(row.base + row.tailOffsets[x], row.chunk.src + kBytesPerPixel * x,
+                       std::sqrt(dx * dx + row.chunk.dy * row.chunk.dy),
+                       row.chunk.dst + kBytesPerPixel * x);
+        }
+        return;
+    }
+    for (const MazeMap::Run& run : *row.runs) {
+        for (int32_t x = run.begin; x < run.end; x += kChunk) {
+            if (x + kChunk > row.width) {
+                blendChunkGathered(row.base, row.tailOffsets, row.chunk, row.width - kChunk);
+                return;
+            }
+            const ptrdiff_t sample =
+                run.sample + static_cast<ptrdiff_t>(run.step) * (x - run.begin);
+            if (run.step == kBytesPerPixel && sample + 48 <= row.readEnd) {
+                blendChunkFrom(row.base + sample, row.chunk, x);
+            } else if (run.step == 0) {
+                blendChunkRepeated(row.base + sample, row.chunk, x);
+            } else {
+                // Pixels past the run take its last sample: they are written again.
+                int32_t offsets[kChunk];
+                for (int32_t k = 0; k < kChunk; ++k)
+                    offsets[k] = static_cast<int32_t>(
+                        run.sample + static_cast<ptrdiff_t>(run.step) *
+                                         (std::min(x + k, run.end - 1) - run.begin));
+                blendChunkGathered(row.base, offsets, row.chunk, x);
+            }
+        }
+    }
+}
+
+// False, with nothing written, when a weight does not fit the pair form (never for
+// weights inside the rectangle, which are at most 1 and a rounding).
+bool transformRuns(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeMap::Key key,
+                   MazeParams params, MazeContext& context) {
+    MazeMap& map = context.map;
+    key.form = kRunsForm;
+    if (!map.valid || !(map.key == key)) {
+        map.valid = false;
+        buildRunMap(in, rect, params, map, context.slices);
+        map.key = key;
+        map.valid = true;
+    }
+    if (map.pairWeights.empty()) return false;
+    const int32_t w = rect.xEnd - rect.xBegin;
+    const int32_t h = rect.yEnd - rect.yBegin;
+    const int32_t tail = std::min(w, kTailPixels);
+    const ptrdiff_t end = readEnd(in);
+    context.slices.run(h, [&](int32_t begin, int32_t last) {
+        for (int32_t j = begin; j < last; ++j) {
+            const int32_t y = rect.originY + rect.yBegin + j;
+            const int32_t weightRow = j <= h / 2 ? j : h - j;
+            const RunRow row{
+                {in.pixel(rect.originX + rect.xBegin, y), out.pixel(rect.originX + rect.xBegin, y),
+                 map.pairWeights.data() + static_cast<size_t>(weightRow) * w, map.columnDx.data(),
+                 map.rowDy[j]},
+                in.base,
+                end,
+                w,
+                &map.rowRuns[j],
+                map.tailOffsets.data() + static_cast<size_t>(j) * tail};
+            blendRunRow(row);
+        }
+    });
+    return true;
+}
+
+}  // namespace
+
+void mazeWholeFrameRunsAvx2(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
+                            int32_t y1, MazeParams params, MazeContext& context) {
+    if (!offsetsFit(in))
+        return mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
+    if (y0 >= y1 || x0 >= x1) return;
+    const MazeMap::Key key{in.width, in.height, in.stride, x0, y0,
+                           x1 - x0,  y1 - y0,   false,     0,  params};
+    if (!transformRuns(in, out, wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key, params,
+                       context))
+        mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
+}
+
+void mazeEffectAreaRunsAvx2(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
+                            MazeContext& context) {
+    if (!offsetsFit(in)) return mazeReferenceKernels().effectArea(in, out, area, params, context);
+    copyFrameSliced(in, out, context.slices);
+    if (area.height < 1 || area.width <= 0) return;
+    const MazeMap::Key key{in.width,   in.height,   in.stride, area.x0, area.y0,
+                           area.width, area.height, true,      0,       params};
+    if (!transformRuns(in, out, areaRect(area), key, params, context))
+        mazeReferenceKernels().effectArea(in, out, area, params, context);
+}
+
+void blendRunChunkAvx2(const uint8_t* samples, const uint8_t* pixels, const uint32_t* weights,
+                       const double* columnDx, double dy, uint8_t* out) {
+    blendChunkFrom(samples, {pixels, out, weights, columnDx, dy}, 0);
+}
+
+#endif
+
+}  // namespace zk::maze
