@@ -160,18 +160,9 @@ struct ChunkRow {
     double dy;
 };
 
-// The exact blend of pixels x .. x + 15 with the samples at `samples`.
-void blendChunkExact(const uint8_t* samples, const ChunkRow& row, int32_t x) {
-    for (int32_t k = 0; k < kChunk; ++k) {
-        const double dx = row.columnDx[x + k];
-        blendPixel(samples + kBytesPerPixel * k, row.src + kBytesPerPixel * (x + k),
-                   std::sqrt(dx * dx + row.dy * row.dy), row.dst + kBytesPerPixel * (x + k));
-    }
-}
-
 // One 16-byte part of a chunk: d = P − Q per byte in 32-bit lanes as (d, d × 2^7)
-// (d = 0 as (1, 0)), one multiply-add with the pair weights gives T = d × W, and
-// the byte is Q + floor(T / 2^22). Lanes whose fraction is unsure lower `sure` to 0.
+// (d = 0 as (1, 0)); one multiply-add with the pair weights gives T = d × W, and
+// the byte is Q + floor(T / 2^22) unless the fraction of T is unsure.
 //
 // Why this is the reference's byte: X = Q + d × r is the exact blend, and the
 // reference's v = fl(fl(P × r) + fl(Q × fl(1 − r))) lies within 10^−13 of it
@@ -183,28 +174,89 @@ void blendChunkExact(const uint8_t* samples, const ChunkRow& row, int32_t x) {
 // one, which the margin covers): trunc(v) = Q + floor(T / 2^22). For d = 0 the
 // lane holds lo: at least 2^14 (sure, 0 added) where the weight keeps equal bytes,
 // below 256 (unsure) where it may not.
-__attribute__((target("avx2"))) inline __m256i blendPart(__m128i samples, const uint8_t* pixels,
-                                                         __m256i weights, int part, __m256i& sure) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i bias = _mm256_set1_epi32(256);
-    const __m256i band = _mm256_set1_epi32((1 << 22) - 512);
+struct PartProducts {
+    __m256i q;       // the pixel bytes in 16-bit lanes
+    __m256i t0, t1;  // T of bytes 0 .. 3 and 8 .. 11, of 4 .. 7 and 12 .. 15
+};
+
+__attribute__((target("avx2"))) inline PartProducts partProducts(__m128i samples,
+                                                                 const uint8_t* pixels,
+                                                                 __m256i weights, int part) {
     const __m256i p = _mm256_cvtepu8_epi16(samples);
     const __m256i q =
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
     const __m256i d = _mm256_sub_epi16(p, q);
-    const __m256i lo = _mm256_sub_epi16(d, _mm256_cmpeq_epi16(d, zero));
+    const __m256i lo = _mm256_sub_epi16(d, _mm256_cmpeq_epi16(d, _mm256_setzero_si256()));
     const __m256i hi = _mm256_slli_epi16(d, 7);
     const auto* index = reinterpret_cast<const __m256i*>(kLaneIndex.pixel[part]);
-    const __m256i t0 =
-        _mm256_madd_epi16(_mm256_unpacklo_epi16(lo, hi),
-                          _mm256_permutevar8x32_epi32(weights, _mm256_load_si256(index)));
-    const __m256i t1 =
-        _mm256_madd_epi16(_mm256_unpackhi_epi16(lo, hi),
-                          _mm256_permutevar8x32_epi32(weights, _mm256_load_si256(index + 1)));
-    sure = _mm256_min_epu32(sure, _mm256_and_si256(_mm256_add_epi32(t0, bias), band));
-    sure = _mm256_min_epu32(sure, _mm256_and_si256(_mm256_add_epi32(t1, bias), band));
-    const __m256i n = _mm256_packs_epi32(_mm256_srai_epi32(t0, 22), _mm256_srai_epi32(t1, 22));
-    return _mm256_add_epi16(q, n);
+    return {q,
+            _mm256_madd_epi16(_mm256_unpacklo_epi16(lo, hi),
+                              _mm256_permutevar8x32_epi32(weights, _mm256_load_si256(index))),
+            _mm256_madd_epi16(_mm256_unpackhi_epi16(lo, hi),
+                              _mm256_permutevar8x32_epi32(weights, _mm256_load_si256(index + 1)))};
+}
+
+// T + 2^8 with the fraction bits that decide it: zero where the fraction is unsure.
+__attribute__((target("avx2"))) inline __m256i decidingBits(__m256i t) {
+    return _mm256_and_si256(_mm256_add_epi32(t, _mm256_set1_epi32(256)),
+                            _mm256_set1_epi32((1 << 22) - 512));
+}
+
+// The part's 16 bytes in 16-bit lanes; `sure` falls to 0 in a lane that is unsure.
+__attribute__((target("avx2"))) inline __m256i blendPart(__m128i samples, const uint8_t* pixels,
+                                                         __m256i weights, int part, __m256i& sure) {
+    const PartProducts t = partProducts(samples, pixels, weights, part);
+    sure = _mm256_min_epu32(sure, decidingBits(t.t0));
+    sure = _mm256_min_epu32(sure, decidingBits(t.t1));
+    const __m256i n = _mm256_packs_epi32(_mm256_srai_epi32(t.t0, 22), _mm256_srai_epi32(t.t1, 22));
+    return _mm256_add_epi16(t.q, n);
+}
+
+// Bit k set where byte k of the part is unsure.
+__attribute__((target("avx2"))) inline uint32_t unsureBytes(__m128i samples, const uint8_t* pixels,
+                                                            __m256i weights, int part) {
+    const PartProducts t = partProducts(samples, pixels, weights, part);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i unsure = _mm256_packs_epi32(_mm256_cmpeq_epi32(decidingBits(t.t0), zero),
+                                              _mm256_cmpeq_epi32(decidingBits(t.t1), zero));
+    const auto bits =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(unsure, unsure)));
+    return (bits & 0xFFu) | (bits >> 8 & 0xFF00u);
+}
+
+const __m256i* weightsAt(const uint32_t* weights) {
+    return reinterpret_cast<const __m256i*>(weights);
+}
+
+// The IEEE square root (as std::sqrt gives), without the library call that the
+// error handling of std::sqrt keeps and that costs more than the blend.
+__attribute__((target("avx2"))) inline double exactSqrt(double v) {
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
+}
+
+// The pixels of a chunk with an unsure byte, again with their exact weights.
+__attribute__((target("avx2"), noinline, cold)) void blendUnsurePixels(__m128i s0, __m128i s1,
+                                                                       __m128i s2,
+                                                                       const ChunkRow& row,
+                                                                       int32_t x) {
+    const uint8_t* pixels = row.src + kBytesPerPixel * x;
+    const uint32_t* weights = row.weights + x;
+    uint64_t unsure =
+        unsureBytes(s0, pixels, _mm256_loadu_si256(weightsAt(weights)), 0) |
+        uint64_t{unsureBytes(s1, pixels + 16, _mm256_loadu_si256(weightsAt(weights + 4)), 1)}
+            << 16 |
+        uint64_t{unsureBytes(s2, pixels + 32, _mm256_loadu_si256(weightsAt(weights + 8)), 2)} << 32;
+    alignas(16) uint8_t samples[48];
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples), s0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 16), s1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 32), s2);
+    while (unsure != 0) {
+        const int32_t k = __builtin_ctzll(unsure) / kBytesPerPixel;
+        unsure &= ~(uint64_t{7} << (kBytesPerPixel * k));
+        const double dx = row.columnDx[x + k];
+        blendPixel(samples + kBytesPerPixel * k, pixels + kBytesPerPixel * k,
+                   exactSqrt(dx * dx + row.dy * row.dy), row.dst + kBytesPerPixel * (x + k));
+    }
 }
 
 // Pixels x .. x + 15 of the row from the samples in three 16-byte parts.
@@ -213,28 +265,19 @@ __attribute__((target("avx2"))) inline void blendChunk(__m128i s0, __m128i s1, _
     const uint8_t* pixels = row.src + kBytesPerPixel * x;
     const uint32_t* weights = row.weights + x;
     __m256i sure = _mm256_set1_epi32(-1);
-    const __m256i o0 = blendPart(
-        s0, pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)), 0, sure);
+    const __m256i o0 = blendPart(s0, pixels, _mm256_loadu_si256(weightsAt(weights)), 0, sure);
     const __m256i o1 =
-        blendPart(s1, pixels + 16,
-                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 4)), 1, sure);
+        blendPart(s1, pixels + 16, _mm256_loadu_si256(weightsAt(weights + 4)), 1, sure);
     const __m256i o2 =
-        blendPart(s2, pixels + 32,
-                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 8)), 2, sure);
+        blendPart(s2, pixels + 32, _mm256_loadu_si256(weightsAt(weights + 8)), 2, sure);
     uint8_t* dst = row.dst + kBytesPerPixel * x;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sure, _mm256_setzero_si256())) != 0) {
-        alignas(16) uint8_t samples[48];
-        _mm_store_si128(reinterpret_cast<__m128i*>(samples), s0);
-        _mm_store_si128(reinterpret_cast<__m128i*>(samples + 16), s1);
-        _mm_store_si128(reinterpret_cast<__m128i*>(samples + 32), s2);
-        blendChunkExact(samples, row, x);
-        return;
-    }
     // packus interleaves the 128-bit halves; the permute puts the bytes in order.
     const __m256i first = _mm256_permute4x64_epi64(_mm256_packus_epi16(o0, o1), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), first);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32),
                      _mm_packus_epi16(_mm256_castsi256_si128(o2), _mm256_extracti128_si256(o2, 1)));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sure, _mm256_setzero_si256())) != 0)
+        blendUnsurePixels(s0, s1, s2, row, x);
 }
 
 __attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* samples,
