@@ -27,6 +27,9 @@ struct SpanJob {
     bool keep;
     // Largest offset from `origin` at which a 4-byte read stays in the input buffer.
     int32_t readLimit;
+    // The map's row as window shuffles, for the kernels that use them (else null).
+    const LensWindowProgram* windows;
+    int32_t row;
 };
 using SpanFn = void (*)(const SpanJob& job);
 
@@ -119,6 +122,48 @@ __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
     for (; x < j.end; ++x) spanPixel(j, x);
 }
 
+// A row of the window program: each chunk's first window shuffled into place,
+// then the chunks' further windows ORed in. Every shuffle yields, for each output
+// byte, either its source byte or 0, and each byte gets its source from at least
+// one window of its chunk, so the ORs give exactly the source bytes; where the
+// last chunk overlaps the one before, both give the same bytes. Rows the program
+// does not hold go through `fallback`.
+template <SpanFn fallback>
+__attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
+    const LensWindowProgram::Row& row = j.windows->row(j.row);
+    if (row.chunks == 0) {
+        fallback(j);
+        return;
+    }
+    const auto* controls = reinterpret_cast<const __m128i*>(j.windows->controls());
+    const LensWindowProgram::Step* steps = j.windows->steps() + row.firstStep;
+    uint8_t* const first = j.dst + static_cast<size_t>(j.begin) * 3;
+    uint8_t* const last = j.dst + static_cast<size_t>(j.end) * 3 - LensWindowProgram::kChunk;
+    const LensWindowProgram::Segment* segments = j.windows->segments() + row.firstSegment;
+    for (uint32_t s = 0; s < row.segments; ++s) {
+        const LensWindowProgram::Segment segment = segments[s];
+        const uint8_t* window = j.origin + segment.base;
+        uint8_t* d = first + LensWindowProgram::kChunk * segment.firstChunk;
+        const LensWindowProgram::Step* step = steps + segment.firstChunk;
+        for (uint32_t k = 0; k < segment.chunks; ++k, d += LensWindowProgram::kChunk) {
+            window += step[k].delta;
+            const __m128i v =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)),
+                                 controls[step[k].control]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d < last ? d : last), v);
+        }
+    }
+    const LensWindowProgram::Extra* extras = j.windows->extras() + row.firstExtra;
+    for (uint32_t e = 0; e < row.extras; ++e) {
+        auto* to = reinterpret_cast<__m128i*>(
+            j.dst + LensWindowProgram::chunkStart(j.begin, j.end, extras[e].chunk));
+        const __m128i v = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.origin + extras[e].base)),
+            controls[extras[e].control]);
+        _mm_storeu_si128(to, _mm_or_si128(_mm_loadu_si128(to), v));
+    }
+}
+
 #endif
 
 // Bytes [begin, end) of an output row: the input's bytes or white.
@@ -143,7 +188,8 @@ int32_t readLimitOf(ConstFrameView in, const uint8_t* origin) {
 // `fillOutside`, the rest of every frame row (fill bytes too) and the rows outside
 // the rectangle get the surroundings as well.
 void applyMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool fillOutside,
-              const LensSourceMap& map, SliceExecutor& slices, SpanFn span) {
+              const LensSourceMap& map, const LensWindowProgram* windows, SliceExecutor& slices,
+              SpanFn span) {
     const uint8_t* origin = in.pixel(rect.x0, rect.y0);
     const int32_t readLimit = readLimitOf(in, origin);
     const size_t rowBytes = in.rowBytes();
@@ -170,23 +216,27 @@ void applyMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool f
             surroundings(dst, src, 0, static_cast<size_t>(s.begin) * 3, keep);
             surroundings(dst, src, static_cast<size_t>(s.end) * 3,
                          static_cast<size_t>(rect.width) * 3, keep);
-            span({origin, map.offsets(ry), src, dst, s.begin, s.end, keep, readLimit});
+            span({origin, map.offsets(ry), src, dst, s.begin, s.end, keep, readLimit, windows, ry});
         }
     });
 }
 
-template <SpanFn span>
+// With `withoutWindows` given, `span` runs on the map's window program, and
+// `withoutWindows` where the program could not be coded.
+template <SpanFn span, SpanFn withoutWindows = span>
 void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params,
                           LensContext& context) {
     if (!context.map.prepare(in.width, in.height, params.refraction, in.stride, context.slices)) {
         lensReferenceKernels().wholeFrame(in, out, params, context);
         return;
     }
+    const LensWindowProgram* windows =
+        span == withoutWindows ? nullptr : context.map.windowProgram();
     applyMap(in, out, AreaRect{0, 0, in.width, in.height}, params.keepSurroundings, false,
-             context.map, context.slices, span);
+             context.map, windows, context.slices, windows ? span : withoutWindows);
 }
 
-template <SpanFn span>
+template <SpanFn span, SpanFn withoutWindows = span>
 void lensEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, LensParams params,
                           LensContext& context) {
     if (area.width < 1 || area.height < 1) {
@@ -198,7 +248,10 @@ void lensEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, LensP
         lensReferenceKernels().effectArea(in, out, area, params, context);
         return;
     }
-    applyMap(in, out, area, params.keepSurroundings, true, context.map, context.slices, span);
+    const LensWindowProgram* windows =
+        span == withoutWindows ? nullptr : context.map.windowProgram();
+    applyMap(in, out, area, params.keepSurroundings, true, context.map, windows, context.slices,
+             windows ? span : withoutWindows);
 }
 
 }  // namespace
@@ -211,6 +264,12 @@ const KernelVariants<LensKernels>& lensKernelVariants() {
 #if defined(__x86_64__)
         v.add("avx2", kCpuAvx2,
               {&lensWholeFrameMapped<&spanAvx2>, &lensEffectAreaMapped<&spanAvx2>});
+        v.add("sse4.1-windows", kCpuSse41,
+              {&lensWholeFrameMapped<&spanWindows<&spanScalar>, &spanScalar>,
+               &lensEffectAreaMapped<&spanWindows<&spanScalar>, &spanScalar>});
+        v.add("avx2-windows", kCpuAvx2,
+              {&lensWholeFrameMapped<&spanWindows<&spanAvx2>, &spanAvx2>,
+               &lensEffectAreaMapped<&spanWindows<&spanAvx2>, &spanAvx2>});
 #endif
         return v;
     }();

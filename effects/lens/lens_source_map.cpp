@@ -12,6 +12,9 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
     const Key key{width, height, refraction, inputStride};
     if (key_ == key) return true;
     key_.reset();
+    windows_ = {};
+    windowsCoded_ = false;
+    windowsFailed_ = false;
     const int64_t inputBytes = int64_t{height} * (inputStride < 0 ? -inputStride : inputStride);
     if (inputBytes > std::numeric_limits<int32_t>::max()) {
         offsets_ = {};
@@ -28,6 +31,19 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
     key_ = key;
     ++builds_;
     return true;
+}
+
+const LensWindowProgram* LensSourceMap::windowProgram() {
+    if (!windowsCoded_) {
+        windowsCoded_ = true;
+        try {
+            windows_.build(*this, key_->width, key_->height, key_->inputStride);
+        } catch (const std::exception&) {  // no memory: the kernels use the map itself
+            windows_ = {};
+            windowsFailed_ = true;
+        }
+    }
+    return windowsFailed_ ? nullptr : &windows_;
 }
 
 void LensSourceMap::build(const Key& key, SliceExecutor& slices) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/slice_executor.h"
+#include "effects/lens/lens_window_program.h"
 
 namespace zk {
 
@@ -39,11 +40,17 @@ class LensSourceMap {
     }
     Span span(int32_t y) const { return spans_[static_cast<size_t>(y)]; }
 
+    // The map recoded as window shuffles (lens_window_program.h), coded on the first
+    // call after each build; the map must be prepared. Null when there is no memory
+    // for it.
+    const LensWindowProgram* windowProgram();
+
     // How often the map has been computed (it is rebuilt only on a change).
     uint64_t builds() const { return builds_; }
     // Bytes of memory the map holds.
     size_t heldBytes() const {
-        return offsets_.capacity() * sizeof(int32_t) + spans_.capacity() * sizeof(Span);
+        return offsets_.capacity() * sizeof(int32_t) + spans_.capacity() * sizeof(Span) +
+               windows_.heldBytes();
     }
 
   private:
@@ -58,6 +65,9 @@ class LensSourceMap {
     std::vector<int32_t> offsets_;  // 4 bytes per pixel
     std::vector<Span> spans_;
     uint64_t builds_ = 0;
+    LensWindowProgram windows_;
+    bool windowsCoded_ = false;
+    bool windowsFailed_ = false;
 };
 
 }  // namespace zk

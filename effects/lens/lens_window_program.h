@@ -1,0 +1,94 @@
+#pragma once
+// The source map of a lens rectangle recoded for byte shuffles: each row's lens
+// span is cut into 16-byte output chunks (the last one ending at the span's end,
+// overlapping the one before it), and each chunk is made of the 16-byte input
+// windows that hold its source bytes, with one shuffle control per window saying
+// which window byte goes to which output byte (0x80: none, the byte comes from
+// another window of the chunk). Most chunks need one window; it is stored as a
+// 16-bit step from the previous chunk's window and a 16-bit control number, so
+// the per-frame pass reads 4 bytes per 16 output bytes instead of 4 per pixel.
+// The further windows of a chunk are listed apart and ORed in afterwards.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zk {
+
+class LensSourceMap;
+
+class LensWindowProgram {
+  public:
+    static constexpr size_t kChunk = 16;  // bytes of output per chunk and of input per window
+
+    // The first window of one chunk: its start, as a step from the first window
+    // of the chunk before, and its control.
+    struct Step {
+        int16_t delta;
+        uint16_t control;
+    };
+    // Chunks whose steps follow each other; a segment starts where a step would
+    // be too long for 16 bits.
+    struct Segment {
+        int32_t base;         // the first chunk's window, from the rectangle's first input pixel
+        uint32_t firstChunk;  // of the row
+        uint32_t chunks;
+    };
+    // A further window of a chunk, ORed into the chunk's output bytes.
+    struct Extra {
+        int32_t base;  // start of the window, from the rectangle's first input pixel
+        uint16_t control;
+        uint16_t chunk;  // which chunk of the row
+    };
+    // One row of the rectangle. A row without chunks is not in the program: its
+    // span is shorter than a chunk, or its controls did not fit in the table; the
+    // kernel copies it pixel by pixel from the map. The row's steps are one per
+    // chunk, in chunk order.
+    struct Row {
+        uint32_t firstSegment = 0, segments = 0;
+        uint32_t firstStep = 0, chunks = 0;
+        uint32_t firstExtra = 0, extras = 0;
+    };
+
+    // Codes every row of the map, whose rectangle is width × height pixels of an
+    // input with this row stride. Windows are kept inside the rectangle's bytes,
+    // so they can be read wherever the rectangle lies in the frame.
+    void build(const LensSourceMap& map, int32_t width, int32_t height, ptrdiff_t inputStride);
+
+    const Row& row(int32_t y) const { return rows_[static_cast<size_t>(y)]; }
+    const Segment* segments() const { return segments_.data(); }
+    const Step* steps() const { return steps_.data(); }
+    const Extra* extras() const { return extras_.data(); }
+    // Control c is the 16 bytes at controls() + 16 × c, 16-byte aligned.
+    const uint8_t* controls() const {
+        return controls_.empty() ? nullptr : controls_.front().bytes;
+    }
+
+    size_t heldBytes() const {
+        return rows_.capacity() * sizeof(Row) + segments_.capacity() * sizeof(Segment) +
+               steps_.capacity() * sizeof(Step) + extras_.capacity() * sizeof(Extra) +
+               controls_.capacity() * sizeof(Control);
+    }
+    size_t controlCount() const { return controls_.size(); }
+
+    // Where chunk k of a span [begin, end) of pixels starts, in bytes from the row's
+    // first pixel: every 16 bytes, the last one ending with the span.
+    static size_t chunkStart(int32_t begin, int32_t end, uint32_t k) {
+        const size_t regular = static_cast<size_t>(begin) * 3 + kChunk * k;
+        const size_t last = static_cast<size_t>(end) * 3 - kChunk;
+        return regular < last ? regular : last;
+    }
+
+  private:
+    struct Control {
+        alignas(kChunk) uint8_t bytes[kChunk];
+    };
+
+    std::vector<Row> rows_;
+    std::vector<Segment> segments_;
+    std::vector<Step> steps_;
+    std::vector<Extra> extras_;
+    std::vector<Control> controls_;
+};
+
+}  // namespace zk
