@@ -135,32 +135,39 @@ __attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
         fallback(j);
         return;
     }
-    const auto* controls = reinterpret_cast<const __m128i*>(j.windows->controls());
-    const LensWindowProgram::Step* steps = j.windows->steps() + row.firstStep;
-    uint8_t* const first = j.dst + static_cast<size_t>(j.begin) * 3;
-    uint8_t* const last = j.dst + static_cast<size_t>(j.end) * 3 - LensWindowProgram::kChunk;
-    const LensWindowProgram::Segment* segments = j.windows->segments() + row.firstSegment;
-    for (uint32_t s = 0; s < row.segments; ++s) {
-        const LensWindowProgram::Segment segment = segments[s];
-        const uint8_t* window = j.origin + segment.base;
-        uint8_t* d = first + LensWindowProgram::kChunk * segment.firstChunk;
-        const LensWindowProgram::Step* step = steps + segment.firstChunk;
-        for (uint32_t k = 0; k < segment.chunks; ++k, d += LensWindowProgram::kChunk) {
-            window += step[k].delta;
-            const __m128i v =
-                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)),
-                                 controls[step[k].control]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d < last ? d : last), v);
+    // Copies of the job's fields, which the stores below could alias.
+    const uint8_t* const origin = j.origin;
+    const uint8_t* const controls = j.windows->controls();
+    uint8_t* const dst = j.dst;
+    const auto window = [controls](const uint8_t* at, uint16_t control)
+        __attribute__((target("sse4.1"))) {
+        return _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(controls + control)));
+    };
+    uint8_t* const first = dst + static_cast<size_t>(j.begin) * 3;
+    uint8_t* const last = dst + static_cast<size_t>(j.end) * 3 - LensWindowProgram::kChunk;
+    const LensWindowProgram::Step* const steps = j.windows->steps() + row.firstStep;
+    const LensWindowProgram::Segment* segment = j.windows->segments() + row.firstSegment;
+    const LensWindowProgram::Segment* const segmentsEnd = segment + row.segments;
+    for (; segment != segmentsEnd; ++segment) {
+        const LensWindowProgram::Step* step = steps + segment->firstChunk;
+        const LensWindowProgram::Step* const stepsEnd = step + segment->chunks;
+        uint8_t* d = first + LensWindowProgram::kChunk * segment->firstChunk;
+        const uint8_t* at = origin + segment->base;
+        for (; step != stepsEnd; ++step, d += LensWindowProgram::kChunk) {
+            at += step->delta;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), window(at, step->control));
         }
     }
-    const LensWindowProgram::Extra* extras = j.windows->extras() + row.firstExtra;
-    for (uint32_t e = 0; e < row.extras; ++e) {
-        auto* to = reinterpret_cast<__m128i*>(
-            j.dst + LensWindowProgram::chunkStart(j.begin, j.end, extras[e].chunk));
-        const __m128i v = _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.origin + extras[e].base)),
-            controls[extras[e].control]);
-        _mm_storeu_si128(to, _mm_or_si128(_mm_loadu_si128(to), v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last),
+                     window(origin + row.lastBase, row.lastControl));
+    const LensWindowProgram::Extra* extra = j.windows->extras() + row.firstExtra;
+    const LensWindowProgram::Extra* const extrasEnd = extra + row.extras;
+    for (; extra != extrasEnd; ++extra) {
+        auto* to = reinterpret_cast<__m128i*>(dst + extra->at);
+        _mm_storeu_si128(
+            to, _mm_or_si128(_mm_loadu_si128(to), window(origin + extra->base, extra->control)));
     }
 }
 

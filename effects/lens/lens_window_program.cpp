@@ -14,7 +14,8 @@ namespace {
 
 constexpr int32_t kChunkBytes = static_cast<int32_t>(LensWindowProgram::kChunk);
 constexpr uint8_t kNoByte = 0x80;  // a shuffle control byte that yields 0
-constexpr size_t kMaxControls = size_t{std::numeric_limits<uint16_t>::max()} + 1;
+// Controls are named by their byte offset in the table, in 16 bits.
+constexpr size_t kMaxControls = (size_t{std::numeric_limits<uint16_t>::max()} + 1) / 16;
 
 using ControlBytes = std::array<uint8_t, LensWindowProgram::kChunk>;
 
@@ -80,7 +81,7 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
             return true;
         }
         if (controls_.size() == kMaxControls) return false;
-        out = static_cast<uint16_t>(controls_.size());
+        out = static_cast<uint16_t>(controls_.size() * kChunkBytes);
         numbers.emplace(c, out);
         Control& added = controls_.emplace_back();
         std::memcpy(added.bytes, c.data(), kChunkBytes);
@@ -98,10 +99,13 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
             continue;
         const uint32_t chunks =
             static_cast<uint32_t>(((span.end - span.begin) * 3 + kChunkBytes - 1) / kChunkBytes);
-        if (chunks - 1 > std::numeric_limits<uint16_t>::max()) continue;
-        Row row{static_cast<uint32_t>(segments_.size()), 0,
-                static_cast<uint32_t>(steps_.size()),    chunks,
-                static_cast<uint32_t>(extras_.size()),   0};
+        // Chunk starts must fit the 16 bits of Extra::at.
+        if (span.end * 3 - kChunkBytes > std::numeric_limits<uint16_t>::max()) continue;
+        Row row;
+        row.chunks = chunks;
+        row.firstSegment = static_cast<uint32_t>(segments_.size());
+        row.firstStep = static_cast<uint32_t>(steps_.size());
+        row.firstExtra = static_cast<uint32_t>(extras_.size());
         bool coded = true;
         int32_t previous = 0;
         for (uint32_t k = 0; k < chunks && coded; ++k) {
@@ -117,29 +121,34 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
                 if (std::abs(int64_t{windows[w].base} - previous) <
                     std::abs(int64_t{windows[first].base} - previous))
                     first = w;
-            const int64_t delta = int64_t{windows[first].base} - previous;
-            if (k == 0 || delta < std::numeric_limits<int16_t>::min() ||
-                delta > std::numeric_limits<int16_t>::max()) {
-                // The row's first chunk, or a leap too far for a step (near the rim
-                // the source row changes fast): a new segment starts here.
-                segments_.push_back({windows[first].base, k, 0});
-                previous = windows[first].base;
-            }
             uint16_t control = 0;
             if (!number(windows[first].control, control)) {
                 coded = false;
                 break;
             }
-            steps_.push_back({static_cast<int16_t>(windows[first].base - previous), control});
-            ++segments_.back().chunks;
-            previous = windows[first].base;
+            const int64_t delta = int64_t{windows[first].base} - previous;
+            if (k + 1 == chunks) {
+                row.lastBase = windows[first].base;
+                row.lastControl = control;
+            } else {
+                if (k == 0 || delta < std::numeric_limits<int16_t>::min() ||
+                    delta > std::numeric_limits<int16_t>::max()) {
+                    // The row's first chunk, or a leap too far for a step (near the
+                    // rim the source row changes fast): a new segment starts here.
+                    segments_.push_back({windows[first].base, k, 0});
+                    previous = windows[first].base;
+                }
+                steps_.push_back({static_cast<int16_t>(windows[first].base - previous), control});
+                ++segments_.back().chunks;
+                previous = windows[first].base;
+            }
             for (int w = 0; w < count; ++w) {
                 if (w == first) continue;
                 if (!number(windows[w].control, control)) {
                     coded = false;
                     break;
                 }
-                extras_.push_back({windows[w].base, control, static_cast<uint16_t>(k)});
+                extras_.push_back({windows[w].base, control, static_cast<uint16_t>(start)});
             }
         }
         if (!coded) {  // the row stays out of the program
@@ -152,6 +161,9 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
         row.extras = static_cast<uint32_t>(extras_.size()) - row.firstExtra;
         rows_[static_cast<size_t>(y)] = row;
     }
+    segments_.shrink_to_fit();
+    steps_.shrink_to_fit();
+    extras_.shrink_to_fit();
 }
 
 }  // namespace zk

@@ -22,7 +22,7 @@ class LensWindowProgram {
     static constexpr size_t kChunk = 16;  // bytes of output per chunk and of input per window
 
     // The first window of one chunk: its start, as a step from the first window
-    // of the chunk before, and its control.
+    // of the chunk before, and its control (as a byte offset into controls()).
     struct Step {
         int16_t delta;
         uint16_t control;
@@ -38,16 +38,19 @@ class LensWindowProgram {
     struct Extra {
         int32_t base;  // start of the window, from the rectangle's first input pixel
         uint16_t control;
-        uint16_t chunk;  // which chunk of the row
+        uint16_t at;  // the chunk's first byte, from the rectangle's first pixel of the row
     };
     // One row of the rectangle. A row without chunks is not in the program: its
     // span is shorter than a chunk, or its controls did not fit in the table; the
-    // kernel copies it pixel by pixel from the map. The row's steps are one per
-    // chunk, in chunk order.
+    // kernel copies it pixel by pixel from the map. The segments hold every chunk
+    // but the last, whose first window is given here.
     struct Row {
+        uint32_t chunks = 0;
         uint32_t firstSegment = 0, segments = 0;
-        uint32_t firstStep = 0, chunks = 0;
+        uint32_t firstStep = 0;
         uint32_t firstExtra = 0, extras = 0;
+        int32_t lastBase = 0;
+        uint16_t lastControl = 0;
     };
 
     // Codes every row of the map, whose rectangle is width × height pixels of an
@@ -59,7 +62,7 @@ class LensWindowProgram {
     const Segment* segments() const { return segments_.data(); }
     const Step* steps() const { return steps_.data(); }
     const Extra* extras() const { return extras_.data(); }
-    // Control c is the 16 bytes at controls() + 16 × c, 16-byte aligned.
+    // The controls, 16 bytes each, 16-byte aligned.
     const uint8_t* controls() const {
         return controls_.empty() ? nullptr : controls_.front().bytes;
     }
