@@ -1,6 +1,7 @@
 // The source-map kernels against the reference, and when the map is rebuilt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -98,6 +99,50 @@ TEST(LensMapped, ReadsStayInsideTheInputBuffer) {
                     }
             }
         }
+    }
+}
+
+// Rows far apart in memory (each step to another source row is too long for the
+// window program's 16-bit steps, so rows split into segments) and a row too wide
+// for its 16-bit chunk starts (left to the map's own copy), against the reference.
+TEST(LensMapped, WindowProgramLeapsAndWideRowsEqualTheReference) {
+    struct Case {
+        int32_t width, height;
+        ptrdiff_t linesize;
+    };
+    for (const Case c : {Case{48, 40, 40000}, Case{24000, 2, 72000}}) {
+        LensSourceMap map;
+        ASSERT_TRUE(map.prepare(c.width, c.height, 20, -c.linesize));
+        const LensWindowProgram& program = *map.windowProgram();
+        uint32_t mostSegments = 0, codedRows = 0;
+        for (int32_t y = 0; y < c.height; ++y) {
+            mostSegments = std::max(mostSegments, program.row(y).segments);
+            codedRows += program.row(y).chunks > 0;
+        }
+        if (c.width == 48)
+            EXPECT_GT(mostSegments, 1u);
+        else
+            EXPECT_EQ(codedRows, 0u);
+
+        std::vector<uint8_t> in(size_t(c.linesize) * size_t(c.height)), a(in.size()), b(in.size());
+        std::mt19937 rng(7);
+        for (uint8_t& v : in) v = static_cast<uint8_t>(rng());
+        const auto view = [&](std::vector<uint8_t>& v) {
+            return viewTopDown(v.data(), c.width, c.height, c.linesize);
+        };
+        for (const LensKernels* kernels : fastTables())
+            for (const int32_t area : {0, 1}) {
+                LensEffect fast(*kernels), reference(lensReferenceKernels());
+                for (LensEffect* e : {&fast, &reference}) {
+                    e->connectInput(c.width, c.height);
+                    e->put(kLensEffectAreaEnabled, area);
+                    e->put(kLensLeft, 1);
+                    e->put(kLensRight, c.width);
+                }
+                fast.transform24(view(in), view(a));
+                reference.transform24(view(in), view(b));
+                ASSERT_EQ(a, b) << c.width << "x" << c.height << " area " << area;
+            }
     }
 }
 
