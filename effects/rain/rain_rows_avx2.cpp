@@ -169,6 +169,20 @@ struct Ops128 {
 
 // The 48 bytes of one output row of a rippling group; `rows` point at the group's
 // first pixel in the input rows above, at and below the output row.
+ZK_AVX2 inline __m128i load16(const int8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// No displacement of a group is set: its cells `here`, dx of the cell after it (byte
+// 14 of `right`, the cells one further) and the dy bytes of the row below (`lower`).
+ZK_AVX2 inline bool stillGroup(__m128i here, __m128i right, __m128i lower) {
+    const __m128i lastDx = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0);
+    const __m128i odd = _mm_set1_epi16(int16_t(0xFF00));
+    const __m128i moved =
+        _mm_or_si128(here, _mm_or_si128(_mm_and_si128(right, lastDx), _mm_and_si128(lower, odd)));
+    return _mm_testz_si128(moved, moved) != 0;
+}
+
 // Bytes of -1, 0 or 1 as all ones, others as zero.
 ZK_AVX2 inline __m128i small(__m128i v) {
     const __m128i two = _mm_set1_epi8(2);
@@ -234,12 +248,18 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
             const __m128i cB = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x))
                                     : _mm_setzero_si128();
             // Still water: when no displacement of the group is set, both rows are
-            // the input's own pixels.
-            const __m128i moved =
-                _mm_or_si128(c, _mm_or_si128(_mm_and_si128(cR, lastDx), _mm_and_si128(cB, odd)));
-            if (_mm_testz_si128(moved, moved)) {
-                std::memcpy(out0 + 3 * size_t(x), in.row(y) + 3 * size_t(x), 48);
-                if (pair) std::memcpy(out1 + 3 * size_t(x), in.row(y + 1) + 3 * size_t(x), 48);
+            // the input's own pixels. The groups after a still one are tested alone,
+            // and the whole still run is copied at once.
+            if (stillGroup(c, cR, cB)) {
+                int32_t runEnd = x + 16;
+                while (runEnd + 16 <= span.xLast &&
+                       stillGroup(load16(cells + runEnd), load16(cells + runEnd + 2),
+                                  pair ? load16(below + runEnd) : _mm_setzero_si128()))
+                    runEnd += 16;
+                const size_t bytes = 3 * size_t(runEnd - x);
+                std::memcpy(out0 + 3 * size_t(x), in.row(y) + 3 * size_t(x), bytes);
+                if (pair) std::memcpy(out1 + 3 * size_t(x), in.row(y + 1) + 3 * size_t(x), bytes);
+                x = runEnd - 16;
                 continue;
             }
             // Ripples (see rippleBlend): the map bytes of the group, dx of the cell after
