@@ -94,7 +94,6 @@ ZK_AVX2 inline void blendRun(const uint8_t* input, const uint8_t* from, uint8_t*
         blend32(input + b, from + b, next + b, out + b, m0);
         b += 32;
         if (b >= end) break;
-        _mm_prefetch(ahead + b, _MM_HINT_T0);
         blend32(input + b, from + b, next + b, out + b, m1);
         b += 32;
         if (b >= end) break;
