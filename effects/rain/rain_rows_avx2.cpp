@@ -167,8 +167,6 @@ struct Ops128 {
     }
 };
 
-// The 48 bytes of one output row of a rippling group; `rows` point at the group's
-// first pixel in the input rows above, at and below the output row.
 ZK_AVX2 inline __m128i load16(const int8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
@@ -189,15 +187,26 @@ ZK_AVX2 inline __m128i small(__m128i v) {
     return _mm_cmpeq_epi8(_mm_max_epu8(_mm_add_epi8(v, _mm_set1_epi8(1)), two), two);
 }
 
-ZK_AVX2 inline void rippleRow(const uint8_t* const rows[3], __m128i rowCode, __m128i columnCode,
-                              uint8_t* dst) {
-    const __m256i low =
-        rippleBlend<__m256i, Ops256>(rows, codeBytesLow(rowCode), codeBytesLow(columnCode));
-    const uint8_t* const rowsHigh[3] = {rows[0] + 32, rows[1] + 32, rows[2] + 32};
-    const __m128i high =
-        rippleBlend<__m128i, Ops128>(rowsHigh, codeBytesHigh(rowCode), codeBytesHigh(columnCode));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), high);
+// The 48 bytes of both output rows of a rippling group. `rows` point at the group's
+// first pixel in the input rows above the block row, its two rows and the row below;
+// the two output rows share the loads of the block row's own two input rows, so
+// both are formed before either is stored.
+ZK_AVX2 inline void rippleGroup(const uint8_t* const rows[4], __m128i rowCode0, __m128i rowCode1,
+                                __m128i columnCode, uint8_t* dst0, uint8_t* dst1) {
+    const uint8_t* const around0[3] = {rows[0], rows[1], rows[2]};
+    const uint8_t* const around1[3] = {rows[1], rows[2], rows[3]};
+    const uint8_t* const high0[3] = {rows[0] + 32, rows[1] + 32, rows[2] + 32};
+    const uint8_t* const high1[3] = {rows[1] + 32, rows[2] + 32, rows[3] + 32};
+    const __m256i columnLow = codeBytesLow(columnCode);
+    const __m128i columnHigh = codeBytesHigh(columnCode);
+    const __m256i low0 = rippleBlend<__m256i, Ops256>(around0, codeBytesLow(rowCode0), columnLow);
+    const __m256i low1 = rippleBlend<__m256i, Ops256>(around1, codeBytesLow(rowCode1), columnLow);
+    const __m128i hi0 = rippleBlend<__m128i, Ops128>(high0, codeBytesHigh(rowCode0), columnHigh);
+    const __m128i hi1 = rippleBlend<__m128i, Ops128>(high1, codeBytesHigh(rowCode1), columnHigh);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst0), low0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst0 + 32), hi0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst1), low1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst1 + 32), hi1);
 }
 
 // Eight blocks at a time while all eight and one more lie within the span; the
@@ -230,9 +239,14 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
             _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
         // Samples lie around the block's own rows; gathers do not wake the hardware
         // prefetcher the way plain loads do, so the two rows are asked for ahead.
-        const uint8_t* ahead0 = in.row(y) + 3 * size_t(kPrefetchPixels);
-        const uint8_t* ahead1 = in.row(pair ? y + 1 : y) + 3 * size_t(kPrefetchPixels);
-        const uint8_t* ahead2 = in.row(std::min(y + 2, H - 1)) + 3 * size_t(kPrefetchPixels);
+        // The input rows around the block row: above, its two, and below.
+        const uint8_t* const inAbove = in.row(std::max(y - 1, 0));
+        const uint8_t* const in0 = in.row(y);
+        const uint8_t* const in1 = in.row(pair ? y + 1 : y);
+        const uint8_t* const inBelow = in.row(std::min(y + 2, H - 1));
+        const uint8_t* ahead0 = in0 + 3 * size_t(kPrefetchPixels);
+        const uint8_t* ahead1 = in1 + 3 * size_t(kPrefetchPixels);
+        const uint8_t* ahead2 = inBelow + 3 * size_t(kPrefetchPixels);
         const ptrdiff_t aheadEnd = 3 * ptrdiff_t(in.width - kPrefetchPixels);
         // Rippling groups read the rows above and below both of theirs.
         const bool rippleRows = pair && y >= 1 && y + 2 <= H - 1;
@@ -257,8 +271,8 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
                                   pair ? load16(below + runEnd) : _mm_setzero_si128()))
                     runEnd += 16;
                 const size_t bytes = 3 * size_t(runEnd - x);
-                std::memcpy(out0 + 3 * size_t(x), in.row(y) + 3 * size_t(x), bytes);
-                if (pair) std::memcpy(out1 + 3 * size_t(x), in.row(y + 1) + 3 * size_t(x), bytes);
+                std::memcpy(out0 + 3 * size_t(x), in0 + 3 * size_t(x), bytes);
+                if (pair) std::memcpy(out1 + 3 * size_t(x), in1 + 3 * size_t(x), bytes);
                 x = runEnd - 16;
                 continue;
             }
@@ -273,11 +287,9 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
                 const __m128i halfY = _mm_and_si128(dy, _mm_cmpeq_epi8(dy, dyB));
                 const __m128i columnCode = _mm_unpacklo_epi8(dx, halfX);
                 const size_t at = 3 * size_t(x);
-                const uint8_t* const rows0[3] = {in.row(y - 1) + at, in.row(y) + at,
-                                                 in.row(y + 1) + at};
-                const uint8_t* const rows1[3] = {rows0[1], rows0[2], in.row(y + 2) + at};
-                rippleRow(rows0, _mm_unpacklo_epi8(dy, dy), columnCode, out0 + at);
-                rippleRow(rows1, _mm_unpacklo_epi8(halfY, halfY), columnCode, out1 + at);
+                const uint8_t* const around[4] = {inAbove + at, in0 + at, in1 + at, inBelow + at};
+                rippleGroup(around, _mm_unpacklo_epi8(dy, dy), _mm_unpacklo_epi8(halfY, halfY),
+                            columnCode, out0 + at, out1 + at);
                 continue;
             }
             // A uniform displacement: every block of the group moves by the same
