@@ -21,6 +21,10 @@ struct RainGrids {
     int32_t* current = nullptr;
     int32_t* previous = nullptr;
     int32_t* scratch = nullptr;
+    // Every height of every grid is zero, and so is the map: true from stream start
+    // until the first drop. A wave step then changes nothing and the map stays zero,
+    // so kernels may skip both; false promises nothing.
+    bool flat = false;
 
     size_t index(int32_t gx, int32_t gy) const {
         return static_cast<size_t>(gy) * static_cast<size_t>(columns) + static_cast<size_t>(gx);

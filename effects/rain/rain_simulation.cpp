@@ -13,6 +13,7 @@ int32_t drawDropStrength(RainGenerator& generator) {
 void stampDrop(RainGrids& grids, RainGenerator& generator, int32_t strength) {
     const int32_t gx = static_cast<int32_t>(generator.draw() % uint32_t(grids.columns - 4)) + 2;
     const int32_t gy = static_cast<int32_t>(generator.draw() % uint32_t(grids.rows - 4)) + 2;
+    grids.flat = false;
     const int32_t edge = strength / 2;
     const int32_t corner = strength / 4;
     for (int32_t* grid : {grids.current, grids.previous}) {
@@ -112,8 +113,12 @@ bool RainState::prepare(int32_t width, int32_t height) {
         release();
         return false;
     }
-    grids_ = {static_cast<int32_t>(columns), static_cast<int32_t>(rows), heights_.get(),
-              heights_.get() + n, heights_.get() + 2 * n};
+    grids_ = {static_cast<int32_t>(columns),
+              static_cast<int32_t>(rows),
+              heights_.get(),
+              heights_.get() + n,
+              heights_.get() + 2 * n,
+              true};
     for (int32_t j = 0; j < 256; ++j) squares_[j] = j < 128 ? j * j : -((256 - j) * (256 - j));
     return true;
 }

@@ -39,6 +39,8 @@ int32_t* scratchRing(int32_t columns) {
 // new current grid, the old current grid the previous one.
 template <const RowKernels& (*rows)()>
 void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
+    // Still water stays still: every grid is zero before the step and after it.
+    if (g.flat) return;
     const RowKernels& k = rows();
     const int32_t interior = g.rows - 2;
     const size_t s = static_cast<size_t>(g.columns);
@@ -78,6 +80,7 @@ void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
 template <const RowKernels& (*rows)()>
 void displacementMapSliced(const RainGrids& g, const int32_t squares[256], RainMap map,
                            SliceExecutor& slices) {
+    if (g.flat) return;  // the map of still water is zero already
     const RowKernels& k = rows();
     const bool computed = rain::isSignedSquareTable(squares);
     slices.run(g.rows - 1, [&](int32_t first, int32_t end) {
