@@ -1,9 +1,10 @@
 // frei0r's frame conversions as a plugin makes them: the top-down BGRA input
-// packed into a bottom-up 24-bit frame (in the output frame's memory) and the
+// packed into a 24-bit frame (in the output frame's memory) and the
 // filter's 24-bit output widened into the output frame, next to the
 // copy-through of the BGRA frame (what a frei0r plugin that changes nothing
 // pays). At 1920 × 1080: the pair for every kernel level this machine runs,
-// the pair around a stand-in filter that copies, and each pass alone; at
+// the pair around a stand-in filter that copies, each pass alone, and the pair
+// for input that is not opaque (the alpha kept in the pack pass); at
 // 640 × 360 (a frame that stays in the caches) the pair and the pair around
 // the copy. Counter ratio_to_copy: time / copy-through time of the same size,
 // measured in the same benchmark.
@@ -42,16 +43,20 @@ struct Frames {
         : layout(*zk::makeFrameLayout(width, height, 24).layout),
           in(size_t(width) * height * 4),
           out(in.size),
-          bgr(layout.bytes) {
+          bgr(layout.bytes),
+          alpha(size_t(width) * height) {
         // Opaque, as FFmpeg hands frames over.
         for (size_t i = 0; i < in.size; ++i)
             in.data()[i] = i % 4 == 3 ? 0xFF : static_cast<uint8_t>((i * 7) ^ (i >> 11) ^ (i >> 5));
     }
-    zk::FrameView packedInput() { return zk::viewPacked(out.data(), layout); }
-    zk::FrameView bgrView() { return zk::viewPacked(bgr.data(), layout); }
+    // Stored top line first, as the plugins connect their chains.
+    zk::FrameView packedInput() {
+        return zk::viewPacked(out.data(), layout, zk::RowOrder::TopDown);
+    }
+    zk::FrameView bgrView() { return zk::viewPacked(bgr.data(), layout, zk::RowOrder::TopDown); }
 
     zk::FrameLayout layout;
-    Buffer in, out, bgr;
+    Buffer in, out, bgr, alpha;
 };
 
 void copyThroughOnce(Frames& f) {
@@ -64,6 +69,15 @@ void conversionsOnce(Frames& f, const BgraKernels& k) {
     k.pack(f.in.data(), f.packedInput());
     k.unpack(f.bgrView(), nullptr, f.out.data());
     benchmark::DoNotOptimize(f.bgr.data());
+    benchmark::DoNotOptimize(f.out.data());
+}
+
+// The pair for input that is not opaque: the alpha plane kept in the pack pass
+// and put back by the unpack.
+void conversionsWithAlphaOnce(Frames& f, const BgraKernels& k) {
+    f.in.data()[3] = 0x7F;
+    k.packWithAlpha(f.in.data(), f.packedInput(), f.alpha.data());
+    k.unpack(f.bgrView(), f.alpha.data(), f.out.data());
     benchmark::DoNotOptimize(f.out.data());
 }
 
@@ -146,6 +160,8 @@ const bool registered = [] {
                 add("conversions/" + std::string(v.info.name), conversionsOnce, v.table);
         add("around_copy/" + std::string(best.info.name), aroundCopyOnce, best.table);
         if (!fullHd) continue;
+        add("conversions_with_alpha/" + std::string(best.info.name), conversionsWithAlphaOnce,
+            best.table);
         add("pack/" + std::string(best.info.name), packOnce, best.table);
         add("unpack/" + std::string(best.info.name), unpackOnce, best.table);
     }
