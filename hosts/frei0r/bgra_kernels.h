@@ -20,7 +20,7 @@ struct BgraKernels {
 
 const KernelVariants<BgraKernels>& bgraKernelVariants();
 
-// Whether the vectorised kernels write frames of this size with non-temporal
+// Whether the AVX2 kernels write frames of this size with non-temporal
 // stores. An update touches three frames (BGRA in and out, the filter's 24-bit
 // output: 11 bytes per pixel); from 1 600 000 pixels (over 17 MB, more than
 // the caches keep of them) streaming stores measured faster, the pair of

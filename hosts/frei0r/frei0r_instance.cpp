@@ -92,9 +92,20 @@ void Instance::update(const uint8_t* in, uint8_t* out) {
         alpha_.resize(static_cast<size_t>(width_) * height_);
         copyAlpha(in, width_, height_, alpha_.data());
     }
+    const uint8_t* alpha = opaque ? nullptr : alpha_.data();
     const FrameView output = viewPacked(frame_.data(), layout_, RowOrder::TopDown);
-    graph_->process(input, output);
-    unpackToBgra(output, opaque ? nullptr : alpha_.data(), out);
+    try {
+        graph_->process(input, output);
+    } catch (...) {
+        // A failing frame passes the input through: widened back in place when
+        // it was packed there, copied otherwise.
+        if (in == out)
+            unpackToBgra(input, alpha, out);
+        else
+            std::memcpy(out, in, static_cast<size_t>(width_) * height_ * 4);
+        throw;
+    }
+    unpackToBgra(output, alpha, out);
 }
 
 void Instance::build() {

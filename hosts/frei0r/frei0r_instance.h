@@ -30,7 +30,8 @@ class Instance {
     Colour getColour(int index) const;
 
     // One frame: `in` and `out` are width × height BGRA pixels, top line first;
-    // they may be the same buffer. Throws host::HostFailure.
+    // they may be the same buffer. Throws host::HostFailure, with the input
+    // passed through to `out`.
     void update(const uint8_t* in, uint8_t* out);
 
   private:

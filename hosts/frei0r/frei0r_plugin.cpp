@@ -136,7 +136,7 @@ ZK_FREI0R_EXPORT void f0r_update(f0r_instance_t instance, double /*time*/, const
         static_cast<zk::frei0r::Instance*>(instance)->update(
             reinterpret_cast<const uint8_t*>(inframe), reinterpret_cast<uint8_t*>(outframe));
     } catch (...) {
-        // A failing frame leaves the output as the filter left it; the next one
-        // tries again.
+        // A failing frame passes the input through (Instance::update); the next
+        // one tries again.
     }
 }
