@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/dizzy/dizzy_effect.h"
+#include "effects/dizzy/dizzy_runs.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/variant_executors.h"
 
@@ -18,6 +19,21 @@ namespace {
 using test::TestFrame;
 
 using DizzyKernelVariants = test::VariantsOnExecutors<DizzyKernels, &dizzyKernelVariants>;
+
+TEST(DizzyRuns, ReciprocalDivisionIsExactForEveryDivisorAndSixteenBitDividend) {
+    // The quotient can only come out wrong just below or at a multiple of the
+    // divisor: every such dividend below 65536, for every divisor.
+    for (uint32_t d = 1; d <= 65536; ++d) {
+        const uint64_t reciprocal = dizzy::smallReciprocal(d);
+        for (uint32_t multiple = d; multiple - 1 < 65536; multiple += d) {
+            ASSERT_EQ(dizzy::divideSmall(multiple - 1, reciprocal), multiple / d - 1) << d;
+            if (multiple < 65536) {
+                ASSERT_EQ(dizzy::divideSmall(multiple, reciprocal), multiple / d) << d;
+            }
+        }
+        ASSERT_EQ(dizzy::divideSmall(65535, reciprocal), 65535 / d) << d;
+    }
+}
 
 TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
     std::mt19937 rng(99);
