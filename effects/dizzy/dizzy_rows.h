@@ -94,27 +94,68 @@ inline uint32_t rowV(const BlendJob& j, uint32_t y) {
     return j.vstart + y * j.du;
 }
 
-// Pixels xFrom .. xEnd − 1 of row y, one at a time, (u, v) being pixel xFrom's
-// source. Every pixel but the row's last is followed by another one of the same
-// row, in the input, the next result and the output: four-byte reads and stores
-// are safe there, the fourth byte being written again with the pixel after.
-inline void blendPixels(const BlendJob& j, uint32_t y, uint32_t xFrom, uint32_t xEnd, uint32_t u,
-                        uint32_t v) {
+// Pixels xFrom .. xEnd − 1 of row y, one at a time, each sample being the next
+// that `nextSample` gives. Every pixel but the row's last is followed by another
+// one of the same row, in the input, the next result and the output: four-byte
+// reads and stores are safe there, the fourth byte being written again with the
+// pixel after.
+template <typename NextSample>
+inline void blendPixelsWith(const BlendJob& j, uint32_t y, uint32_t xFrom, uint32_t xEnd,
+                            NextSample&& nextSample) {
     const uint8_t* src = j.in.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;
     uint8_t* next = j.next + size_t(y) * j.stride;
     uint8_t* out = j.out.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;
     const uint32_t wideEnd = std::min(xEnd, j.w - 1);
     uint32_t x = xFrom;
-    for (; x < wideEnd; ++x, u += j.du, v += j.dv) {
-        const uint32_t r = blendPacked(load4(src + 3 * size_t(x)), load4(sampleAt(j, u, v)));
+    for (; x < wideEnd; ++x) {
+        const uint32_t r = blendPacked(load4(src + 3 * size_t(x)), load4(nextSample()));
         storeWide(next + 3 * size_t(x), r);
         storeWide(out + 3 * size_t(x), r);
     }
     if (x < xEnd) {  // the row's last pixel
-        const uint32_t r = blendPacked(loadPixel(src + 3 * size_t(x)), load4(sampleAt(j, u, v)));
+        const uint32_t r = blendPacked(loadPixel(src + 3 * size_t(x)), load4(nextSample()));
         storePixel(next + 3 * size_t(x), r);
         storePixel(out + 3 * size_t(x), r);
     }
+}
+
+// The same with the samples at source positions (u, v), (u + du, v + dv), ...
+inline void blendPixels(const BlendJob& j, uint32_t y, uint32_t xFrom, uint32_t xEnd, uint32_t u,
+                        uint32_t v) {
+    blendPixelsWith(j, y, xFrom, xEnd, [&] {
+        const uint8_t* sample = sampleAt(j, u, v);
+        u += j.du;
+        v += j.dv;
+        return sample;
+    });
+}
+
+// A run of pixels whose samples are consecutive pixels of the previous result:
+// its length, and the offset of its first sample from `previous`, or −1 for a
+// pixel whose index is clamped or folded, to be sampled alone the plain way.
+struct Run {
+    uint32_t length;
+    int64_t offset;
+};
+
+// The run that starts at a pixel with source position (u, v), at most `limit`
+// long; for a job whose steps are usable for runs.
+inline Run runAt(const BlendJob& j, uint32_t u, uint32_t v, uint32_t limit) {
+    const int32_t su = int32_t(u) >> 16;
+    const int32_t sv = int32_t(v) >> 16;
+    const uint32_t length = runLength(j.runs, u, v, limit);
+    // Consecutive samples are consecutive in memory while the linear index stays
+    // inside the image (rows follow each other), or, in a rectangle of a larger
+    // image, while the position stays inside the rectangle.
+    if (j.contiguous) {
+        const int64_t index = int64_t{sv} * j.w + su;
+        if (index >= 0 && index <= j.lastIndex)
+            return {uint32_t(std::min<int64_t>(length, j.lastIndex - index + 1)), 3 * index};
+    } else if (uint32_t(su) < j.w && uint32_t(sv) < j.h) {
+        return {std::min(length, j.w - uint32_t(su)),
+                int64_t{sv} * int64_t(j.stride) + 3 * int64_t{su}};
+    }
+    return {1, -1};
 }
 
 }  // namespace zk::dizzy

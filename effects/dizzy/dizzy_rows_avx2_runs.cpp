@@ -20,37 +20,6 @@ namespace {
 
 #define ZK_AVX2 __attribute__((target("avx2")))
 
-// Runs are used where they average 16 pixels or more: a lag or row step of at
-// most 65536 / 16 per pixel.
-constexpr uint32_t kShortestRunLag = 65536 / 16;
-
-// A run of pixels whose samples are consecutive pixels of the previous result:
-// its length, and the offset of its first sample from j.previous, or −1 for a pixel
-// whose index is clamped or folded, to be sampled alone the plain way.
-struct Run {
-    uint32_t length;
-    int64_t offset;
-};
-
-// The run that starts at a pixel with source position (u, v), at most `limit` long.
-inline Run runAt(const BlendJob& j, uint32_t u, uint32_t v, uint32_t limit) {
-    const int32_t su = int32_t(u) >> 16;
-    const int32_t sv = int32_t(v) >> 16;
-    const uint32_t length = runLength(j.runs, u, v, limit);
-    // Consecutive samples are consecutive in memory while the linear index stays
-    // inside the image (rows follow each other), or, in a rectangle of a larger
-    // image, while the position stays inside the rectangle.
-    if (j.contiguous) {
-        const int64_t index = int64_t{sv} * j.w + su;
-        if (index >= 0 && index <= j.lastIndex)
-            return {uint32_t(std::min<int64_t>(length, j.lastIndex - index + 1)), 3 * index};
-    } else if (uint32_t(su) < j.w && uint32_t(sv) < j.h) {
-        return {std::min(length, j.w - uint32_t(su)),
-                int64_t{sv} * int64_t(j.stride) + 3 * int64_t{su}};
-    }
-    return {1, -1};
-}
-
 // Byte masks for 32 bytes that start at byte `phase` of a pixel: 0xFF on byte 0 of
 // a pixel, 0xFC on bytes 1 and 2.
 constexpr std::array<std::array<uint8_t, 32>, 3> kPhaseMasks = [] {
@@ -107,9 +76,7 @@ ZK_AVX2 void blendRowRuns(const BlendJob& j, uint32_t y) {
     const uint32_t u = rowU(j, y);
     const uint32_t v = rowV(j, y);
     // Short runs (strong zooms, steep tilts) cost more to find than to shuffle.
-    if (!j.runs.usable || j.runs.columnLag > kShortestRunLag ||
-        j.runs.rowStepSize > kShortestRunLag)
-        return avx2BlendRow()(j, y);
+    if (!longRuns(j.runs)) return avx2BlendRow()(j, y);
     const uint8_t* src = j.in.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;
     uint8_t* next = j.next + size_t(y) * j.stride;
     uint8_t* out = j.out.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;

@@ -36,6 +36,13 @@ struct RunSteps {
     uint64_t rowReciprocal = 0;  // of |dv| when 1 … 65536, else 0
 };
 
+// Runs pay where they average 16 pixels or more: a column lag and a row step of at
+// most 65536 / 16 per pixel.
+constexpr bool longRuns(const RunSteps& s) {
+    constexpr uint32_t kShortestRunLag = 65536 / 16;
+    return s.usable && s.columnLag <= kShortestRunLag && s.rowStepSize <= kShortestRunLag;
+}
+
 constexpr RunSteps runSteps(int32_t du, int32_t dv) {
     RunSteps s;
     s.usable = du >= 1 && du <= 65536;

@@ -14,8 +14,28 @@ namespace {
 using dizzy::BlendJob;
 using dizzy::BlendRowFn;
 
+// Pixel by pixel, a run at a time where runs are long: along a run the sample
+// pointer only steps by one pixel.
 void portableRow(const BlendJob& j, uint32_t y) {
-    dizzy::blendPixels(j, y, 0, j.w, dizzy::rowU(j, y), dizzy::rowV(j, y));
+    const uint32_t u = dizzy::rowU(j, y);
+    const uint32_t v = dizzy::rowV(j, y);
+    if (!dizzy::longRuns(j.runs)) return dizzy::blendPixels(j, y, 0, j.w, u, v);
+    for (uint32_t m = 0; m < j.w;) {
+        const uint32_t um = u + m * j.du;
+        const uint32_t vm = v + m * j.dv;
+        const dizzy::Run run = dizzy::runAt(j, um, vm, j.w - m);
+        if (run.offset < 0) {
+            dizzy::blendPixels(j, y, m, m + 1, um, vm);
+        } else {
+            const uint8_t* sample = j.previous + run.offset;
+            dizzy::blendPixelsWith(j, y, m, m + run.length, [&] {
+                const uint8_t* here = sample;
+                sample += 3;
+                return here;
+            });
+        }
+        m += run.length;
+    }
 }
 
 template <BlendRowFn (*row)()>
