@@ -18,14 +18,16 @@ constexpr int32_t kPropagateChunk = 256;
 // centre, so S − 9h is those sums less 10h: the column sums are formed once per
 // column instead of once per neighbour. Sums wrap modulo 2^32 in any order, so
 // the result is the reference's.
+// Columns `first` .. columns − 2 (a vector version may have done those before).
 [[gnu::always_inline]] inline void propagateRowBody(const int32_t* __restrict__ up,
                                                     const int32_t* __restrict__ mid,
                                                     const int32_t* __restrict__ down,
                                                     const int32_t* __restrict__ before,
-                                                    int32_t* __restrict__ out, int32_t columns) {
+                                                    int32_t* __restrict__ out, int32_t columns,
+                                                    int32_t first = 1) {
     const int32_t last = columns - 2;
     uint32_t sums[kPropagateChunk + 2];
-    for (int32_t from = 1; from <= last; from += kPropagateChunk) {
+    for (int32_t from = first; from <= last; from += kPropagateChunk) {
         const int32_t n = std::min(kPropagateChunk, last - from + 1);
         for (int32_t i = 0; i < n + 2; ++i) {
             const int32_t gx = from - 1 + i;
@@ -45,9 +47,10 @@ constexpr int32_t kPropagateChunk = 256;
 [[gnu::always_inline]] inline void smoothRowBody(const int32_t* __restrict__ up,
                                                  const int32_t* __restrict__ mid,
                                                  const int32_t* __restrict__ down,
-                                                 int32_t* __restrict__ out, int32_t columns) {
+                                                 int32_t* __restrict__ out, int32_t columns,
+                                                 int32_t first = 1) {
     const int32_t last = columns - 2;
-    for (int32_t gx = 1; gx <= last; ++gx) {
+    for (int32_t gx = first; gx <= last; ++gx) {
         const uint32_t sum = 60u * uint32_t(mid[gx]) + uint32_t(up[gx]) + uint32_t(mid[gx - 1]) +
                              uint32_t(mid[gx + 1]) + uint32_t(down[gx]);
         out[gx] = int32_t(sum) >> 6;

@@ -13,16 +13,78 @@ namespace {
 
 #define ZK_AVX2 __attribute__((target("avx2")))
 
+ZK_AVX2 inline __m256i load8(const int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The vector before `cur` and `cur` seen one lane earlier: prev[7], cur[0 .. 6].
+ZK_AVX2 inline __m256i laneEarlier(__m256i prev, __m256i cur) {
+    return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 12);
+}
+// `cur` and the vector after it seen one lane later: cur[1 .. 7], next[0].
+ZK_AVX2 inline __m256i laneLater(__m256i cur, __m256i next) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 4);
+}
+
+ZK_AVX2 inline __m256i columnSum(const int32_t* up, __m256i mid, const int32_t* down) {
+    return _mm256_add_epi32(_mm256_add_epi32(load8(up), mid), load8(down));
+}
+
+// The rows are walked eight cells at a time while the eight after them still lie in
+// the row (up to column gx + 15); the vectors of the columns on either side of
+// eight cells are the vectors before and after theirs shifted by one lane, not
+// loads of their own. The last cells go as the portable bodies do them.
 ZK_AVX2 void propagateRowAvx2(const int32_t* up, const int32_t* mid, const int32_t* down,
                               const int32_t* before, int32_t* out, int32_t columns) {
-    propagateRowBody(up, mid, down, before, out, columns);
+    int32_t gx = 1;
+    if (columns >= 17) {
+        __m256i h = load8(mid + 1);
+        __m256i sums = columnSum(up + 1, h, down + 1);
+        // Only lane 7 is read: the sum of column 0.
+        __m256i sumsBefore =
+            _mm256_set1_epi32(int32_t(uint32_t(up[0]) + uint32_t(mid[0]) + uint32_t(down[0])));
+        for (; gx + 15 <= columns - 1; gx += 8) {
+            const __m256i hAfter = load8(mid + gx + 8);
+            const __m256i sumsAfter = columnSum(up + gx + 8, hAfter, down + gx + 8);
+            // The nine cells' sum less ten times the centre: S - 9h of the eight
+            // neighbours, wrapping like the reference's sums.
+            const __m256i block = _mm256_add_epi32(
+                _mm256_add_epi32(laneEarlier(sumsBefore, sums), sums), laneLater(sums, sumsAfter));
+            const __m256i tenH = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(h, 2), h), 1);
+            const __m256i v = _mm256_sub_epi32(h, load8(before + gx));
+            const __m256i spread = _mm256_srai_epi32(_mm256_sub_epi32(block, tenH), 3);
+            const __m256i height = _mm256_add_epi32(
+                _mm256_sub_epi32(spread, _mm256_srai_epi32(v, 16)), _mm256_add_epi32(h, v));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + gx), height);
+            sumsBefore = sums;
+            sums = sumsAfter;
+            h = hAfter;
+        }
+    }
+    propagateRowBody(up, mid, down, before, out, columns, gx);
 }
 ZK_AVX2 void smoothRowAvx2(const int32_t* up, const int32_t* mid, const int32_t* down, int32_t* out,
                            int32_t columns) {
-    smoothRowBody(up, mid, down, out, columns);
-}
-ZK_AVX2 inline __m256i load8(const int32_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    int32_t gx = 1;
+    if (columns >= 17) {
+        __m256i centre = load8(mid + 1);
+        __m256i before = _mm256_set1_epi32(mid[0]);  // only lane 7 is read
+        for (; gx + 15 <= columns - 1; gx += 8) {
+            const __m256i after = load8(mid + gx + 8);
+            const __m256i sides =
+                _mm256_add_epi32(laneEarlier(before, centre), laneLater(centre, after));
+            const __m256i edges =
+                _mm256_add_epi32(_mm256_add_epi32(load8(up + gx), load8(down + gx)), sides);
+            // 60 × centre as (16 − 1) × 4 × centre: the same product modulo 2^32.
+            const __m256i sixtyCentre =
+                _mm256_slli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(centre, 4), centre), 2);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + gx),
+                                _mm256_srai_epi32(_mm256_add_epi32(edges, sixtyCentre), 6));
+            before = centre;
+            centre = after;
+        }
+    }
+    smoothRowBody(up, mid, down, out, columns, gx);
 }
 
 // signedSquareByte of sixteen slopes, a and b holding eight each, as sixteen 16-bit
