@@ -40,7 +40,8 @@ struct LensKernels {
 const LensKernels& lensReferenceKernels();
 // Every variant, reference first (kernel_variants.h): kernels that compute the
 // source positions once per geometry and reuse them, running rows in slices and
-// copying pixels in plain C++ or with the wider instruction sets.
+// copying pixels in plain C++, with AVX2 gathers of the map's offsets, or with
+// byte shuffles of input windows (SSE4.1, the fastest).
 const KernelVariants<LensKernels>& lensKernelVariants();
 // The variant this machine and the CPU mask allow.
 const LensKernels& lensKernels();

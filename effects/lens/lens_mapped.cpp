@@ -1,7 +1,9 @@
 // Lens kernels that look the source positions up in a LensSourceMap instead of
 // refracting every pixel of every frame, rows in slices. Each slice writes only its
 // own output rows: the lens part from the map, the rest (input or white) beside it,
-// so that every output byte is written once. Same bytes as the reference.
+// so that every output byte is written once. The fastest kernel reads the map
+// recoded as window shuffles (lens_window_program.h) rather than its 4-byte
+// offsets. Same bytes as the reference.
 
 #include <algorithm>
 #include <cstring>
@@ -122,6 +124,13 @@ __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
     for (; x < j.end; ++x) spanPixel(j, x);
 }
 
+// The window at `at` with its bytes moved as `control` says (0x80: a zero byte).
+__attribute__((target("sse4.1"))) inline __m128i shuffledWindow(const uint8_t* at,
+                                                                const uint8_t* control) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(control)));
+}
+
 // A row of the window program: each chunk's first window shuffled into place,
 // then the chunks' further windows ORed in. Every shuffle yields, for each output
 // byte, either its source byte or 0, and each byte gets its source from at least
@@ -139,12 +148,6 @@ __attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
     const uint8_t* const origin = j.origin;
     const uint8_t* const controls = j.windows->controls();
     uint8_t* const dst = j.dst;
-    const auto window = [controls](const uint8_t* at, uint16_t control)
-        __attribute__((target("sse4.1"))) {
-        return _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(controls + control)));
-    };
     uint8_t* const first = dst + static_cast<size_t>(j.begin) * 3;
     uint8_t* const last = dst + static_cast<size_t>(j.end) * 3 - LensWindowProgram::kChunk;
     const LensWindowProgram::Step* const steps = j.windows->steps() + row.firstStep;
@@ -157,17 +160,19 @@ __attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
         const uint8_t* at = origin + segment->base;
         for (; step != stepsEnd; ++step, d += LensWindowProgram::kChunk) {
             at += step->delta;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), window(at, step->control));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                             shuffledWindow(at, controls + step->control));
         }
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(last),
-                     window(origin + row.lastBase, row.lastControl));
+                     shuffledWindow(origin + row.lastBase, controls + row.lastControl));
     const LensWindowProgram::Extra* extra = j.windows->extras() + row.firstExtra;
     const LensWindowProgram::Extra* const extrasEnd = extra + row.extras;
     for (; extra != extrasEnd; ++extra) {
         auto* to = reinterpret_cast<__m128i*>(dst + extra->at);
         _mm_storeu_si128(
-            to, _mm_or_si128(_mm_loadu_si128(to), window(origin + extra->base, extra->control)));
+            to, _mm_or_si128(_mm_loadu_si128(to),
+                             shuffledWindow(origin + extra->base, controls + extra->control)));
     }
 }
 
@@ -274,9 +279,6 @@ const KernelVariants<LensKernels>& lensKernelVariants() {
         v.add("sse4.1-windows", kCpuSse41,
               {&lensWholeFrameMapped<&spanWindows<&spanScalar>, &spanScalar>,
                &lensEffectAreaMapped<&spanWindows<&spanScalar>, &spanScalar>});
-        v.add("avx2-windows", kCpuAvx2,
-              {&lensWholeFrameMapped<&spanWindows<&spanAvx2>, &spanAvx2>,
-               &lensEffectAreaMapped<&spanWindows<&spanAvx2>, &spanAvx2>});
 #endif
         return v;
     }();
