@@ -45,6 +45,7 @@ namespace {
 constexpr int32_t kChunk = 16;  // pixels per blend step: 48 bytes, three 16-byte lanes
 constexpr int32_t kTailPixels = kChunk;
 constexpr int32_t kBytesPerPixel = 3;
+constexpr int32_t kChunkBytes = kChunk * kBytesPerPixel;
 constexpr int32_t kRunsForm = 2;  // MazeMap::Key::form of the run map
 
 // Offsets are 32-bit: frames whose bytes do not fit go to the reference.
@@ -326,12 +327,25 @@ __attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
         for (int32_t x = 0; x < row.width; ++x) {
             const double dx = row.chunk.columnDx[x];
             blendPixel(row.base + row.tailOffsets[x], row.chunk.src + kBytesPerPixel * x,
-                       std::sqrt(dx * dx + row.chunk.dy * row.chunk.dy),
+                       exactSqrt(dx * dx + row.chunk.dy * row.chunk.dy),
                        row.chunk.dst + kBytesPerPixel * x);
         }
         return;
     }
     for (const MazeMap::Run& run : *row.runs) {
+        // Usually every chunk of the run lies in the row and reads its window inside
+        // the buffer: then they run as one tight loop.
+        const int32_t chunks = (run.end - run.begin + kChunk - 1) / kChunk;
+        const int32_t lastX = run.begin + kChunk * (chunks - 1);
+        const ptrdiff_t lastSample =
+            run.sample + static_cast<ptrdiff_t>(run.step) * (lastX - run.begin);
+        if (run.step == kBytesPerPixel && lastX + kChunk <= row.width &&
+            lastSample + kChunkBytes <= row.readEnd) {
+            const uint8_t* sample = row.base + run.sample;
+            for (int32_t x = run.begin; x <= lastX; x += kChunk, sample += kChunkBytes)
+                blendChunkFrom(sample, row.chunk, x);
+            continue;
+        }
         for (int32_t x = run.begin; x < run.end; x += kChunk) {
             if (x + kChunk > row.width) {
                 blendChunkGathered(row.base, row.tailOffsets, row.chunk, row.width - kChunk);
@@ -339,7 +353,7 @@ __attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
             }
             const ptrdiff_t sample =
                 run.sample + static_cast<ptrdiff_t>(run.step) * (x - run.begin);
-            if (run.step == kBytesPerPixel && sample + 48 <= row.readEnd) {
+            if (run.step == kBytesPerPixel && sample + kChunkBytes <= row.readEnd) {
                 blendChunkFrom(row.base + sample, row.chunk, x);
             } else if (run.step == 0) {
                 blendChunkRepeated(row.base + sample, row.chunk, x);
