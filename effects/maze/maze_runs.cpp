@@ -313,15 +313,49 @@ __attribute__((target("avx2"))) inline void blendChunkGathered(const uint8_t* ba
 struct RunRow {
     ChunkRow chunk;
     const uint8_t* base;  // input buffer row 0: sample offsets count from here
-    ptrdiff_t readEnd;    // offset one past the input buffer's last byte
+    ptrdiff_t readBegin;  // offset of the input buffer's first byte
+    ptrdiff_t readEnd;    // offset one past its last byte
     int32_t width;
     const std::vector<MazeMap::Run>* runs;
     const int32_t* tailOffsets;  // of the last min(width, 16) pixels
 };
 
-// One row, run by run in chunks of 16 pixels. A run's last chunk may reach past its
-// end: those pixels belong to later runs, which write them again. A chunk that
-// would leave the row is the row's last 16 pixels, from their own offsets.
+// Byte positions of the three parts of a chunk.
+struct PartPositions {
+    alignas(16) int8_t byte[3][16];
+};
+constexpr PartPositions kPartPositions = [] {
+    PartPositions positions{};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 16; ++k) positions.byte[c][k] = static_cast<int8_t>(16 * c + k);
+    return positions;
+}();
+
+// The samples of pixels x .. x + 15 as `run` gives them, its step continued past
+// either end, when no gather is needed: a window inside the buffer (step 3) or one
+// repeated pixel (step 0, the clamped edge).
+__attribute__((target("avx2"))) inline bool runSamples(const RunRow& row, const MazeMap::Run& run,
+                                                       int32_t x, __m128i samples[3]) {
+    if (run.step == 0) {
+        int32_t bytes = 0;
+        __builtin_memcpy(&bytes, row.base + run.sample, kBytesPerPixel);
+        const __m128i pixel = _mm_cvtsi32_si128(bytes);
+        const auto* spread = reinterpret_cast<const __m128i*>(kRepeat.byte);
+        for (int c = 0; c < 3; ++c)
+            samples[c] = _mm_shuffle_epi8(pixel, _mm_load_si128(spread + c));
+        return true;
+    }
+    const ptrdiff_t first = run.sample + static_cast<ptrdiff_t>(run.step) * (x - run.begin);
+    if (run.step != kBytesPerPixel || first < row.readBegin || first + kChunkBytes > row.readEnd)
+        return false;
+    const auto* window = reinterpret_cast<const __m128i*>(row.base + first);
+    for (int c = 0; c < 3; ++c) samples[c] = _mm_loadu_si128(window + c);
+    return true;
+}
+
+// Chunks of 16 pixels on a grid from the row's start, the last one ending at the
+// row's end. Inside one run the samples are one window; a chunk that two runs share
+// takes each byte from the window of its own run; other chunks gather.
 __attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
     if (row.width < kChunk) {
         for (int32_t x = 0; x < row.width; ++x) {
@@ -332,42 +366,56 @@ __attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
         }
         return;
     }
-    for (const MazeMap::Run& run : *row.runs) {
-        // Usually every chunk of the run lies in the row and reads its window inside
-        // the buffer: then they run as one tight loop.
-        const int32_t chunks = (run.end - run.begin + kChunk - 1) / kChunk;
-        const int32_t lastX = run.begin + kChunk * (chunks - 1);
-        const ptrdiff_t lastSample =
-            run.sample + static_cast<ptrdiff_t>(run.step) * (lastX - run.begin);
-        if (run.step == kBytesPerPixel && lastX + kChunk <= row.width &&
-            lastSample + kChunkBytes <= row.readEnd) {
-            const uint8_t* sample = row.base + run.sample;
-            for (int32_t x = run.begin; x <= lastX; x += kChunk, sample += kChunkBytes)
-                blendChunkFrom(sample, row.chunk, x);
-            continue;
-        }
-        for (int32_t x = run.begin; x < run.end; x += kChunk) {
-            if (x + kChunk > row.width) {
-                blendChunkGathered(row.base, row.tailOffsets, row.chunk, row.width - kChunk);
-                return;
-            }
-            const ptrdiff_t sample =
-                run.sample + static_cast<ptrdiff_t>(run.step) * (x - run.begin);
-            if (run.step == kBytesPerPixel && sample + kChunkBytes <= row.readEnd) {
-                blendChunkFrom(row.base + sample, row.chunk, x);
-            } else if (run.step == 0) {
-                blendChunkRepeated(row.base + sample, row.chunk, x);
-            } else {
-                // Pixels past the run take its last sample: they are written again.
-                int32_t offsets[kChunk];
-                for (int32_t k = 0; k < kChunk; ++k)
-                    offsets[k] = static_cast<int32_t>(
-                        run.sample + static_cast<ptrdiff_t>(run.step) *
-                                         (std::min(x + k, run.end - 1) - run.begin));
-                blendChunkGathered(row.base, offsets, row.chunk, x);
+    const std::vector<MazeMap::Run>& runs = *row.runs;
+    size_t r = 0;
+    int32_t x = 0;
+    while (x + kChunk <= row.width) {
+        while (runs[r].end <= x) ++r;
+        const MazeMap::Run& run = runs[r];
+        // The chunks wholly inside a run of step 3 as one tight loop.
+        const int32_t inside = (std::min(run.end, row.width) - x) / kChunk;
+        if (run.step == kBytesPerPixel && inside > 0) {
+            const ptrdiff_t first = run.sample + static_cast<ptrdiff_t>(run.step) * (x - run.begin);
+            if (first >= row.readBegin &&
+                first + static_cast<ptrdiff_t>(kChunkBytes) * inside <= row.readEnd) {
+                const uint8_t* sample = row.base + first;
+                for (const int32_t end = x + kChunk * inside; x < end;
+                     x += kChunk, sample += kChunkBytes)
+                    blendChunkFrom(sample, row.chunk, x);
+                continue;
             }
         }
+        __m128i samples[3];
+        if (run.end >= x + kChunk) {
+            if (runSamples(row, run, x, samples)) {
+                blendChunk(samples[0], samples[1], samples[2], row.chunk, x);
+                x += kChunk;
+                continue;
+            }
+        } else if (r + 1 < runs.size() && runs[r + 1].end >= x + kChunk) {
+            __m128i next[3];
+            if (runSamples(row, run, x, samples) && runSamples(row, runs[r + 1], x, next)) {
+                const __m128i split =
+                    _mm_set1_epi8(static_cast<char>(kBytesPerPixel * (run.end - x)));
+                const auto* positions = reinterpret_cast<const __m128i*>(kPartPositions.byte);
+                for (int c = 0; c < 3; ++c)
+                    samples[c] = _mm_blendv_epi8(
+                        next[c], samples[c], _mm_cmpgt_epi8(split, _mm_load_si128(positions + c)));
+                blendChunk(samples[0], samples[1], samples[2], row.chunk, x);
+                x += kChunk;
+                continue;
+            }
+        }
+        int32_t offsets[kChunk];
+        for (int32_t k = 0, q = static_cast<int32_t>(r); k < kChunk; ++k) {
+            while (runs[q].end <= x + k) ++q;
+            offsets[k] = static_cast<int32_t>(
+                runs[q].sample + static_cast<ptrdiff_t>(runs[q].step) * (x + k - runs[q].begin));
+        }
+        blendChunkGathered(row.base, offsets, row.chunk, x);
+        x += kChunk;
     }
+    if (x < row.width) blendChunkGathered(row.base, row.tailOffsets, row.chunk, row.width - kChunk);
 }
 
 // False, with nothing written, when a weight does not fit the pair form (never for
@@ -387,6 +435,8 @@ bool transformRuns(ConstFrameView in, FrameView out, const WedgeRect& rect, Maze
     const int32_t h = rect.yEnd - rect.yBegin;
     const int32_t tail = std::min(w, kTailPixels);
     const ptrdiff_t end = readEnd(in);
+    const ptrdiff_t firstByte =
+        in.stride < 0 ? static_cast<ptrdiff_t>(in.height - 1) * in.stride : 0;
     context.slices.run(h, [&](int32_t begin, int32_t last) {
         for (int32_t j = begin; j < last; ++j) {
             const int32_t y = rect.originY + rect.yBegin + j;
@@ -396,6 +446,7 @@ bool transformRuns(ConstFrameView in, FrameView out, const WedgeRect& rect, Maze
                  map.pairWeights.data() + static_cast<size_t>(weightRow) * w, map.columnDx.data(),
                  map.rowDy[j]},
                 in.base,
+                firstByte,
                 end,
                 w,
                 &map.rowRuns[j],

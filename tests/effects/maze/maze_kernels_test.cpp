@@ -23,8 +23,10 @@ TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
     const auto poolMany = makeThreadPoolExecutor(8);
     SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
     for (int round = 0; round < 60; ++round) {
-        const int32_t w = std::uniform_int_distribution<int32_t>(1, 70)(rng);
-        const int32_t h = std::uniform_int_distribution<int32_t>(1, 50)(rng);
+        // Every tenth frame is wide: rows of many chunks and wedge borders.
+        const bool wide = round % 10 == 9;
+        const int32_t w = std::uniform_int_distribution<int32_t>(1, wide ? 700 : 70)(rng);
+        const int32_t h = std::uniform_int_distribution<int32_t>(1, wide ? 30 : 50)(rng);
         const MazeParams params{std::uniform_int_distribution<int32_t>(-70, 70)(rng),
                                 (rng() & 1) != 0};
         const int32_t l = std::uniform_int_distribution<int32_t>(0, w - 1)(rng);
