@@ -354,8 +354,8 @@ __attribute__((target("avx2"))) inline bool runSamples(const RunRow& row, const 
 }
 
 // Chunks of 16 pixels on a grid from the row's start, the last one ending at the
-// row's end. Inside one run the samples are one window; a chunk that two runs share
-// takes each byte from the window of its own run; other chunks gather.
+// row's end. Inside one run the samples are one window; a chunk that runs share
+// takes each byte from the window of its own run; the rest gather.
 __attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
     if (row.width < kChunk) {
         for (int32_t x = 0; x < row.width; ++x) {
@@ -371,6 +371,13 @@ __attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
     int32_t x = 0;
     while (x + kChunk <= row.width) {
         while (runs[r].end <= x) ++r;
+        // Each run's samples are a new stream, which the hardware prefetcher finds
+        // only after a few misses: fetch the start of the run after next already.
+        if (r + 2 < runs.size()) {
+            const auto* ahead = reinterpret_cast<const char*>(row.base + runs[r + 2].sample);
+            _mm_prefetch(ahead, _MM_HINT_T0);
+            _mm_prefetch(ahead + 64, _MM_HINT_T0);
+        }
         const MazeMap::Run& run = runs[r];
         // The chunks wholly inside a run of step 3 as one tight loop.
         const int32_t inside = (std::min(run.end, row.width) - x) / kChunk;
@@ -385,26 +392,24 @@ __attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
                 continue;
             }
         }
+        // Each byte from the window of its own run, when every run has one.
         __m128i samples[3];
-        if (run.end >= x + kChunk) {
-            if (runSamples(row, run, x, samples)) {
-                blendChunk(samples[0], samples[1], samples[2], row.chunk, x);
-                x += kChunk;
-                continue;
-            }
-        } else if (r + 1 < runs.size() && runs[r + 1].end >= x + kChunk) {
+        bool windows = runSamples(row, run, x, samples);
+        for (size_t q = r + 1; windows && q < runs.size() && runs[q].begin < x + kChunk; ++q) {
             __m128i next[3];
-            if (runSamples(row, run, x, samples) && runSamples(row, runs[r + 1], x, next)) {
-                const __m128i split =
-                    _mm_set1_epi8(static_cast<char>(kBytesPerPixel * (run.end - x)));
-                const auto* positions = reinterpret_cast<const __m128i*>(kPartPositions.byte);
-                for (int c = 0; c < 3; ++c)
-                    samples[c] = _mm_blendv_epi8(
-                        next[c], samples[c], _mm_cmpgt_epi8(split, _mm_load_si128(positions + c)));
-                blendChunk(samples[0], samples[1], samples[2], row.chunk, x);
-                x += kChunk;
-                continue;
-            }
+            windows = runSamples(row, runs[q], x, next);
+            if (!windows) break;
+            const __m128i lastBefore =
+                _mm_set1_epi8(static_cast<char>(kBytesPerPixel * (runs[q].begin - x) - 1));
+            const auto* positions = reinterpret_cast<const __m128i*>(kPartPositions.byte);
+            for (int c = 0; c < 3; ++c)
+                samples[c] = _mm_blendv_epi8(
+                    samples[c], next[c], _mm_cmpgt_epi8(_mm_load_si128(positions + c), lastBefore));
+        }
+        if (windows) {
+            blendChunk(samples[0], samples[1], samples[2], row.chunk, x);
+            x += kChunk;
+            continue;
         }
         int32_t offsets[kChunk];
         for (int32_t k = 0, q = static_cast<int32_t>(r); k < kChunk; ++k) {
