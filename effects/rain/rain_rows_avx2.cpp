@@ -271,6 +271,90 @@ ZK_AVX2 inline void rippleGroup(const uint8_t* const rows[4], __m128i rowCode0, 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst1 + 32), hi1);
 }
 
+// Ripples of sixteen blocks at a time: 96 bytes per row are three whole 32-byte
+// pieces, with no 16-byte remainder as for eight blocks. `codes` holds 32 pixels'
+// codes (lane 0: pixels 0 .. 15, lane 1: 16 .. 31); piece k of a row is bytes
+// 32k .. 32k + 31, whose lanes need pixels 0 .. 10, 10 .. 21 and 21 .. 31.
+template <int piece>
+ZK_AVX2 inline __m256i wideCodeBytes(__m256i codes) {
+    const __m256i first = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6,
+                                           6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m256i second = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15,
+                                            15, 15, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m256i third = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11,
+                                           11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    if constexpr (piece == 0)
+        return _mm256_shuffle_epi8(_mm256_permute2x128_si256(codes, codes, 0x00), first);
+    else if constexpr (piece == 1)
+        return _mm256_shuffle_epi8(codes, second);
+    else
+        return _mm256_shuffle_epi8(_mm256_permute2x128_si256(codes, codes, 0x11), third);
+}
+
+template <int piece>
+ZK_AVX2 inline void rippleWidePiece(const uint8_t* const rows[4], __m256i rowCode0,
+                                    __m256i rowCode1, __m256i columnCode, uint8_t* dst0,
+                                    uint8_t* dst1) {
+    constexpr ptrdiff_t at = 32 * piece;
+    const uint8_t* const around0[3] = {rows[0] + at, rows[1] + at, rows[2] + at};
+    const uint8_t* const around1[3] = {rows[1] + at, rows[2] + at, rows[3] + at};
+    const __m256i column = wideCodeBytes<piece>(columnCode);
+    const __m256i row0 =
+        rippleBlend<__m256i, Ops256>(around0, wideCodeBytes<piece>(rowCode0), column);
+    const __m256i row1 =
+        rippleBlend<__m256i, Ops256>(around1, wideCodeBytes<piece>(rowCode1), column);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst0 + at), row0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst1 + at), row1);
+}
+
+ZK_AVX2 inline __m256i load32(const int8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+// Bytes of -1, 0 or 1 as all ones, others as zero.
+ZK_AVX2 inline __m256i small32(__m256i v) {
+    const __m256i two = _mm256_set1_epi8(2);
+    return _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_add_epi8(v, _mm256_set1_epi8(1)), two), two);
+}
+// The bytes `which` picks in each lane (the even or the odd ones of 32 map bytes),
+// as sixteen bytes in order.
+ZK_AVX2 inline __m128i pickBytes(__m256i v, __m256i which) {
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, which), 0x08));
+}
+// Sixteen blocks' codes for their even and odd pixels as 32 pixel codes.
+ZK_AVX2 inline __m256i perPixel(__m128i evenPixels, __m128i oddPixels) {
+    return _mm256_setr_m128i(_mm_unpacklo_epi8(evenPixels, oddPixels),
+                             _mm_unpackhi_epi8(evenPixels, oddPixels));
+}
+
+// Sixteen rippling blocks: `cells` and `below` point at the map bytes of the first
+// block and of the block below it. False (nothing written) when a displacement of
+// the blocks, dx of the block after them or dy of the row below is not -1, 0 or 1.
+ZK_AVX2 inline bool rippleWide(const int8_t* cells, const int8_t* below,
+                               const uint8_t* const rows[4], uint8_t* dst0, uint8_t* dst1) {
+    const __m256i c = load32(cells), cR = load32(cells + 2), cB = load32(below);
+    const __m256i lastDx = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0);
+    const __m256i odd = _mm256_set1_epi16(int16_t(0xFF00));
+    if (!_mm256_testc_si256(small32(c), _mm256_set1_epi8(-1)) ||
+        !_mm256_testc_si256(small32(cR), lastDx) || !_mm256_testc_si256(small32(cB), odd))
+        return false;
+    const __m256i evens =
+        _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, 0, 2, 4, 6, 8,
+                         10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i odds =
+        _mm256_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1, 1, 3, 5, 7, 9,
+                         11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i dx = pickBytes(c, evens), dy = pickBytes(c, odds);
+    const __m128i halfX = _mm_and_si128(dx, _mm_cmpeq_epi8(dx, pickBytes(cR, evens)));
+    const __m128i halfY = _mm_and_si128(dy, _mm_cmpeq_epi8(dy, pickBytes(cB, odds)));
+    const __m256i columnCode = perPixel(dx, halfX);
+    const __m256i rowCode0 = perPixel(dy, dy), rowCode1 = perPixel(halfY, halfY);
+    rippleWidePiece<0>(rows, rowCode0, rowCode1, columnCode, dst0, dst1);
+    rippleWidePiece<1>(rows, rowCode0, rowCode1, columnCode, dst0, dst1);
+    rippleWidePiece<2>(rows, rowCode0, rowCode1, columnCode, dst0, dst1);
+    return true;
+}
+
 // Eight blocks at a time while all eight and one more lie within the span; the
 // rest one by one.
 ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
@@ -339,7 +423,16 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
                 continue;
             }
             // Ripples (see rippleBlend): the map bytes of the group, dx of the cell after
-            // it and dy of the row below all in -1 .. 1, and every sample inside the frame.
+            // it and dy of the row below all in -1 .. 1, and every sample inside the frame;
+            // sixteen blocks at once where they and their samples lie within the span.
+            if (rippleRows && x >= 2 && x + 30 <= span.xLast && x + 32 <= in.width - 1) {
+                const size_t at = 3 * size_t(x);
+                const uint8_t* const around[4] = {inAbove + at, in0 + at, in1 + at, inBelow + at};
+                if (rippleWide(cells + x, below + x, around, out0 + at, out1 + at)) {
+                    x += 16;
+                    continue;
+                }
+            }
             if (rippleRows && x >= 2 && x + 16 <= in.width - 1 &&
                 _mm_testc_si128(small(c), _mm_set1_epi8(-1)) &&
                 _mm_testc_si128(small(cR), lastDx) && _mm_testc_si128(small(cB), odd)) {
