@@ -90,6 +90,10 @@ ZK_AVX2_STEP __m256i alphas32(const Block32& b) {
 // Alpha.
 template <bool Stream, bool Alpha>
 ZK_AVX2_STEP void packStep32(const uint8_t* s, uint8_t* d, uint8_t* a, __m256i& all) {
+    // The two cache lines eight steps ahead: a few per cent faster at every
+    // frame size measured than the hardware prefetch alone.
+    _mm_prefetch((const char*)(s + 1024), _MM_HINT_T0);
+    _mm_prefetch((const char*)(s + 1088), _MM_HINT_T0);
     const Block32 b = load32(s);
     andInto(all, b);
     if constexpr (Alpha) _mm256_storeu_si256((__m256i*)a, alphas32(b));
@@ -116,6 +120,9 @@ ZK_AVX2_STEP __m256i alphaOf(const uint8_t* a) {
 // last lane is loaded from 4 bytes earlier so that no byte past the 96 is read.
 template <bool Plane, bool Stream>
 ZK_AVX2_STEP void unpackStep32(const uint8_t* s, const uint8_t* a, uint8_t* d) {
+    // Eight steps ahead, downwards as the steps go (see packStep32).
+    _mm_prefetch((const char*)(s - 768), _MM_HINT_T0);
+    _mm_prefetch((const char*)(s - 704), _MM_HINT_T0);
     const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i widenLast =
