@@ -14,6 +14,12 @@ void smoothRow(const int32_t* up, const int32_t* mid, const int32_t* down, int32
                int32_t columns) {
     smoothRowBody(up, mid, down, out, columns);
 }
+void propagateAndSmoothRow(const int32_t* up, const int32_t* mid, const int32_t* down,
+                           const int32_t* before, int32_t* next, const int32_t* above,
+                           const int32_t* at, int32_t* out, int32_t columns) {
+    propagateRowBody(up, mid, down, before, next, columns);
+    smoothRowBody(above, at, next, out, columns);
+}
 void mapRow(const RainGrids& g, RainMap map, int32_t gy) {
     mapRowBody(g, map, gy);
 }
@@ -43,7 +49,8 @@ bool isSignedSquareTable(const int32_t squares[256]) {
 }
 
 const RowKernels& portableRows() {
-    static const RowKernels rows{&propagateRow, &smoothRow, &mapRow, &renderRow};
+    static const RowKernels rows{&propagateRow, &smoothRow, &propagateAndSmoothRow, &mapRow,
+                                 &renderRow};
     return rows;
 }
 

@@ -29,6 +29,12 @@ struct RowKernels {
     // from the scratch rows above, at and below it.
     void (*smooth)(const int32_t* up, const int32_t* mid, const int32_t* down, int32_t* out,
                    int32_t columns);
+    // propagate for an interior row into `next`, then smooth for the row above it
+    // from the scratch rows `above`, `at` and `next`, into `out`: both steps of one
+    // row in one pass.
+    void (*propagateAndSmooth)(const int32_t* up, const int32_t* mid, const int32_t* down,
+                               const int32_t* before, int32_t* next, const int32_t* above,
+                               const int32_t* at, int32_t* out, int32_t columns);
     // Map row gy (0 .. rows - 2) for the signed-square table (isSignedSquareTable).
     void (*mapRow)(const RainGrids& grids, RainMap map, int32_t gy);
     // The blocks of block row y (even) from span.xFirst to span.xLast.

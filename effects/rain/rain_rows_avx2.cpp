@@ -30,61 +30,113 @@ ZK_AVX2 inline __m256i columnSum(const int32_t* up, __m256i mid, const int32_t* 
     return _mm256_add_epi32(_mm256_add_epi32(load8(up), mid), load8(down));
 }
 
-// The rows are walked eight cells at a time while the eight after them still lie in
-// the row (up to column gx + 15); the vectors of the columns on either side of
-// eight cells are the vectors before and after theirs shifted by one lane, not
+// The wave rows are walked eight cells at a time while the eight after them still
+// lie in the row (up to column gx + 15); the vectors of the columns on either side
+// of eight cells are the vectors before and after theirs shifted by one lane, not
 // loads of their own. The last cells go as the portable bodies do them.
+constexpr int32_t kWaveVectorColumns = 17;  // fewer columns: no vector at all
+inline bool waveVectorFits(int32_t gx, int32_t columns) {
+    return gx + 15 <= columns - 1;
+}
+
+// Step 1 of eight cells after eight: the scratch heights of columns gx .. gx + 7.
+struct PropagateVectors {
+    const int32_t *up, *mid, *down, *before;
+    __m256i h, sums, sumsBefore;
+
+    ZK_AVX2 PropagateVectors(const int32_t* u, const int32_t* m, const int32_t* d, const int32_t* b)
+        : up(u), mid(m), down(d), before(b) {
+        h = load8(mid + 1);
+        sums = columnSum(up + 1, h, down + 1);
+        // Only lane 7 is read: the sum of column 0.
+        sumsBefore =
+            _mm256_set1_epi32(int32_t(uint32_t(up[0]) + uint32_t(mid[0]) + uint32_t(down[0])));
+    }
+    ZK_AVX2 __m256i next(int32_t gx) {
+        const __m256i hAfter = load8(mid + gx + 8);
+        const __m256i sumsAfter = columnSum(up + gx + 8, hAfter, down + gx + 8);
+        // The nine cells' sum less ten times the centre: S - 9h of the eight
+        // neighbours, wrapping like the reference's sums.
+        const __m256i block = _mm256_add_epi32(
+            _mm256_add_epi32(laneEarlier(sumsBefore, sums), sums), laneLater(sums, sumsAfter));
+        const __m256i tenH = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(h, 2), h), 1);
+        const __m256i v = _mm256_sub_epi32(h, load8(before + gx));
+        const __m256i spread = _mm256_srai_epi32(_mm256_sub_epi32(block, tenH), 3);
+        const __m256i height = _mm256_add_epi32(_mm256_sub_epi32(spread, _mm256_srai_epi32(v, 16)),
+                                                _mm256_add_epi32(h, v));
+        sumsBefore = sums;
+        sums = sumsAfter;
+        h = hAfter;
+        return height;
+    }
+};
+
+// Step 2 of eight cells after eight from the scratch row `mid` and the rows above
+// and below it (`below` given as the vector of columns gx .. gx + 7).
+struct SmoothVectors {
+    const int32_t *up, *mid;
+    __m256i centre, centreBefore;
+
+    ZK_AVX2 SmoothVectors(const int32_t* u, const int32_t* m) : up(u), mid(m) {
+        centre = load8(mid + 1);
+        centreBefore = _mm256_set1_epi32(mid[0]);  // only lane 7 is read
+    }
+    ZK_AVX2 __m256i next(int32_t gx, __m256i below) {
+        const __m256i centreAfter = load8(mid + gx + 8);
+        const __m256i sides =
+            _mm256_add_epi32(laneEarlier(centreBefore, centre), laneLater(centre, centreAfter));
+        const __m256i edges = _mm256_add_epi32(_mm256_add_epi32(load8(up + gx), below), sides);
+        // 60 × centre as (16 − 1) × 4 × centre: the same product modulo 2^32.
+        const __m256i sixtyCentre =
+            _mm256_slli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(centre, 4), centre), 2);
+        centreBefore = centre;
+        centre = centreAfter;
+        return _mm256_srai_epi32(_mm256_add_epi32(edges, sixtyCentre), 6);
+    }
+};
+
+ZK_AVX2 inline void store8(int32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
 ZK_AVX2 void propagateRowAvx2(const int32_t* up, const int32_t* mid, const int32_t* down,
                               const int32_t* before, int32_t* out, int32_t columns) {
     int32_t gx = 1;
-    if (columns >= 17) {
-        __m256i h = load8(mid + 1);
-        __m256i sums = columnSum(up + 1, h, down + 1);
-        // Only lane 7 is read: the sum of column 0.
-        __m256i sumsBefore =
-            _mm256_set1_epi32(int32_t(uint32_t(up[0]) + uint32_t(mid[0]) + uint32_t(down[0])));
-        for (; gx + 15 <= columns - 1; gx += 8) {
-            const __m256i hAfter = load8(mid + gx + 8);
-            const __m256i sumsAfter = columnSum(up + gx + 8, hAfter, down + gx + 8);
-            // The nine cells' sum less ten times the centre: S - 9h of the eight
-            // neighbours, wrapping like the reference's sums.
-            const __m256i block = _mm256_add_epi32(
-                _mm256_add_epi32(laneEarlier(sumsBefore, sums), sums), laneLater(sums, sumsAfter));
-            const __m256i tenH = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(h, 2), h), 1);
-            const __m256i v = _mm256_sub_epi32(h, load8(before + gx));
-            const __m256i spread = _mm256_srai_epi32(_mm256_sub_epi32(block, tenH), 3);
-            const __m256i height = _mm256_add_epi32(
-                _mm256_sub_epi32(spread, _mm256_srai_epi32(v, 16)), _mm256_add_epi32(h, v));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + gx), height);
-            sumsBefore = sums;
-            sums = sumsAfter;
-            h = hAfter;
-        }
+    if (columns >= kWaveVectorColumns) {
+        PropagateVectors propagate(up, mid, down, before);
+        for (; waveVectorFits(gx, columns); gx += 8) store8(out + gx, propagate.next(gx));
     }
     propagateRowBody(up, mid, down, before, out, columns, gx);
 }
+
 ZK_AVX2 void smoothRowAvx2(const int32_t* up, const int32_t* mid, const int32_t* down, int32_t* out,
                            int32_t columns) {
     int32_t gx = 1;
-    if (columns >= 17) {
-        __m256i centre = load8(mid + 1);
-        __m256i before = _mm256_set1_epi32(mid[0]);  // only lane 7 is read
-        for (; gx + 15 <= columns - 1; gx += 8) {
-            const __m256i after = load8(mid + gx + 8);
-            const __m256i sides =
-                _mm256_add_epi32(laneEarlier(before, centre), laneLater(centre, after));
-            const __m256i edges =
-                _mm256_add_epi32(_mm256_add_epi32(load8(up + gx), load8(down + gx)), sides);
-            // 60 × centre as (16 − 1) × 4 × centre: the same product modulo 2^32.
-            const __m256i sixtyCentre =
-                _mm256_slli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(centre, 4), centre), 2);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + gx),
-                                _mm256_srai_epi32(_mm256_add_epi32(edges, sixtyCentre), 6));
-            before = centre;
-            centre = after;
-        }
+    if (columns >= kWaveVectorColumns) {
+        SmoothVectors smooth(up, mid);
+        for (; waveVectorFits(gx, columns); gx += 8)
+            store8(out + gx, smooth.next(gx, load8(down + gx)));
     }
     smoothRowBody(up, mid, down, out, columns, gx);
+}
+
+// Both in one loop: the smoothing's lower neighbours are the heights just
+// propagated, taken from the register instead of read back.
+ZK_AVX2 void propagateAndSmoothRowAvx2(const int32_t* up, const int32_t* mid, const int32_t* down,
+                                       const int32_t* before, int32_t* next, const int32_t* above,
+                                       const int32_t* at, int32_t* out, int32_t columns) {
+    int32_t gx = 1;
+    if (columns >= kWaveVectorColumns) {
+        PropagateVectors propagate(up, mid, down, before);
+        SmoothVectors smooth(above, at);
+        for (; waveVectorFits(gx, columns); gx += 8) {
+            const __m256i below = propagate.next(gx);
+            store8(next + gx, below);
+            store8(out + gx, smooth.next(gx, below));
+        }
+    }
+    propagateRowBody(up, mid, down, before, next, columns, gx);
+    smoothRowBody(above, at, next, out, columns, gx);
 }
 
 // signedSquareByte of sixteen slopes, a and b holding eight each, as sixteen 16-bit
@@ -502,7 +554,8 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
 }  // namespace
 
 const RowKernels& avx2Rows() {
-    static const RowKernels rows{&propagateRowAvx2, &smoothRowAvx2, &mapRowAvx2, &renderRowAvx2};
+    static const RowKernels rows{&propagateRowAvx2, &smoothRowAvx2, &propagateAndSmoothRowAvx2,
+                                 &mapRowAvx2, &renderRowAvx2};
     return rows;
 }
 

@@ -64,9 +64,17 @@ void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
                 propagate(b - 1);
                 propagate(b);
                 for (int32_t gy = b; gy < e; ++gy) {
-                    propagate(gy + 1);
-                    k.smooth(scratchRow(gy - 1), scratchRow(gy), scratchRow(gy + 1),
-                             g.scratch + size_t(gy) * s, g.columns);
+                    int32_t* const out = g.scratch + size_t(gy) * s;
+                    if (gy + 1 == g.rows - 1) {  // the row below is the border
+                        propagate(gy + 1);
+                        k.smooth(scratchRow(gy - 1), scratchRow(gy), scratchRow(gy + 1), out,
+                                 g.columns);
+                        continue;
+                    }
+                    const int32_t* mid = g.current + size_t(gy + 1) * s;
+                    k.propagateAndSmooth(mid - s, mid, mid + s, g.previous + size_t(gy + 1) * s,
+                                         scratchRow(gy + 1), scratchRow(gy - 1), scratchRow(gy),
+                                         out, g.columns);
                 }
             }
         });
