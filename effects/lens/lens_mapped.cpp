@@ -131,12 +131,12 @@ __attribute__((target("sse4.1"))) inline __m128i shuffledWindow(const uint8_t* a
                             _mm_load_si128(reinterpret_cast<const __m128i*>(control)));
 }
 
-// A row of the window program: each chunk's first window shuffled into place,
-// then the chunks' further windows ORed in. Every shuffle yields, for each output
-// byte, either its source byte or 0, and each byte gets its source from at least
-// one window of its chunk, so the ORs give exactly the source bytes; where the
-// last chunk overlaps the one before, both give the same bytes. Rows the program
-// does not hold go through `fallback`.
+// A row of the window program: each chunk is its first window shuffled into
+// place, ORed with its further windows, and stored whole. Every shuffle yields,
+// for each output byte, either its source byte or 0, and each byte gets its
+// source from at least one window of its chunk, so the ORs give exactly the
+// source bytes; where the last chunk overlaps the one before, both give the same
+// bytes. Rows the program does not hold go through `fallback`.
 template <SpanFn fallback>
 __attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
     const LensWindowProgram::Row& row = j.windows->row(j.row);
@@ -148,6 +148,14 @@ __attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
     const uint8_t* const origin = j.origin;
     const uint8_t* const controls = j.windows->controls();
     uint8_t* const dst = j.dst;
+    const LensWindowProgram::Extra* extra = j.windows->extras() + row.firstExtra;
+    // A chunk: its first window, ORed with the further ones its control counts.
+    const auto chunk = [&](const uint8_t* at, uint16_t control) __attribute__((target("sse4.1"))) {
+        __m128i v = shuffledWindow(at, controls + (control & ~15u));
+        for (unsigned n = control & 15u; n != 0; --n, ++extra)
+            v = _mm_or_si128(v, shuffledWindow(origin + extra->base, controls + extra->control));
+        return v;
+    };
     uint8_t* const first = dst + static_cast<size_t>(j.begin) * 3;
     uint8_t* const last = dst + static_cast<size_t>(j.end) * 3 - LensWindowProgram::kChunk;
     const LensWindowProgram::Step* const steps = j.windows->steps() + row.firstStep;
@@ -160,20 +168,11 @@ __attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
         const uint8_t* at = origin + segment->base;
         for (; step != stepsEnd; ++step, d += LensWindowProgram::kChunk) {
             at += step->delta;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                             shuffledWindow(at, controls + step->control));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), chunk(at, step->control));
         }
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(last),
-                     shuffledWindow(origin + row.lastBase, controls + row.lastControl));
-    const LensWindowProgram::Extra* extra = j.windows->extras() + row.firstExtra;
-    const LensWindowProgram::Extra* const extrasEnd = extra + row.extras;
-    for (; extra != extrasEnd; ++extra) {
-        auto* to = reinterpret_cast<__m128i*>(dst + extra->at);
-        _mm_storeu_si128(
-            to, _mm_or_si128(_mm_loadu_si128(to),
-                             shuffledWindow(origin + extra->base, controls + extra->control)));
-    }
+                     chunk(origin + row.lastBase, row.lastControl));
 }
 
 #endif

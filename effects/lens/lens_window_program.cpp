@@ -99,8 +99,6 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
             continue;
         const uint32_t chunks =
             static_cast<uint32_t>(((span.end - span.begin) * 3 + kChunkBytes - 1) / kChunkBytes);
-        // Chunk starts must fit the 16 bits of Extra::at.
-        if (span.end * 3 - kChunkBytes > std::numeric_limits<uint16_t>::max()) continue;
         Row row;
         row.chunks = chunks;
         row.firstSegment = static_cast<uint32_t>(segments_.size());
@@ -126,6 +124,8 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
                 coded = false;
                 break;
             }
+            // Controls lie 16 bytes apart: the low 4 bits count the chunk's further windows.
+            control |= static_cast<uint16_t>(count - 1);
             const int64_t delta = int64_t{windows[first].base} - previous;
             if (k + 1 == chunks) {
                 row.lastBase = windows[first].base;
@@ -148,7 +148,7 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
                     coded = false;
                     break;
                 }
-                extras_.push_back({windows[w].base, control, static_cast<uint16_t>(start)});
+                extras_.push_back({windows[w].base, control});
             }
         }
         if (!coded) {  // the row stays out of the program

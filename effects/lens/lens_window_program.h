@@ -7,7 +7,8 @@
 // another window of the chunk). Most chunks need one window; it is stored as a
 // 16-bit step from the previous chunk's window and a 16-bit control number, so
 // the per-frame pass reads 4 bytes per 16 output bytes instead of 4 per pixel.
-// The further windows of a chunk are listed apart and ORed in afterwards.
+// The further windows of a chunk (another source row, or sources spread over
+// more than 16 bytes) are listed apart, in chunk order, and ORed in.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,9 @@ class LensWindowProgram {
     static constexpr size_t kChunk = 16;  // bytes of output per chunk and of input per window
 
     // The first window of one chunk: its start, as a step from the first window
-    // of the chunk before, and its control (as a byte offset into controls()).
+    // of the chunk before, and its control as a byte offset into controls(); the
+    // offsets are multiples of 16, so the low 4 bits hold the number of the
+    // chunk's further windows (at most 15: a chunk has 16 bytes).
     struct Step {
         int16_t delta;
         uint16_t control;
@@ -34,11 +37,10 @@ class LensWindowProgram {
         uint32_t firstChunk;  // of the row
         uint32_t chunks;
     };
-    // A further window of a chunk, ORed into the chunk's output bytes.
+    // A further window of a chunk, ORed into its first window's bytes.
     struct Extra {
         int32_t base;  // start of the window, from the rectangle's first input pixel
         uint16_t control;
-        uint16_t at;  // the chunk's first byte, from the rectangle's first pixel of the row
     };
     // One row of the rectangle. A row without chunks is not in the program: its
     // span is shorter than a chunk, or its controls did not fit in the table; the

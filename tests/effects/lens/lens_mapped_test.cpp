@@ -103,8 +103,8 @@ TEST(LensMapped, ReadsStayInsideTheInputBuffer) {
 }
 
 // Rows far apart in memory (each step to another source row is too long for the
-// window program's 16-bit steps, so rows split into segments) and a row too wide
-// for its 16-bit chunk starts (left to the map's own copy), against the reference.
+// window program's 16-bit steps, so rows split into segments) and rows wider than
+// 16-bit byte offsets, against the reference.
 TEST(LensMapped, WindowProgramLeapsAndWideRowsEqualTheReference) {
     struct Case {
         int32_t width, height;
@@ -119,10 +119,10 @@ TEST(LensMapped, WindowProgramLeapsAndWideRowsEqualTheReference) {
             mostSegments = std::max(mostSegments, program.row(y).segments);
             codedRows += program.row(y).chunks > 0;
         }
-        if (c.width == 48)
+        EXPECT_EQ(codedRows, uint32_t(c.height));
+        if (c.width == 48) {
             EXPECT_GT(mostSegments, 1u);
-        else
-            EXPECT_EQ(codedRows, 0u);
+        }
 
         std::vector<uint8_t> in(size_t(c.linesize) * size_t(c.height)), a(in.size()), b(in.size());
         std::mt19937 rng(7);
