@@ -72,25 +72,23 @@ struct PropagateVectors {
 };
 
 // Step 2 of eight cells after eight from the scratch row `mid` and the rows above
-// and below it (`below` given as the vector of columns gx .. gx + 7).
+// and below it (`below` given as the vector of columns gx .. gx + 7). The scratch
+// rows are in the cache: the side neighbours are plain loads, which leave the
+// shuffle units to the propagation.
 struct SmoothVectors {
     const int32_t *up, *mid;
-    __m256i centre, centreBefore;
+    __m256i centre;
 
     ZK_AVX2 SmoothVectors(const int32_t* u, const int32_t* m) : up(u), mid(m) {
         centre = load8(mid + 1);
-        centreBefore = _mm256_set1_epi32(mid[0]);  // only lane 7 is read
     }
     ZK_AVX2 __m256i next(int32_t gx, __m256i below) {
-        const __m256i centreAfter = load8(mid + gx + 8);
-        const __m256i sides =
-            _mm256_add_epi32(laneEarlier(centreBefore, centre), laneLater(centre, centreAfter));
+        const __m256i sides = _mm256_add_epi32(load8(mid + gx - 1), load8(mid + gx + 1));
         const __m256i edges = _mm256_add_epi32(_mm256_add_epi32(load8(up + gx), below), sides);
         // 60 × centre as (16 − 1) × 4 × centre: the same product modulo 2^32.
         const __m256i sixtyCentre =
             _mm256_slli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(centre, 4), centre), 2);
-        centreBefore = centre;
-        centre = centreAfter;
+        centre = load8(mid + gx + 8);
         return _mm256_srai_epi32(_mm256_add_epi32(edges, sixtyCentre), 6);
     }
 };
