@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/frame_slices.h"
+
 namespace zk {
 
 Effect::Effect(const FilterDescriptor& descriptor) : descriptor_(descriptor) {
@@ -119,7 +121,7 @@ void Effect::disconnectInput() {
 
 void Effect::transform24(ConstFrameView in, FrameView out) {
     if (!enabled())
-        copyFrame(in, out);
+        copyFrameSliced(in, out, slices());
     else if (effectAreaEnabled())
         effectAreaFrame(in, out);
     else

@@ -3,7 +3,8 @@
 namespace zk {
 
 void copyFrameSliced(ConstFrameView in, FrameView out, SliceExecutor& slices) {
-    if (slices.threadCount() == 1) return copyFrame(in, out);
+    const size_t bytes = in.height > 0 ? in.rowBytes() * static_cast<size_t>(in.height) : 0;
+    if (slices.threadCount() == 1 || bytes < kSlicedCopyMinBytes) return copyFrame(in, out);
     slices.run(in.height, [&](int32_t begin, int32_t end) {
         ConstFrameView inRows = in;
         FrameView outRows = out;

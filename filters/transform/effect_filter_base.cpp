@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/frame_slices.h"
+
 namespace zk {
 
 EffectFilterBase::EffectFilterBase(const char* name, IUnknown* outer, const CLSID& clsid,
@@ -58,7 +60,7 @@ HRESULT EffectFilterBase::Transform8(IMediaSample* in, IMediaSample* out) {
     FrameView to;
     const HRESULT hr = FrameViews(in, out, 8, from, to);
     if (FAILED(hr)) return hr;
-    copyFrame(from, to);
+    copyFrameSliced(from, to, effect_->slices());
     return S_OK;
 }
 
@@ -67,7 +69,7 @@ HRESULT EffectFilterBase::Transform24(IMediaSample* in, IMediaSample* out) {
     FrameView to;
     const HRESULT hr = FrameViews(in, out, 24, from, to);
     if (FAILED(hr)) return hr;
-    copyFrame(from, to);
+    copyFrameSliced(from, to, effect_->slices());
     return SampleLength(in, out);
 }
 

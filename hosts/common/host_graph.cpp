@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/frame_slices.h"
 #include "filters/persist/graph_file.h"
 #include "hosts/common/filter_factory.h"
 #include "hosts/common/host_buffer_allocator.h"
@@ -147,8 +148,10 @@ class ChainGraph final : public HostGraph {
         const bool packed = isPacked(out, layout_, order_);
         output_->setTarget(packed ? out.memoryStart() : nullptr);
         target_ = &out;
+        SliceExecutor& slices = copySlices(in, out);
+        targetSlices_ = &slices;
         targetWritten_ = false;
-        const HRESULT hr = source_->Deliver(in, frameIndex_++);
+        const HRESULT hr = source_->Deliver(in, frameIndex_++, slices);
         output_->setTarget(nullptr);
         target_ = nullptr;
         HRESULT failure = FAILED(hr) ? hr : S_OK;
@@ -170,11 +173,28 @@ class ChainGraph final : public HostGraph {
     }
 
   private:
+    // Where the copies of host buffers not laid out as the pins carry frames
+    // run: a pool of the filters' thread count, made on the first such frame
+    // (hosts that hand over packed buffers never need it).
+    SliceExecutor& copySlices(ConstFrameView in, ConstFrameView out) {
+        if (options_.threads == 1 ||
+            (isPacked(in, layout_, order_) && isPacked(out, layout_, order_)))
+            return serialExecutor();
+        if (copyPool_) return *copyPool_;
+        try {
+            copyPool_ = makeThreadPoolExecutor(options_.threads);
+        } catch (const std::exception&) {
+            return serialExecutor();  // no threads to be had: the copy runs here
+        }
+        return *copyPool_;
+    }
+
     // The sink's consumer: the output sample wraps the host's buffer, or its
     // frame is copied there.
     HRESULT received(const BYTE* data, LONG length) {
         if (!target_ || static_cast<size_t>(length) < layout_.bytes) return VFW_E_BUFFER_OVERFLOW;
-        if (data != target_->memoryStart()) copyFrame(viewPacked(data, layout_, order_), *target_);
+        if (data != target_->memoryStart())
+            copyFrameSliced(viewPacked(data, layout_, order_), *target_, *targetSlices_);
         targetWritten_ = true;
         return S_OK;
     }
@@ -247,7 +267,9 @@ class ChainGraph final : public HostGraph {
     bool streaming_ = false;
     int64_t frameIndex_ = 0;
     FrameView* target_ = nullptr;
+    SliceExecutor* targetSlices_ = &serialExecutor();
     bool targetWritten_ = false;
+    std::unique_ptr<SliceExecutor> copyPool_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "hosts/common/host_source.h"
 
+#include "core/frame_slices.h"
+
 namespace zk::host {
 namespace {
 constexpr CLSID kHostSourceClsid = com::guid("6F3C1A20-5B7E-4E0B-9C41-2D8E7A1B0003");
@@ -63,7 +65,7 @@ CBasePin* HostSource::GetPin(int n) {
     return n == 0 ? pin_ : nullptr;
 }
 
-HRESULT HostSource::Deliver(ConstFrameView frame, int64_t index) {
+HRESULT HostSource::Deliver(ConstFrameView frame, int64_t index, SliceExecutor& copySlices) {
     const bool packed = isPacked(frame, layout_, order_);
     // The downstream pin takes the sample read-only, so the host's buffer is
     // never written through it.
@@ -75,7 +77,7 @@ HRESULT HostSource::Deliver(ConstFrameView frame, int64_t index) {
     if (!packed) {
         BYTE* data = nullptr;
         sample->GetPointer(&data);
-        copyFrame(frame, viewPacked(data, layout_, order_));
+        copyFrameSliced(frame, viewPacked(data, layout_, order_), copySlices);
     }
     REFERENCE_TIME start = index * frameDuration_, stop = (index + 1) * frameDuration_;
     sample->SetTime(&start, &stop);

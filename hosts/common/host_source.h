@@ -6,6 +6,7 @@
 // thread of its own.
 
 #include "core/frame.h"
+#include "core/slice_executor.h"
 #include "hosts/common/host_buffer_allocator.h"
 #include "platform/dshow/base_filter.h"
 #include "platform/dshow/base_pin.h"
@@ -28,8 +29,9 @@ class HostSource final : public CBaseFilter {
     CBasePin* GetPin(int n) override;
 
     // Delivers `frame` (of the type's size) as frame number `index` of the
-    // stream and answers what the downstream pin answered.
-    HRESULT Deliver(ConstFrameView frame, int64_t index);
+    // stream and answers what the downstream pin answered. A frame that is not
+    // laid out as the type says is copied into the sample on `copySlices`.
+    HRESULT Deliver(ConstFrameView frame, int64_t index, SliceExecutor& copySlices);
 
   private:
     class OutputPin;

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "core/frame_slices.h"
 #include "tests/support/test_frames.h"
 
 namespace zk {
@@ -65,6 +69,46 @@ TEST(CopyFrame, CopiesBetweenViewsOfOppositeRowOrder) {
     copyFrame(in.view(), flipped);
     for (int y = 0; y < 4; ++y)
         EXPECT_EQ(0, std::memcmp(in.view().row(y), topDown.data() + (3 - y) * 12, 12));
+}
+
+// Counts the runs it passes on to a pool.
+class CountingExecutor final : public SliceExecutor {
+  public:
+    int threadCount() const override { return pool_->threadCount(); }
+    void run(int32_t count, SliceBody body) override {
+        ++runs;
+        pool_->run(count, body);
+    }
+    int runs = 0;
+
+  private:
+    std::unique_ptr<SliceExecutor> pool_ = makeThreadPoolExecutor(3);
+};
+
+// The sliced copy gives copyFrame's bytes in every pairing of row orders; a
+// frame under the size where slicing pays stays on the calling thread.
+TEST(CopyFrame, SlicedCopyIsTheCopyAndSmallFramesStayOnOneThread) {
+    struct Case {
+        int32_t width, height;
+        bool sliced;
+    };
+    for (const Case c : {Case{5, 3, false}, Case{701, 500, true}}) {
+        ASSERT_EQ(stride24(c.width) * c.height >= int64_t{kSlicedCopyMinBytes}, c.sliced);
+        test::TestFrame in(c.width, c.height);
+        in.fillRandom(5);
+        for (const RowOrder from : {RowOrder::BottomUp, RowOrder::TopDown})
+            for (const RowOrder to : {RowOrder::BottomUp, RowOrder::TopDown}) {
+                std::vector<uint8_t> source(in.bytes()), expected(in.bytes()), got(in.bytes());
+                copyFrame(in.view(), viewPacked(source.data(), in.layout(), from));
+                copyFrame(viewPacked(std::as_const(source).data(), in.layout(), from),
+                          viewPacked(expected.data(), in.layout(), to));
+                CountingExecutor slices;
+                copyFrameSliced(viewPacked(std::as_const(source).data(), in.layout(), from),
+                                viewPacked(got.data(), in.layout(), to), slices);
+                EXPECT_EQ(got, expected) << c.width << "x" << c.height;
+                EXPECT_EQ(slices.runs, c.sliced ? 1 : 0) << c.width << "x" << c.height;
+            }
+    }
 }
 
 }  // namespace
