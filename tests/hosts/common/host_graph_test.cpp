@@ -182,6 +182,7 @@ BasicFrameView<Byte> topDownView(Byte* rows, const FrameLayout& layout) {
 
 // A chain connected for top-down frames takes top-down buffers as they stand.
 // A bottom-up buffer given to it is copied on its way, with the same bytes.
+// Connecting for the other order reconnects.
 TEST(HostGraph, TopDownChainsTakeTopDownBuffersWithoutACopy) {
     TestFrame frame(kW, kH), expected(kW, kH);
     frame.fillRandom(11);
@@ -202,6 +203,12 @@ TEST(HostGraph, TopDownChainsTakeTopDownBuffersWithoutACopy) {
     TestFrame packedOut(kW, kH);
     graph->process(frame.view(), packedOut.view());
     EXPECT_NE(seen().in, frame.data());
+    EXPECT_EQ(packedOut.contents(), expected.contents());
+
+    // Connecting for the other row order at the same size reconnects.
+    graph->connect(kW, kH);
+    graph->process(frame.view(), packedOut.view());
+    EXPECT_EQ(seen().in, frame.data());
     EXPECT_EQ(packedOut.contents(), expected.contents());
 }
 
