@@ -1,6 +1,8 @@
-// The Rain rows for AVX2: the wave and map rows are the portable bodies compiled
-// for 256-bit vectors; the render row works out the sample offsets of eight blocks
-// at a time in vectors and copies still water straight.
+// The Rain rows for AVX2: the wave rows carry their column vectors in registers and
+// the map rows square in 16-bit lanes, eight or sixteen cells at a time, with the
+// portable bodies for the last cells; the render row copies still water straight,
+// blends shifted loads for ripples, and works out the sample offsets of eight blocks
+// at a time in vectors for the rest.
 
 #include "effects/rain/rain_row_bodies.h"
 #include "effects/rain/rain_rows.h"
