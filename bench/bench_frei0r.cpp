@@ -8,6 +8,11 @@
 // 640 × 360 (a frame that stays in the caches) the pair and the pair around
 // the copy. Counter ratio_to_copy: time / copy-through time of the same size,
 // measured in the same benchmark.
+//
+// Where the plugins are built, frei0r/update/<effect> also times a plugin's
+// whole f0r_update at 1920 × 1080 (conversions and filter graph) next to the
+// filter's own routine on a 24-bit frame, the two run by turns. Counter
+// ratio_to_routine: the ratio of their medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +25,14 @@
 
 #include "core/frame.h"
 #include "hosts/frei0r/bgra_kernels.h"
+
+#ifdef ZKEFX_FREI0R_PLUGIN_DIR
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+#include "module/class_table.h"
+#endif
 
 namespace {
 
@@ -136,6 +149,82 @@ void timed(benchmark::State& state, int32_t width, int32_t height, Pass pass, Bg
     state.counters["ratio_to_copy"] = perFrame / median(copies);
 }
 
+#ifdef ZKEFX_FREI0R_PLUGIN_DIR
+
+// A plugin loaded as a host loads it, with one instance and opaque frames.
+class PluginRig {
+  public:
+    PluginRig(const std::string& effect, int32_t width, int32_t height) : frames_(width, height) {
+        const std::string path = std::string(ZKEFX_FREI0R_PLUGIN_DIR) + "/zkefx_" + effect + ".so";
+        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library_) throw std::runtime_error(dlerror());
+        const auto init = reinterpret_cast<int (*)()>(dlsym(library_, "f0r_init"));
+        const auto construct =
+            reinterpret_cast<void* (*)(unsigned, unsigned)>(dlsym(library_, "f0r_construct"));
+        update_ = reinterpret_cast<Update>(dlsym(library_, "f0r_update"));
+        if (!init || !construct || !update_ || init() != 1) throw std::runtime_error(path);
+        instance_ = construct(width, height);
+        if (!instance_) throw std::runtime_error("f0r_construct failed");
+        run();
+    }
+    ~PluginRig() {
+        reinterpret_cast<void (*)(void*)>(dlsym(library_, "f0r_destruct"))(instance_);
+        reinterpret_cast<void (*)()>(dlsym(library_, "f0r_deinit"))();
+        dlclose(library_);
+    }
+    void run() {
+        update_(instance_, 0, reinterpret_cast<const uint32_t*>(frames_.in.data()),
+                reinterpret_cast<uint32_t*>(frames_.out.data()));
+        benchmark::DoNotOptimize(frames_.out.data());
+    }
+
+  private:
+    using Update = void (*)(void*, double, const uint32_t*, uint32_t*);
+    Frames frames_;
+    void* library_ = nullptr;
+    void* instance_ = nullptr;
+    Update update_ = nullptr;
+};
+
+// The effect's own routine on a packed 24-bit frame, connected and streaming.
+struct RoutineRig {
+    RoutineRig(const std::string& name, int32_t width, int32_t height)
+        : frames(width, height), effect(zk::findFilter(name)->create()) {
+        std::memcpy(frames.bgr.data(), frames.in.data(), frames.layout.bytes);
+        effect->connectInput(width, height);
+        effect->startStreaming();
+        run();
+    }
+    ~RoutineRig() { effect->stopStreaming(); }
+    void run() {
+        effect->transform24(zk::viewPacked(frames.bgr.data(), frames.layout),
+                            zk::viewPacked(frames.out.data(), frames.layout));
+        benchmark::DoNotOptimize(frames.out.data());
+    }
+    Frames frames;
+    std::unique_ptr<zk::Effect> effect;
+};
+
+// The update and the routine one after the other, frame by frame, so that
+// both meet the same load; the benchmark's time is the update's.
+void update(benchmark::State& state, std::string effect) {
+    PluginRig plugin(effect, 1920, 1080);
+    RoutineRig routine(effect, 1920, 1080);
+    std::vector<double> updates, routines;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        plugin.run();
+        updates.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        routine.run();
+        routines.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(updates.back());
+    }
+    if (!updates.empty()) state.counters["ratio_to_routine"] = median(updates) / median(routines);
+}
+
+#endif
+
 const bool registered = [] {
     const auto& variants = zk::frei0r::bgraKernelVariants();
     const auto& best = variants.selectFor(zk::cpuFeatures());
@@ -165,6 +254,14 @@ const bool registered = [] {
         add("pack/" + std::string(best.info.name), packOnce, best.table);
         add("unpack/" + std::string(best.info.name), unpackOnce, best.table);
     }
+#ifdef ZKEFX_FREI0R_PLUGIN_DIR
+    for (const std::string effect : {"lens", "maze", "glasstile"})
+        benchmark::RegisterBenchmark(
+            std::string("frei0r/update/").append(effect).append("/1920x1080").c_str(), update,
+            effect)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+#endif
     return true;
 }();
 
