@@ -1,7 +1,7 @@
 // Glass Tile kernels that look the source rows and columns up in GlassTileMaps,
 // rows in slices. Each slice writes only its own output rows: a row that repeats
-// the source row of an earlier row of the same slice is a copy of that output row,
-// any other row is gathered from its source row. Same bytes as the reference.
+// the source row of a row of the same slice written before it is a copy of that
+// output row, any other row is gathered from its source row. Same bytes as the reference.
 
 #include <algorithm>
 #include <cstring>
@@ -87,31 +87,39 @@ void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside
     const uint8_t* readEnd = highestRow + rowBytes;
     const int32_t firstRow = copyOutside ? 0 : rect.y0;
     const int32_t lastRow = copyOutside ? in.height : rect.y0 + rect.height;
+    // Rows go in memory order: upwards in the picture for a top-down frame, so
+    // that its memory is walked forwards. A row that repeats the source row of a
+    // row of this slice already written is a copy of that output row.
+    const bool memoryDescends = out.stride < 0;
     slices.run(lastRow - firstRow, [&](int32_t begin, int32_t end) {
-        // Rows of the rectangle before this one belong to other slices.
-        const int32_t firstLocal = firstRow + begin - rect.y0;
-        for (int32_t y = firstRow + begin; y < firstRow + end; ++y) {
+        const int32_t sliceFirst = firstRow + begin - rect.y0;  // in rectangle rows
+        const int32_t sliceLast = firstRow + end - 1 - rect.y0;
+        const auto writeRow = [&](int32_t y) {
             const uint8_t* srcRow = in.row(y);
             uint8_t* dstRow = out.row(y);
             const int32_t ry = y - rect.y0;
             if (ry < 0 || ry >= rect.height) {
                 copyRowBytes(dstRow, srcRow, rowBytes);
-                continue;
+                return;
             }
             if (copyOutside) {
                 copyRowBytes(dstRow, srcRow, left);
                 copyRowBytes(dstRow + right, srcRow + right, rowBytes - right);
             }
             uint8_t* dst = dstRow + left;
-            const int32_t same = maps.sameAsRow(ry);
-            if (same >= firstLocal && same >= 0) {
+            const int32_t same = memoryDescends ? maps.sameAsLaterRow(ry) : maps.sameAsRow(ry);
+            if (same >= sliceFirst && same >= 0 && same <= sliceLast) {
                 copyRowBytes(dst, out.pixel(rect.x0, rect.y0 + same), pixelBytes);
-                continue;
+                return;
             }
             const uint8_t* src = in.pixel(rect.x0, rect.y0 + maps.sourceRow(ry));
             const bool wide = readEnd - src >= static_cast<ptrdiff_t>(pixelBytes) + 1;
             gatherRow(src, columns, dst, rect.width, wide);
-        }
+        };
+        if (memoryDescends)
+            for (int32_t y = firstRow + end - 1; y >= firstRow + begin; --y) writeRow(y);
+        else
+            for (int32_t y = firstRow + begin; y < firstRow + end; ++y) writeRow(y);
     });
 }
 

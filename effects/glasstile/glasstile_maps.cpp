@@ -1,5 +1,6 @@
 #include "effects/glasstile/glasstile_maps.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -14,6 +15,7 @@ bool GlassTileMaps::prepare(int32_t width, int32_t height, GlassTileParams param
     if (int64_t{width} * 3 > std::numeric_limits<int32_t>::max()) {
         rows_ = {};
         sameAs_ = {};
+        sameAsLater_ = {};
         columns_ = {};
         return false;
     }
@@ -22,6 +24,7 @@ bool GlassTileMaps::prepare(int32_t width, int32_t height, GlassTileParams param
     } catch (const std::exception&) {  // no memory for maps of this size
         rows_ = {};
         sameAs_ = {};
+        sameAsLater_ = {};
         columns_ = {};
         return false;
     }
@@ -46,6 +49,12 @@ void GlassTileMaps::build(const Key& key) {
         rows_[y] = sy;
         sameAs_[y] = latestWithSource[sy];
         latestWithSource[sy] = y;
+    }
+    sameAsLater_.assign(h, -1);
+    std::fill(latestWithSource.begin(), latestWithSource.end(), -1);
+    for (int32_t y = key.height - 1; y >= 0; --y) {
+        sameAsLater_[y] = latestWithSource[rows_[y]];
+        latestWithSource[rows_[y]] = y;
     }
     TileAxisWalk columnWalk(key.tileWidth, key.refraction);
     for (int32_t x = 0; x < key.width; ++x)

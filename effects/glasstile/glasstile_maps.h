@@ -26,13 +26,18 @@ class GlassTileMaps {
     int32_t sourceRow(int32_t y) const { return rows_[static_cast<size_t>(y)]; }
     // The nearest earlier row with the same source row (its output is the same), or -1.
     int32_t sameAsRow(int32_t y) const { return sameAs_[static_cast<size_t>(y)]; }
+    // The nearest later row with the same source row, or -1: for rows walked
+    // from the last to the first (top-down frames, walked in memory order).
+    int32_t sameAsLaterRow(int32_t y) const { return sameAsLater_[static_cast<size_t>(y)]; }
     // Byte offsets of the source columns from the rectangle's first column.
     const int32_t* columnOffsets() const { return columns_.data(); }
 
     uint64_t builds() const { return builds_; }
     // Bytes of memory the maps hold.
     size_t heldBytes() const {
-        return (rows_.capacity() + sameAs_.capacity() + columns_.capacity()) * sizeof(int32_t);
+        return (rows_.capacity() + sameAs_.capacity() + sameAsLater_.capacity() +
+                columns_.capacity()) *
+               sizeof(int32_t);
     }
 
   private:
@@ -45,6 +50,7 @@ class GlassTileMaps {
     std::optional<Key> key_;
     std::vector<int32_t> rows_;
     std::vector<int32_t> sameAs_;
+    std::vector<int32_t> sameAsLater_;
     std::vector<int32_t> columns_;
     uint64_t builds_ = 0;
 };
