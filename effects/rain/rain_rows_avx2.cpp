@@ -19,23 +19,14 @@ ZK_AVX2 inline __m256i load8(const int32_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// The vector before `cur` and `cur` seen one lane earlier: prev[7], cur[0 .. 6].
-ZK_AVX2 inline __m256i laneEarlier(__m256i prev, __m256i cur) {
-    return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 12);
-}
-// `cur` and the vector after it seen one lane later: cur[1 .. 7], next[0].
-ZK_AVX2 inline __m256i laneLater(__m256i cur, __m256i next) {
-    return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 4);
-}
-
 ZK_AVX2 inline __m256i columnSum(const int32_t* up, __m256i mid, const int32_t* down) {
     return _mm256_add_epi32(_mm256_add_epi32(load8(up), mid), load8(down));
 }
 
 // The wave rows are walked eight cells at a time while the eight after them still
-// lie in the row (up to column gx + 15); the vectors of the columns on either side
-// of eight cells are the vectors before and after theirs shifted by one lane, not
-// loads of their own. The last cells go as the portable bodies do them.
+// lie in the row (up to column gx + 15); the column sums on either side of eight
+// cells are the sums before and after theirs shifted by one lane, not sums of their
+// own. The last cells go as the portable bodies do them.
 constexpr int32_t kWaveVectorColumns = 17;  // fewer columns: no vector at all
 inline bool waveVectorFits(int32_t gx, int32_t columns) {
     return gx + 15 <= columns - 1;
@@ -44,29 +35,37 @@ inline bool waveVectorFits(int32_t gx, int32_t columns) {
 // Step 1 of eight cells after eight: the scratch heights of columns gx .. gx + 7.
 struct PropagateVectors {
     const int32_t *up, *mid, *down, *before;
-    __m256i h, sums, sumsBefore;
+    // The centre heights and column sums of the eight cells, and the sums across the
+    // vector border before them: the upper half of the previous sums, then the lower
+    // half of these.
+    __m256i h, sums, crossBefore;
 
     ZK_AVX2 PropagateVectors(const int32_t* u, const int32_t* m, const int32_t* d, const int32_t* b)
         : up(u), mid(m), down(d), before(b) {
         h = load8(mid + 1);
         sums = columnSum(up + 1, h, down + 1);
         // Only lane 7 is read: the sum of column 0.
-        sumsBefore =
+        const __m256i sumsBefore =
             _mm256_set1_epi32(int32_t(uint32_t(up[0]) + uint32_t(mid[0]) + uint32_t(down[0])));
+        crossBefore = _mm256_permute2x128_si256(sumsBefore, sums, 0x21);
     }
     ZK_AVX2 __m256i next(int32_t gx) {
         const __m256i hAfter = load8(mid + gx + 8);
         const __m256i sumsAfter = columnSum(up + gx + 8, hAfter, down + gx + 8);
+        // One lane-crossing shuffle per eight cells: the halves across the border
+        // after them serve as the border before the next eight.
+        const __m256i crossAfter = _mm256_permute2x128_si256(sums, sumsAfter, 0x21);
+        const __m256i earlier = _mm256_alignr_epi8(sums, crossBefore, 12);  // columns gx - 1 ..
+        const __m256i later = _mm256_alignr_epi8(crossAfter, sums, 4);      // columns gx + 1 ..
         // The nine cells' sum less ten times the centre: S - 9h of the eight
         // neighbours, wrapping like the reference's sums.
-        const __m256i block = _mm256_add_epi32(
-            _mm256_add_epi32(laneEarlier(sumsBefore, sums), sums), laneLater(sums, sumsAfter));
+        const __m256i block = _mm256_add_epi32(_mm256_add_epi32(earlier, sums), later);
         const __m256i tenH = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(h, 2), h), 1);
         const __m256i v = _mm256_sub_epi32(h, load8(before + gx));
         const __m256i spread = _mm256_srai_epi32(_mm256_sub_epi32(block, tenH), 3);
         const __m256i height = _mm256_add_epi32(_mm256_sub_epi32(spread, _mm256_srai_epi32(v, 16)),
                                                 _mm256_add_epi32(h, v));
-        sumsBefore = sums;
+        crossBefore = crossAfter;
         sums = sumsAfter;
         h = hAfter;
         return height;
