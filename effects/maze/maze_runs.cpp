@@ -236,10 +236,13 @@ __attribute__((target("avx2"))) inline double exactSqrt(double v) {
 }
 
 // The pixels of a chunk with an unsure byte, again with their exact weights.
-__attribute__((target("avx2"), noinline, cold)) void blendUnsurePixels(__m128i s0, __m128i s1,
-                                                                       __m128i s2,
+__attribute__((target("avx2"), noinline, cold)) void blendUnsurePixels(const uint8_t* samples,
                                                                        const ChunkRow& row,
                                                                        int32_t x) {
+    const auto* parts = reinterpret_cast<const __m128i*>(samples);
+    const __m128i s0 = _mm_loadu_si128(parts);
+    const __m128i s1 = _mm_loadu_si128(parts + 1);
+    const __m128i s2 = _mm_loadu_si128(parts + 2);
     const uint8_t* pixels = row.src + kBytesPerPixel * x;
     const uint32_t* weights = row.weights + x;
     uint64_t unsure =
@@ -247,10 +250,6 @@ __attribute__((target("avx2"), noinline, cold)) void blendUnsurePixels(__m128i s
         uint64_t{unsureBytes(s1, pixels + 16, _mm256_loadu_si256(weightsAt(weights + 4)), 1)}
             << 16 |
         uint64_t{unsureBytes(s2, pixels + 32, _mm256_loadu_si256(weightsAt(weights + 8)), 2)} << 32;
-    alignas(16) uint8_t samples[48];
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples), s0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 16), s1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 32), s2);
     while (unsure != 0) {
         const int32_t k = __builtin_ctzll(unsure) / kBytesPerPixel;
         unsure &= ~(uint64_t{7} << (kBytesPerPixel * k));
@@ -260,9 +259,13 @@ __attribute__((target("avx2"), noinline, cold)) void blendUnsurePixels(__m128i s
     }
 }
 
-// Pixels x .. x + 15 of the row from the samples in three 16-byte parts.
-__attribute__((target("avx2"))) inline void blendChunk(__m128i s0, __m128i s1, __m128i s2,
-                                                       const ChunkRow& row, int32_t x) {
+// Pixels x .. x + 15 of the row from the 48 sample bytes at `samples`.
+__attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* samples,
+                                                           const ChunkRow& row, int32_t x) {
+    const auto* parts = reinterpret_cast<const __m128i*>(samples);
+    const __m128i s0 = _mm_loadu_si128(parts);
+    const __m128i s1 = _mm_loadu_si128(parts + 1);
+    const __m128i s2 = _mm_loadu_si128(parts + 2);
     const uint8_t* pixels = row.src + kBytesPerPixel * x;
     const uint32_t* weights = row.weights + x;
     __m256i sure = _mm256_set1_epi32(-1);
@@ -278,14 +281,18 @@ __attribute__((target("avx2"))) inline void blendChunk(__m128i s0, __m128i s1, _
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32),
                      _mm_packus_epi16(_mm256_castsi256_si128(o2), _mm256_extracti128_si256(o2, 1)));
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sure, _mm256_setzero_si256())) != 0)
-        blendUnsurePixels(s0, s1, s2, row, x);
+        blendUnsurePixels(samples, row, x);
 }
 
-__attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* samples,
-                                                           const ChunkRow& row, int32_t x) {
-    const auto* parts = reinterpret_cast<const __m128i*>(samples);
-    blendChunk(_mm_loadu_si128(parts), _mm_loadu_si128(parts + 1), _mm_loadu_si128(parts + 2), row,
-               x);
+// The same from samples in three 16-byte parts, through memory: the slow path then
+// reads them again instead of the fast one keeping them in registers.
+__attribute__((target("avx2"))) inline void blendChunk(__m128i s0, __m128i s1, __m128i s2,
+                                                       const ChunkRow& row, int32_t x) {
+    alignas(16) uint8_t samples[kChunkBytes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples), s0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 16), s1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 32), s2);
+    blendChunkFrom(samples, row, x);
 }
 
 // 16 copies of the pixel at `sample` (the samples of a clamped run).
