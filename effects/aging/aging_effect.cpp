@@ -26,11 +26,6 @@ int32_t knownColorType(int32_t type) {
     return type == kNoiseRandom || type == kNoiseCustom ? type : kNoiseOriginal;
 }
 
-template <typename Byte>
-BasicAgingRegion<Byte> regionOf(BasicFrameView<Byte> frame, AreaRect r) {
-    return {frame.pixel(r.x0, r.y0), frame.stride, r.width, r.height};
-}
-
 }  // namespace
 
 AgingEffect::AgingEffect(const AgingKernels& kernels)
@@ -79,40 +74,32 @@ NoiseParams AgingEffect::pitsParams() const {
             get(kAgingPitsColor)};
 }
 
-void AgingEffect::startFrame(ConstFrameView in, FrameView out, AreaRect r) {
+AgingPasses AgingEffect::passes(int64_t runLength) const {
+    AgingPasses p;
     // Movie colours read their setting when the frame starts; 0 leaves only the copy.
-    const int32_t mode =
-        isOn(kAgingEnableMovieColors) ? knownMovieColors(get(kAgingMovieColors)) : 0;
-    kernels_.frameStart(in, out, r, mode, kernels_.movieColors, state_.generator, slices());
-}
-
-void AgingEffect::runPasses(FrameView out, AreaRect r, int64_t runLength) {
-    const AgingRegion region = regionOf(out, r);
-    // Each pass reads its settings when it starts.
+    if (isOn(kAgingEnableMovieColors)) p.mode = knownMovieColors(get(kAgingMovieColors));
     if (isOn(kAgingEnableScratches))
-        kernels_.scratches(region, {get(kAgingMaximumScratches), runLength}, state_, slices());
-    if (isOn(kAgingEnablePits)) kernels_.pits(region, pitsParams(), state_, slices());
-    if (isOn(kAgingEnableDust)) kernels_.dust(region, dustParams(), state_, slices());
+        p.scratches = ScratchParams{get(kAgingMaximumScratches), runLength};
+    if (isOn(kAgingEnablePits)) p.pits = pitsParams();
+    if (isOn(kAgingEnableDust)) p.dust = dustParams();
+    return p;
 }
 
 void AgingEffect::wholeFrame(ConstFrameView in, FrameView out) {
     const AreaRect whole{0, 0, in.width, in.height};
-    startFrame(in, out, whole);
-    runPasses(out, whole, get(kAgingScratchHeight));
+    kernels_.frame(in, out, whole, passes(get(kAgingScratchHeight)), kernels_, state_, slices());
 }
 
 void AgingEffect::effectAreaFrame(ConstFrameView in, FrameView out) {
     // An empty, inverted or out-of-frame area (stored values can hold one) is only copied.
     const auto area = areaInFrame(effectArea(), in.width, in.height);
     if (!area) {
-        kernels_.frameStart(in, out, AreaRect{}, 0, kernels_.movieColors, state_.generator,
-                            slices());
+        kernels_.frame(in, out, AreaRect{}, AgingPasses{}, kernels_, state_, slices());
         return;
     }
-    startFrame(in, out, *area);
     // A scratch keeps the share of the area's height that it has of the frame's.
     const int64_t runLength = int64_t{get(kAgingScratchHeight)} * area->height / in.height;
-    runPasses(out, *area, runLength);
+    kernels_.frame(in, out, *area, passes(runLength), kernels_, state_, slices());
 }
 
 size_t AgingEffect::heldBytes() const {

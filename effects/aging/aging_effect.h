@@ -31,10 +31,8 @@ class AgingEffect : public Effect {
     void clampOnConnect() override;
 
   private:
-    // The copy of the frame with the movie colours of the region (x0, y0, w, h).
-    void startFrame(ConstFrameView in, FrameView out, AreaRect region);
-    // The scratch, pits and dust passes over the region of the started frame.
-    void runPasses(FrameView out, AreaRect region, int64_t runLength);
+    // The passes that are on with the settings they read, scratches of `runLength` rows.
+    AgingPasses passes(int64_t runLength) const;
     NoiseParams dustParams() const;
     NoiseParams pitsParams() const;
     bool isOn(AgingField field) const { return get(field) != 0; }

@@ -11,6 +11,7 @@ const KernelVariants<AgingKernels>& agingKernelVariants() {
         k.scratches = agingScratchesSliced();
         k.pits = agingPitsSliced();
         k.dust = agingDustSliced();
+        k.frame = agingFrameOverlapped();
         v.add("portable", 0, k);
         if (MovieColorsKernel simd = agingMovieColorsSse41()) {
             k.movieColors = simd;

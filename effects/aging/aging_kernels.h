@@ -3,6 +3,7 @@
 // overridden by faster versions that give the same bytes and the same draws.
 
 #include <cstdint>
+#include <optional>
 
 #include "core/effect_area.h"
 #include "core/frame.h"
@@ -46,12 +47,29 @@ using ScratchKernel = void (*)(AgingRegion region, ScratchParams params, AgingSt
 using NoiseKernel = void (*)(AgingRegion region, NoiseParams params, AgingState& state,
                              SliceExecutor& slices);
 
+// What one frame runs: the frame start with the movie colours of `mode` (0: only
+// the copy) and the passes that are on, each with the settings it read.
+struct AgingPasses {
+    int32_t mode = 0;
+    std::optional<ScratchParams> scratches;
+    std::optional<NoiseParams> pits;
+    std::optional<NoiseParams> dust;
+};
+
+struct AgingKernels;
+// One frame: the frame start over `region` (inside the frame, possibly empty),
+// then on a nonempty region the scratch, pits and dust passes in that order.
+using FrameKernel = void (*)(ConstFrameView in, FrameView out, AreaRect region,
+                             const AgingPasses& passes, const AgingKernels& kernels,
+                             AgingState& state, SliceExecutor& slices);
+
 struct AgingKernels {
     MovieColorsKernel movieColors;
     FrameStartKernel frameStart;
     ScratchKernel scratches;
     NoiseKernel pits;
     NoiseKernel dust;
+    FrameKernel frame;
 };
 
 const AgingKernels& agingReferenceKernels();
@@ -72,6 +90,11 @@ ScratchKernel agingScratchesSliced();
 // parallel from the generator states the plan finds.
 NoiseKernel agingPitsSliced();
 NoiseKernel agingDustSliced();
+// The frame with the planning of the passes beside the frame start: the slots'
+// moves and the pits' and specks' generator states depend on no pixel, so they are
+// found while the rows are coloured; the passes then only paint. Same bytes, slots,
+// counters and draws as the passes in order.
+FrameKernel agingFrameOverlapped();
 // Every variant, reference first (kernel_variants.h).
 const KernelVariants<AgingKernels>& agingKernelVariants();
 // The variant this machine and the CPU mask allow.

@@ -17,13 +17,12 @@
 #include <cstdlib>
 
 #include "effects/aging/aging_kernels.h"
+#include "effects/aging/aging_pass_plans.h"
 #include "effects/aging/aging_settings.h"
 
 namespace zk {
 namespace {
 
-// Walks planned at once: their starting states fit a small array on the stack.
-constexpr int32_t kBatch = 1024;
 // Fewer walks than this are painted on the calling thread straight away.
 constexpr int64_t kParallelMinimum = 64;
 
@@ -99,21 +98,20 @@ bool staysInside(AgingRegion region, int64_t x, int64_t y, int64_t steps, int64_
 }
 
 // Advances `g` over one speck's draws without painting.
-void planSpeck(AgingRegion region, const DirectionSteps& directions, uint32_t unit, int64_t reach,
-               AgingGenerator& g) {
+void planSpeck(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator& g) {
     const AgingGenerator start = g;
     const uint32_t w = static_cast<uint32_t>(region.width);
     const uint32_t h = static_cast<uint32_t>(region.height);
     const int64_t x = g.draw() % w;
     const int64_t y = g.draw() % h;
     g.draw();  // direction
-    const uint32_t len = g.draw() % unit + 5;
-    if (staysInside(region, x, y, len, reach)) {
+    const uint32_t len = g.draw() % walks.unit + 5;
+    if (staysInside(region, x, y, len, walks.reach)) {
         g.state = skip(g.state, len);  // one turn after each of the len pixels
         return;
     }
     g = start;
-    walkSpeck(region, directions, unit, g, kNoPaint);
+    walkSpeck(region, walks.directions, walks.unit, g, kNoPaint);
 }
 
 // Advances `g` over one pit's draws without painting.
@@ -130,38 +128,15 @@ void planPit(AgingRegion region, AgingGenerator& g) {
     walkPit(region, g, kNoPaint);
 }
 
-// Paints `n` walks of one pass in `color`, in parallel batches when they are many.
-// `plan(g)` advances a generator over one walk; `walk(g, paint)` makes the walk.
-template <typename Plan, typename Walk>
-void paintWalks(AgingRegion region, int64_t n, uint32_t color, AgingGenerator& g,
-                SliceExecutor& slices, Plan&& plan, Walk&& walk) {
-    if (n <= 0) return;
-    if (n < kParallelMinimum || slices.threadCount() == 1) {
-        const auto paint = [&](int32_t x, int32_t y) { paintShared(region.pixel(x, y), color); };
-        for (int64_t i = 0; i < n; ++i) walk(g, paint);
-        return;
-    }
-    std::array<uint32_t, kBatch> starts;
-    for (int64_t done = 0; done < n;) {
-        const auto count = static_cast<int32_t>(std::min<int64_t>(kBatch, n - done));
-        for (int32_t i = 0; i < count; ++i) {
-            starts[i] = g.state;
-            plan(g);
-        }
-        slices.run(count, [&](int32_t begin, int32_t end) {
-            const auto paint = [&](int32_t x, int32_t y) {
-                paintShared(region.pixel(x, y), color);
-            };
-            for (int32_t i = begin; i < end; ++i) {
-                AgingGenerator local{starts[i]};
-                walk(local, paint);
-            }
-        });
-        done += count;
-    }
+template <typename Paint>
+void walkOne(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator& g, Paint&& paint) {
+    if (walks.kind == aging::NoiseWalks::Kind::Pit)
+        walkPit(region, g, paint);
+    else
+        walkSpeck(region, walks.directions, walks.unit, g, paint);
 }
 
-// ---- The passes: counts, colours and bursts as in the plain passes ----------------
+// ---- The passes up to their first walk, as in the plain passes --------------------
 
 uint32_t passColor(const NoiseParams& p, uint32_t builtIn, AgingGenerator& g) {
     switch (p.colorType) {
@@ -179,37 +154,6 @@ void startDustBurst(AgingState& state) {
         state.dustBurst = static_cast<int32_t>(state.generator.draw() >> 29);
 }
 
-void dustSliced(AgingRegion region, NoiseParams p, AgingState& state, SliceExecutor& slices) {
-    AgingGenerator& g = state.generator;
-    const uint32_t passColour = passColor(p, static_cast<uint32_t>(kDefaultDustColor), g);
-    const int64_t unitCount = 4 * int64_t{state.densityUnit};
-    int64_t n = 0;
-    uint32_t color = passColour;
-    if (p.random) {
-        if (state.dustBurst == 0) return startDustBurst(state);
-        n = (g.draw() >> 27) + unitCount;
-        color = kRandomModeDustColor;
-        state.dustBurst -= 1;
-    } else {
-        if (!p.always && state.dustBurst == 0) return startDustBurst(state);
-        n = p.randomDensity ? (g.draw() >> 27) + unitCount : int64_t{p.density} * 10;
-        if (!p.always) state.dustBurst -= 1;
-    }
-    // The burst counter changes before the specks here, after them in the plain
-    // pass: no speck reads it.
-    const DirectionSteps directions = state.directions;
-    const auto unit = static_cast<uint32_t>(state.densityUnit);
-    int64_t reach = 0;
-    for (const DirectionStep& s : directions)
-        reach = std::max({reach, std::abs(int64_t{s.dx}), std::abs(int64_t{s.dy})});
-    paintWalks(
-        region, n, color, g, slices,
-        [&](AgingGenerator& walker) { planSpeck(region, directions, unit, reach, walker); },
-        [&](AgingGenerator& walker, auto& paint) {
-            walkSpeck(region, directions, unit, walker, paint);
-        });
-}
-
 void pitsBurstTest(AgingState& state) {
     if ((state.generator.draw() >> 27) == 0)
         state.pitsBurst = static_cast<int32_t>(state.generator.draw() >> 28) + 20;
@@ -221,21 +165,59 @@ int64_t pitsBurstCount(uint32_t u2, AgingState& state) {
     return n;
 }
 
-void pitsSliced(AgingRegion region, NoiseParams p, AgingState& state, SliceExecutor& slices) {
-    if (region.width < 2 || region.height < 2) return;
+}  // namespace
+
+namespace aging {
+
+NoiseWalks beginDust(AgingRegion /*region*/, NoiseParams p, AgingState& state) {
     AgingGenerator& g = state.generator;
-    const uint32_t color = passColor(p, static_cast<uint32_t>(kDefaultPitsColor), g);
+    NoiseWalks walks;
+    walks.kind = NoiseWalks::Kind::Speck;
+    walks.color = passColor(p, static_cast<uint32_t>(kDefaultDustColor), g);
+    const int64_t unitCount = 4 * int64_t{state.densityUnit};
+    if (p.random) {
+        // Random mode: bursts with random counts, always in the built-in colour.
+        if (state.dustBurst == 0) {
+            startDustBurst(state);
+            return walks;
+        }
+        walks.unplanned = (g.draw() >> 27) + unitCount;
+        walks.color = kRandomModeDustColor;
+        state.dustBurst -= 1;
+    } else {
+        if (!p.always && state.dustBurst == 0) {
+            startDustBurst(state);
+            return walks;
+        }
+        walks.unplanned = p.randomDensity ? (g.draw() >> 27) + unitCount : int64_t{p.density} * 10;
+        if (!p.always) state.dustBurst -= 1;
+    }
+    // The plain pass lowers the burst counter after its specks: no speck reads it.
+    walks.directions = state.directions;
+    walks.unit = static_cast<uint32_t>(state.densityUnit);
+    for (const DirectionStep& s : walks.directions)
+        walks.reach = std::max({walks.reach, std::abs(int64_t{s.dx}), std::abs(int64_t{s.dy})});
+    return walks;
+}
+
+NoiseWalks beginPits(AgingRegion region, NoiseParams p, AgingState& state) {
+    NoiseWalks walks;
+    walks.kind = NoiseWalks::Kind::Pit;
+    // A region one pixel wide or one row high gets no pits and no draw.
+    if (region.width < 2 || region.height < 2) return walks;
+    AgingGenerator& g = state.generator;
+    walks.color = passColor(p, static_cast<uint32_t>(kDefaultPitsColor), g);
     const uint32_t u2 = 2 * static_cast<uint32_t>(state.densityUnit);
     int64_t n = 0;
-    uint32_t paint = color;
     if (p.random) {
+        // Random mode: random counts, raised during a burst, in the built-in colour.
         if (state.pitsBurst != 0) {
             n = pitsBurstCount(u2, state);
         } else {
             n = g.draw() % u2;
             pitsBurstTest(state);
         }
-        paint = kRandomModePitsColor;
+        walks.color = kRandomModePitsColor;
     } else if (p.always) {
         n = p.randomDensity ? int64_t{g.draw() % u2 + u2} : int64_t{p.density} * 10;
     } else if (state.pitsBurst != 0) {
@@ -244,9 +226,54 @@ void pitsSliced(AgingRegion region, NoiseParams p, AgingState& state, SliceExecu
         n = p.randomDensity ? int64_t{g.draw() % u2} : int64_t{p.density} * 10;
         pitsBurstTest(state);
     }
-    paintWalks(
-        region, n, paint, g, slices, [&](AgingGenerator& walker) { planPit(region, walker); },
-        [&](AgingGenerator& walker, auto& painter) { walkPit(region, walker, painter); });
+    walks.unplanned = n;
+    return walks;
+}
+
+void planWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g) {
+    const auto count = static_cast<int32_t>(std::clamp<int64_t>(walks.unplanned, 0, kWalkBatch));
+    for (int32_t i = 0; i < count; ++i) {
+        walks.starts[i] = g.state;
+        if (walks.kind == NoiseWalks::Kind::Pit)
+            planPit(region, g);
+        else
+            planSpeck(region, walks, g);
+    }
+    walks.planned = count;
+    walks.unplanned -= count;
+}
+
+void paintWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g, SliceExecutor& slices) {
+    const uint32_t color = walks.color;
+    const auto paint = [&](int32_t x, int32_t y) { paintShared(region.pixel(x, y), color); };
+    if (walks.planned == 0 && (walks.unplanned < kParallelMinimum || slices.threadCount() == 1)) {
+        for (; walks.unplanned > 0; --walks.unplanned) walkOne(region, walks, g, paint);
+        return;
+    }
+    while (walks.planned > 0 || walks.unplanned > 0) {
+        if (walks.planned == 0) planWalks(region, walks, g);
+        slices.run(walks.planned, [&](int32_t begin, int32_t end) {
+            for (int32_t i = begin; i < end; ++i) {
+                AgingGenerator local{walks.starts[i]};
+                walkOne(region, walks, local, paint);
+            }
+        });
+        walks.planned = 0;
+    }
+}
+
+}  // namespace aging
+
+namespace {
+
+void pitsSliced(AgingRegion region, NoiseParams p, AgingState& state, SliceExecutor& slices) {
+    aging::NoiseWalks walks = aging::beginPits(region, p, state);
+    aging::paintWalks(region, walks, state.generator, slices);
+}
+
+void dustSliced(AgingRegion region, NoiseParams p, AgingState& state, SliceExecutor& slices) {
+    aging::NoiseWalks walks = aging::beginDust(region, p, state);
+    aging::paintWalks(region, walks, state.generator, slices);
 }
 
 }  // namespace

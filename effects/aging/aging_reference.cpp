@@ -210,11 +210,25 @@ void pitsReference(AgingRegion region, NoiseParams p, AgingState& state,
     for (int64_t i = 0; i < n; ++i) paintPit(region, paint, g);
 }
 
+// ---- The frame -------------------------------------------------------------------
+
+void frameInOrder(ConstFrameView in, FrameView out, AreaRect region, const AgingPasses& passes,
+                  const AgingKernels& kernels, AgingState& state, SliceExecutor& slices) {
+    kernels.frameStart(in, out, region, passes.mode, kernels.movieColors, state.generator, slices);
+    if (region.width <= 0 || region.height <= 0) return;
+    const AgingRegion area{out.pixel(region.x0, region.y0), out.stride, region.width,
+                           region.height};
+    if (passes.scratches) kernels.scratches(area, *passes.scratches, state, slices);
+    if (passes.pits) kernels.pits(area, *passes.pits, state, slices);
+    if (passes.dust) kernels.dust(area, *passes.dust, state, slices);
+}
+
 }  // namespace
 
 const AgingKernels& agingReferenceKernels() {
     static const AgingKernels kernels{&movieColorsReference, &frameStartReference,
-                                      &scratchesReference, &pitsReference, &dustReference};
+                                      &scratchesReference,   &pitsReference,
+                                      &dustReference,        &frameInOrder};
     return kernels;
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "effects/aging/aging_kernels.h"
+#include "effects/aging/aging_pass_plans.h"
 #include "effects/aging/aging_scratch_walk.h"
 
 namespace zk {
@@ -23,48 +24,60 @@ constexpr int kClimb = 8;
 // Below this many pixels the slices would cost more than they save.
 constexpr int64_t kSlicedPaintMinimum = 4096;
 
-// Rows [begin, end) of column x.
-struct Run {
-    int32_t x, begin, end;
-};
+}  // namespace
 
-void scratchesSliced(AgingRegion region, ScratchParams params, AgingState& state,
-                     SliceExecutor& slices) {
+namespace aging {
+
+ScratchRuns moveScratches(int32_t w, int32_t h, ScratchParams params, AgingState& state) {
+    ScratchRuns r;
+    walkScratches(w, h, params, state, [&](int32_t x, int32_t yBegin, int32_t yEnd) {
+        if (yEnd > yBegin) r.runs[r.count++] = {x, yBegin, yEnd};
+    });
+    return r;
+}
+
+void paintScratchRuns(AgingRegion region, ScratchRuns& r, SliceExecutor& slices) {
     const int32_t h = region.height;
-    std::array<Run, kScratchSlotCount> runs;
-    int32_t runCount = 0;
-    aging::walkScratches(region.width, h, params, state,
-                         [&](int32_t x, int32_t yBegin, int32_t yEnd) {
-                             if (yEnd > yBegin) runs[runCount++] = {x, yBegin, yEnd};
-                         });
+    auto& runs = r.runs;
+    const int32_t runCount = r.count;
 
     // The first pixels in order, while the running value still climbs.
     uint32_t running = 0;
     int painted = 0;
-    for (int32_t r = 0; r < runCount && painted < kClimb; ++r) {
-        Run& run = runs[r];
+    for (int32_t i = 0; i < runCount && painted < kClimb; ++i) {
+        ScratchRun& run = runs[i];
         for (; run.begin < run.end && painted < kClimb; ++run.begin, ++painted)
-            aging::paintScratchPixel(region.pixel(run.x, run.begin), running);
+            paintScratchPixel(region.pixel(run.x, run.begin), running);
     }
     if (painted < kClimb) return;  // nothing left to paint
 
     int64_t left = 0;
-    for (int32_t r = 0; r < runCount; ++r) left += runs[r].end - runs[r].begin;
+    for (int32_t i = 0; i < runCount; ++i) left += runs[i].end - runs[i].begin;
     if (left < kSlicedPaintMinimum || slices.threadCount() == 1) {
-        for (int32_t r = 0; r < runCount; ++r)
-            for (int32_t y = runs[r].begin; y < runs[r].end; ++y)
-                aging::paintScratchPixel(region.pixel(runs[r].x, y), running);
+        for (int32_t i = 0; i < runCount; ++i)
+            for (int32_t y = runs[i].begin; y < runs[i].end; ++y)
+                paintScratchPixel(region.pixel(runs[i].x, y), running);
         return;
     }
     slices.run(h, [&](int32_t begin, int32_t end) {
         uint32_t t = running;  // green and red at 255 from here on
-        for (int32_t r = 0; r < runCount; ++r) {
-            const Run& run = runs[r];
+        for (int32_t i = 0; i < runCount; ++i) {
+            const ScratchRun& run = runs[i];
             const int32_t y1 = std::min(run.end, end);
             for (int32_t y = std::max(run.begin, begin); y < y1; ++y)
-                aging::paintScratchPixel(region.pixel(run.x, y), t);
+                paintScratchPixel(region.pixel(run.x, y), t);
         }
     });
+}
+
+}  // namespace aging
+
+namespace {
+
+void scratchesSliced(AgingRegion region, ScratchParams params, AgingState& state,
+                     SliceExecutor& slices) {
+    aging::ScratchRuns runs = aging::moveScratches(region.width, region.height, params, state);
+    aging::paintScratchRuns(region, runs, slices);
 }
 
 }  // namespace

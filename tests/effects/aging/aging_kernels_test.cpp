@@ -208,6 +208,65 @@ TEST(AgingKernels, SlicedDustAndPitsEqualTheReference) {
     }
 }
 
+// The frame with the plans made beside the frame start gives the passes-in-order
+// frame: bytes, draws, slots and counters, frame after frame, for random passes and
+// regions, density units large enough for more than one batch of pits or specks,
+// with the sliced frame start (the plans run in its slices) and the plain one (it
+// makes no run: the plans run after it), at 1, 2 and many threads.
+TEST(AgingKernels, OverlappedFrameEqualsThePassesInOrder) {
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const auto poolMany = makeThreadPoolExecutor(8);
+    SliceExecutor* executors[] = {&serialExecutor(), pool2.get(), poolMany.get()};
+    AgingKernels plainStart = agingKernelVariants().all().back().table;
+    plainStart.frameStart = agingReferenceKernels().frameStart;
+    const AgingKernels* tables[] = {&agingKernelVariants().all().back().table, &plainStart};
+    std::mt19937 rng(2718);
+    const auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    const auto noise = [&] {
+        return NoiseParams{pick(0, 1) == 0, pick(0, 1) == 1,       pick(0, 1) == 1,
+                           pick(0, 100),    1 << (pick(0, 2) & 3), pick(0, 0xFFFFFF)};
+    };
+    for (int run = 0; run < 24; ++run) {
+        const int32_t W = pick(2, 220), H = pick(2, 120);
+        const int32_t x0 = pick(0, W - 1), y0 = pick(0, H - 1);
+        const AreaRect region = pick(0, 3) == 0
+                                    ? AreaRect{0, 0, W, H}
+                                    : AreaRect{x0, y0, pick(1, W - x0), pick(1, H - y0)};
+        AgingState ref;
+        ref.generator.state = static_cast<uint32_t>(rng());
+        ref.densityUnit = run % 3 == 0 ? pick(260, 300) : pick(1, 20);
+        TestFrame in(W, H), a(W, H);
+        for (const AgingKernels* table : tables) {
+            std::vector<AgingState> fast(std::size(executors), ref);
+            AgingState expected = ref;
+            for (int frame = 0; frame < 8; ++frame) {
+                in.fillRandom(static_cast<uint32_t>(run * 100 + frame));
+                AgingPasses passes;
+                passes.mode = pick(0, 5) == 0 ? 0 : 1 << pick(0, 4);
+                if (pick(0, 3) != 0) passes.scratches = ScratchParams{pick(0, 100), pick(1, H)};
+                if (pick(0, 3) != 0) passes.pits = noise();
+                if (pick(0, 3) != 0) passes.dust = noise();
+                agingReferenceKernels().frame(in.view(), a.view(), region, passes,
+                                              agingReferenceKernels(), expected, serialExecutor());
+                for (size_t k = 0; k < std::size(executors); ++k) {
+                    TestFrame b(W, H);
+                    agingFrameOverlapped()(in.view(), b.view(), region, passes, *table, fast[k],
+                                           *executors[k]);
+                    ASSERT_EQ(test::firstDifference(a, b), -1)
+                        << W << "x" << H << " unit " << ref.densityUnit << " frame " << frame
+                        << " executor " << k;
+                    ASSERT_EQ(fast[k].generator.state, expected.generator.state);
+                    ASSERT_EQ(fast[k].scratches, expected.scratches);
+                    ASSERT_EQ(fast[k].dustBurst, expected.dustBurst);
+                    ASSERT_EQ(fast[k].pitsBurst, expected.pitsBurst);
+                }
+            }
+        }
+    }
+}
+
 // The whole effect with every variant against the reference table, over frames
 // where every pass runs.
 TEST(AgingKernels, EveryVariantGivesTheReferenceFrames) {

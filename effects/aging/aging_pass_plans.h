@@ -1,0 +1,61 @@
+#pragma once
+// The scratch, pits and dust passes of the faster kernels split in two: a plan that
+// makes every draw of the pass in order and touches no pixel, and a paint that
+// follows the plan, in parallel where it can. The plan of a frame can so be made
+// while the frame start still colours the rows.
+
+#include <array>
+#include <cstdint>
+
+#include "effects/aging/aging_kernels.h"
+
+namespace zk::aging {
+
+// ---- Scratches ------------------------------------------------------------------
+
+// Rows [begin, end) of column x.
+struct ScratchRun {
+    int32_t x, begin, end;
+};
+
+// The runs one frame's scratches paint, in painting order.
+struct ScratchRuns {
+    std::array<ScratchRun, kScratchSlotCount> runs;
+    int32_t count = 0;
+};
+
+// Moves the slots of a w × h region one frame on, with the plain pass's draws.
+ScratchRuns moveScratches(int32_t w, int32_t h, ScratchParams params, AgingState& state);
+// Paints the runs with the plain pass's bytes, in row slices where they are long.
+void paintScratchRuns(AgingRegion region, ScratchRuns& runs, SliceExecutor& slices);
+
+// ---- Pits and dust --------------------------------------------------------------
+
+// Walks planned at once: their starting states fit a small array.
+inline constexpr int32_t kWalkBatch = 1024;
+
+// The walks of one pits or dust pass: what the pass fixed before its first walk,
+// and the generator states of the next walks to paint.
+struct NoiseWalks {
+    enum class Kind { Pit, Speck } kind = Kind::Pit;
+    uint32_t color = 0;
+    int64_t unplanned = 0;  // walks whose start is not yet known
+    int32_t planned = 0;    // walks with their start in `starts`, not yet painted
+    // Specks only: the steps, the density unit and the longest step of the table.
+    DirectionSteps directions{};
+    uint32_t unit = 1;
+    int64_t reach = 0;
+    std::array<uint32_t, kWalkBatch> starts;
+};
+
+// The pass up to its first walk: colour, count and burst counter, with the plain
+// pass's draws.
+NoiseWalks beginPits(AgingRegion region, NoiseParams params, AgingState& state);
+NoiseWalks beginDust(AgingRegion region, NoiseParams params, AgingState& state);
+// Finds the starts of the next walks (up to a batch), advancing `g` over them.
+void planWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g);
+// Paints every walk left, planning further batches from `g`, which ends where the
+// plain pass leaves the generator.
+void paintWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g, SliceExecutor& slices);
+
+}  // namespace zk::aging
