@@ -56,8 +56,10 @@ void paintShared(uint8_t* p, uint32_t c) {
 // A speck: start, direction and length drawn, then a walk that turns by at most one
 // compass step after every pixel and stops when it leaves the region.
 template <typename Paint>
-void walkSpeck(AgingRegion region, const DirectionSteps& directions, uint32_t unit,
-               AgingGenerator& g, Paint&& paint) {
+void walkSpeck(AgingRegion region, const DirectionSteps& steps, uint32_t unit, AgingGenerator& g,
+               Paint&& paint) {
+    // A local copy: the pixel writes cannot reach it, so it stays in registers.
+    const DirectionSteps directions = steps;
     const uint32_t w = static_cast<uint32_t>(region.width);
     const uint32_t h = static_cast<uint32_t>(region.height);
     int32_t x = static_cast<int32_t>(g.draw() % w);
@@ -245,11 +247,24 @@ void planWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g) {
 
 void paintWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g, SliceExecutor& slices) {
     const uint32_t color = walks.color;
-    const auto paint = [&](int32_t x, int32_t y) { paintShared(region.pixel(x, y), color); };
     if (walks.planned == 0 && (walks.unplanned < kParallelMinimum || slices.threadCount() == 1)) {
-        for (; walks.unplanned > 0; --walks.unplanned) walkOne(region, walks, g, paint);
+        // One thread: plain stores, and the generator in a local the stores cannot reach.
+        const auto paint = [&](int32_t x, int32_t y) {
+            uint8_t* p = region.pixel(x, y);
+            p[0] = static_cast<uint8_t>(color >> 16);
+            p[1] = static_cast<uint8_t>(color >> 8);
+            p[2] = static_cast<uint8_t>(color);
+        };
+        AgingGenerator local = g;
+        if (walks.kind == NoiseWalks::Kind::Pit)
+            for (; walks.unplanned > 0; --walks.unplanned) walkPit(region, local, paint);
+        else
+            for (; walks.unplanned > 0; --walks.unplanned)
+                walkSpeck(region, walks.directions, walks.unit, local, paint);
+        g = local;
         return;
     }
+    const auto paint = [&](int32_t x, int32_t y) { paintShared(region.pixel(x, y), color); };
     while (walks.planned > 0 || walks.unplanned > 0) {
         if (walks.planned == 0) planWalks(region, walks, g);
         slices.run(walks.planned, [&](int32_t begin, int32_t end) {
