@@ -41,11 +41,11 @@ struct PackedFrames {
     FrameView output() { return viewPacked(out.data(), layout); }
 };
 
-// Median milliseconds of `timed` over `frames` calls, after one call that
-// prepares caches and state.
+// Median milliseconds of `timed` over `frames` calls, after `warmup` calls (at
+// least one) that prepare caches and state.
 template <class F>
-double medianMs(int64_t frames, F&& timed) {
-    timed();
+double medianMs(int64_t frames, int64_t warmup, F&& timed) {
+    for (int64_t i = 0; i < std::max<int64_t>(warmup, 1); ++i) timed();
     std::vector<double> ms;
     ms.reserve(static_cast<size_t>(frames));
     for (int64_t i = 0; i < frames; ++i) {
@@ -64,8 +64,8 @@ double medianFrameMs(const BenchJob& job, const FilterClass& entry, PackedFrames
     host::HostFilter& filter = graph->add(entry.ids.filter);
     graph->connect(job.width, job.height);
     if (!enabled) filter.put("Enabled", 0);
-    const double ms =
-        medianMs(job.frames, [&] { graph->process(frames.input(), frames.output()); });
+    const double ms = medianMs(job.frames, job.warmupFrames,
+                               [&] { graph->process(frames.input(), frames.output()); });
     graph->stop();
     return ms;
 }
@@ -107,7 +107,7 @@ void runBench(const BenchJob& job) {
     if (!job.json) {
         // The bare frame copy, which a copy-through through the graph costs at least.
         const double bareMs =
-            medianMs(job.frames, [&] { copyFrame(frames.input(), frames.output()); });
+            medianMs(job.frames, 1, [&] { copyFrame(frames.input(), frames.output()); });
         std::printf(
             "%-10s %5dx%-5d %3d thread  %10.3f ms/frame %10.1f fps   (the bare frame copy)\n",
             "copy", job.width, job.height, 1, bareMs, bareMs > 0 ? 1000.0 / bareMs : 0.0);

@@ -204,6 +204,12 @@ int run(int argc, char** argv) {
     CLI::Option* benchFramesOption =
         benchCommand->add_option("--frames", benchFrames, "Frames timed per filter (default 50)");
     benchCommand
+        ->add_option("--warmup", bench.warmupFrames,
+                     "Untimed frames per filter before the timed ones, so stateful effects are "
+                     "timed in their running state")
+        ->default_val(bench.warmupFrames)
+        ->check(CLI::Range(int64_t{0}, int64_t{1000000}));
+    benchCommand
         ->add_option("--threads", bench.threads,
                      "Threads each filter runs its rows on (0: all hardware threads)")
         ->default_val(bench.threads)
