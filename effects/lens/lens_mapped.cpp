@@ -124,6 +124,10 @@ __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
     for (; x < j.end; ++x) spanPixel(j, x);
 }
 
+// How far ahead of a chunk's window its row's input is asked for: about 50
+// chunks at a magnification of 2 (measured best of 256 to 1536).
+constexpr ptrdiff_t kPrefetchAhead = 768;
+
 // The window at `at` with its bytes moved as `control` says (0x80: a zero byte).
 __attribute__((target("sse4.1"))) inline __m128i shuffledWindow(const uint8_t* at,
                                                                 const uint8_t* control) {
@@ -168,6 +172,10 @@ __attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
         const uint8_t* at = origin + segment->base;
         for (; step != stepsEnd; ++step, d += LensWindowProgram::kChunk) {
             at += step->delta;
+            // The hardware does not foresee these reads, which wander over many
+            // input rows; asking for the bytes some chunks ahead hides much of
+            // their latency when the frame is not in the caches.
+            _mm_prefetch(reinterpret_cast<const char*>(at + kPrefetchAhead), _MM_HINT_T0);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), chunk(at, step->control));
         }
     }
