@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "effects/aging/aging_kernels.h"
+#include "effects/aging/aging_noise_draws.h"
 #include "effects/aging/aging_pass_plans.h"
 #include "effects/aging/aging_settings.h"
 
@@ -136,35 +137,6 @@ void walkOne(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator&
         walkPit(region, g, paint);
     else
         walkSpeck(region, walks.directions, walks.unit, g, paint);
-}
-
-// ---- The passes up to their first walk, as in the plain passes --------------------
-
-uint32_t passColor(const NoiseParams& p, uint32_t builtIn, AgingGenerator& g) {
-    switch (p.colorType) {
-        case kNoiseRandom:
-            return g.draw() & 0xFFFFFF;
-        case kNoiseCustom:
-            return static_cast<uint32_t>(p.color);
-        default:
-            return builtIn;
-    }
-}
-
-void startDustBurst(AgingState& state) {
-    if ((state.generator.draw() >> 28) == 0)
-        state.dustBurst = static_cast<int32_t>(state.generator.draw() >> 29);
-}
-
-void pitsBurstTest(AgingState& state) {
-    if ((state.generator.draw() >> 27) == 0)
-        state.pitsBurst = static_cast<int32_t>(state.generator.draw() >> 28) + 20;
-}
-
-int64_t pitsBurstCount(uint32_t u2, AgingState& state) {
-    const int64_t n = state.generator.draw() % u2 + u2;
-    state.pitsBurst -= 1;
-    return n;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "effects/aging/aging_kernels.h"
+#include "effects/aging/aging_noise_draws.h"
 #include "effects/aging/aging_scratch_walk.h"
 #include "effects/aging/aging_settings.h"
 
@@ -71,20 +72,13 @@ void scratchesReference(AgingRegion region, ScratchParams params, AgingState& st
 
 // ---- Dust and pits -------------------------------------------------------------
 
+using aging::passColor;
+using aging::pitsBurstCount;
+using aging::pitsBurstTest;
+using aging::startDustBurst;
+
 constexpr uint32_t kRandomModeDustColor = 0x101010;
 constexpr uint32_t kRandomModePitsColor = 0xC0C0C0;
-
-// The colour of a pass for the whole frame, fixed before any other draw of the pass.
-uint32_t passColor(const NoiseParams& p, uint32_t builtIn, AgingGenerator& g) {
-    switch (p.colorType) {
-        case kNoiseRandom:
-            return g.draw() & 0xFFFFFF;
-        case kNoiseCustom:
-            return static_cast<uint32_t>(p.color);
-        default:
-            return builtIn;  // kNoiseOriginal
-    }
-}
 
 // A colour value is laid out as a COLORREF: red in the low byte, blue in byte 2.
 void paintColor(uint8_t* p, uint32_t c) {
@@ -133,12 +127,6 @@ void paintPit(AgingRegion region, uint32_t color, AgingGenerator& generator) {
     generator = g;
 }
 
-// One time in sixteen a frame without dust starts a burst of 0 to 7 frames.
-void startDustBurst(AgingState& state) {
-    if ((state.generator.draw() >> 28) == 0)
-        state.dustBurst = static_cast<int32_t>(state.generator.draw() >> 29);
-}
-
 void dustReference(AgingRegion region, NoiseParams p, AgingState& state,
                    SliceExecutor& /*slices*/) {
     AgingGenerator& g = state.generator;
@@ -162,19 +150,6 @@ void dustReference(AgingRegion region, NoiseParams p, AgingState& state,
     const int64_t n = p.randomDensity ? (g.draw() >> 27) + unitCount : int64_t{p.density} * 10;
     for (int64_t i = 0; i < n; ++i) paintSpeck(region, color, state);
     if (!p.always) state.dustBurst -= 1;
-}
-
-// One time in thirty-two a frame starts a pits burst of 20 to 35 frames.
-void pitsBurstTest(AgingState& state) {
-    if ((state.generator.draw() >> 27) == 0)
-        state.pitsBurst = static_cast<int32_t>(state.generator.draw() >> 28) + 20;
-}
-
-// Count of pits during a burst, which also shortens the burst by one frame.
-int64_t pitsBurstCount(uint32_t u2, AgingState& state) {
-    const int64_t n = state.generator.draw() % u2 + u2;
-    state.pitsBurst -= 1;
-    return n;
 }
 
 void pitsReference(AgingRegion region, NoiseParams p, AgingState& state,
