@@ -24,6 +24,9 @@
 namespace zk {
 namespace {
 
+using aging::walkPit;
+using aging::walkSpeck;
+
 // Fewer walks than this are painted on the calling thread straight away.
 constexpr int64_t kParallelMinimum = 64;
 
@@ -50,45 +53,6 @@ void paintShared(uint8_t* p, uint32_t c) {
     std::atomic_ref<uint8_t>(p[0]).store(static_cast<uint8_t>(c >> 16), std::memory_order_relaxed);
     std::atomic_ref<uint8_t>(p[1]).store(static_cast<uint8_t>(c >> 8), std::memory_order_relaxed);
     std::atomic_ref<uint8_t>(p[2]).store(static_cast<uint8_t>(c), std::memory_order_relaxed);
-}
-
-// ---- The walks, painting through `paint(x, y)` -----------------------------------
-
-// A speck: start, direction and length drawn, then a walk that turns by at most one
-// compass step after every pixel and stops when it leaves the region.
-template <typename Paint>
-void walkSpeck(AgingRegion region, const DirectionSteps& steps, uint32_t unit, AgingGenerator& g,
-               Paint&& paint) {
-    // A local copy: the pixel writes cannot reach it, so it stays in registers.
-    const DirectionSteps directions = steps;
-    const uint32_t w = static_cast<uint32_t>(region.width);
-    const uint32_t h = static_cast<uint32_t>(region.height);
-    int32_t x = static_cast<int32_t>(g.draw() % w);
-    int32_t y = static_cast<int32_t>(g.draw() % h);
-    uint32_t d = g.draw() >> 29;
-    const uint32_t len = g.draw() % unit + 5;
-    for (uint32_t k = 0; k < len; ++k) {
-        paint(x, y);
-        y += directions[d].dy;
-        x += directions[d].dx;
-        if (x < 0 || x >= region.width || y < 0 || y >= region.height) break;
-        d = (d + g.draw() % 3 - 1) & 7;
-    }
-}
-
-// A pit: a start drawn inside the region less its last column and row, then a walk
-// over neighbouring pixels (standing still included), each step tested before it paints.
-template <typename Paint>
-void walkPit(AgingRegion region, AgingGenerator& g, Paint&& paint) {
-    int32_t x = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.width - 1));
-    int32_t y = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.height - 1));
-    const uint32_t len = g.draw() >> 28;
-    for (uint32_t k = 0; k < len; ++k) {
-        x += static_cast<int32_t>(g.draw() % 3) - 1;
-        y += static_cast<int32_t>(g.draw() % 3) - 1;
-        if (x < 0 || x >= region.width || y < 0 || y >= region.height) break;
-        paint(x, y);
-    }
 }
 
 const auto kNoPaint = [](int32_t, int32_t) {};

@@ -89,42 +89,17 @@ void paintColor(uint8_t* p, uint32_t c) {
 
 // A speck walks from a random pixel in a direction that turns by at most one
 // compass step after every pixel, until it has painted len pixels or leaves.
-// The walk draws from a local copy of the generator and reads a local copy of the
-// steps: the pixel writes cannot reach them, so they stay in registers.
 void paintSpeck(AgingRegion region, uint32_t color, AgingState& state) {
     AgingGenerator g = state.generator;
-    const DirectionSteps directions = state.directions;
-    const uint32_t w = static_cast<uint32_t>(region.width);
-    const uint32_t h = static_cast<uint32_t>(region.height);
-    int32_t x = static_cast<int32_t>(g.draw() % w);
-    int32_t y = static_cast<int32_t>(g.draw() % h);
-    uint32_t d = g.draw() >> 29;
-    const uint32_t len = g.draw() % static_cast<uint32_t>(state.densityUnit) + 5;
-    for (uint32_t k = 0; k < len; ++k) {
-        paintColor(region.pixel(x, y), color);
-        y += directions[d].dy;
-        x += directions[d].dx;
-        if (x < 0 || x >= region.width || y < 0 || y >= region.height) break;
-        d = (d + g.draw() % 3 - 1) & 7;
-    }
+    aging::walkSpeck(region, state.directions, static_cast<uint32_t>(state.densityUnit), g,
+                     [&](int32_t x, int32_t y) { paintColor(region.pixel(x, y), color); });
     state.generator = g;
 }
 
 // A pit is a short random walk over neighbouring pixels; each step is tested
 // before it paints, so the starting pixel is painted only if the walk returns.
-// Like a speck, a pit draws from a local copy of the generator.
-void paintPit(AgingRegion region, uint32_t color, AgingGenerator& generator) {
-    AgingGenerator g = generator;
-    int32_t x = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.width - 1));
-    int32_t y = static_cast<int32_t>(g.draw() % static_cast<uint32_t>(region.height - 1));
-    const uint32_t len = g.draw() >> 28;
-    for (uint32_t k = 0; k < len; ++k) {
-        x += static_cast<int32_t>(g.draw() % 3) - 1;
-        y += static_cast<int32_t>(g.draw() % 3) - 1;
-        if (x < 0 || x >= region.width || y < 0 || y >= region.height) break;
-        paintColor(region.pixel(x, y), color);
-    }
-    generator = g;
+void paintPit(AgingRegion region, uint32_t color, AgingGenerator& g) {
+    aging::walkPit(region, g, [&](int32_t x, int32_t y) { paintColor(region.pixel(x, y), color); });
 }
 
 void dustReference(AgingRegion region, NoiseParams p, AgingState& state,
