@@ -74,6 +74,17 @@ __attribute__((target("avx2"))) inline __m256i loadSamples(const uint8_t* base,
     return _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
 }
 
+// Stores the low 12 bytes of each 128-bit half: eight packed pixels, exactly 24
+// bytes, since a wider store would touch pixels of other slices.
+__attribute__((target("avx2"))) inline void store24(uint8_t* dst, __m256i packed) {
+    const __m128i lo = _mm256_castsi256_si128(packed);
+    const __m128i hi = _mm256_extracti128_si256(packed, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), lo);
+    _mm_storeu_si32(dst + 8, _mm_srli_si128(lo, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 12), hi);
+    _mm_storeu_si32(dst + 20, _mm_srli_si128(hi, 8));
+}
+
 }  // namespace
 
 // Eight pixels at a time: each pixel's three bytes are brought into a 32-bit lane,
@@ -127,14 +138,7 @@ __attribute__((target("avx2"))) void blendRowAvx2(const BlendRow& row) {
             packed = _mm256_or_si256(packed, _mm256_slli_epi32(ok, 8 * k));
         }
         packed = _mm256_shuffle_epi8(packed, pack);
-        // Exactly 24 bytes: a wider store would touch pixels of other slices.
-        uint8_t* dst = row.dst + 3 * i;
-        const __m128i lo = _mm256_castsi256_si128(packed);
-        const __m128i hi = _mm256_extracti128_si256(packed, 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), lo);
-        _mm_storeu_si32(dst + 8, _mm_srli_si128(lo, 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 12), hi);
-        _mm_storeu_si32(dst + 20, _mm_srli_si128(hi, 8));
+        store24(row.dst + 3 * i, packed);
     }
     BlendRow rest = row;
     rest.offsets += i;
@@ -283,12 +287,7 @@ __attribute__((target("avx2"))) void blendRowAvx2Fixed(const BlendRow& row) {
         const __m256i n = _mm256_packus_epi16(nLow, nHigh);
         const __m256i step = _mm256_xor_si256(_mm256_xor_si256(n, pAtLeastQ), ones);
         const __m256i packed = _mm256_shuffle_epi8(_mm256_add_epi8(Q, step), pack);
-        const __m128i lo = _mm256_castsi256_si128(packed);
-        const __m128i hi = _mm256_extracti128_si256(packed, 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), lo);
-        _mm_storeu_si32(dst + 8, _mm_srli_si128(lo, 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 12), hi);
-        _mm_storeu_si32(dst + 20, _mm_srli_si128(hi, 8));
+        store24(dst, packed);
     }
     blendExact(row, i, row.count - i);
 }
