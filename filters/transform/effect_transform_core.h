@@ -77,9 +77,4 @@ class EffectTransformCore : public CVideoTransformFilter {
     std::atomic<RowOrder> inputRowOrder_{RowOrder::BottomUp};
 };
 
-// A bitmap's row order: top-down when its height is negative.
-inline RowOrder rowOrderOf(const BITMAPINFOHEADER& bmi) {
-    return bmi.biHeight < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
-}
-
 }  // namespace zk

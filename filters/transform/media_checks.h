@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/frame.h"
 #include "platform/dshow/media_type.h"
 
 namespace zk {
@@ -23,6 +24,11 @@ bool hasGreyPalette(const AM_MEDIA_TYPE& type);
 // The picture lines of a bitmap height: a negative height is a top-down bitmap
 // of that many lines. Nothing for INT32_MIN, whose line count no int32 holds.
 std::optional<int32_t> bitmapLines(int32_t height);
+
+// A bitmap's row order: top-down when its height is negative.
+inline RowOrder rowOrderOf(const BITMAPINFOHEADER& bmi) {
+    return bmi.biHeight < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
+}
 
 // Bytes of one frame: ((bits × width + 31) & ~31) / 8 × height, or nothing when
 // the size is not positive or does not fit a 32-bit buffer size.
