@@ -41,6 +41,7 @@ Instance::Instance(const plugin::PluginFilter& filter, const std::vector<Paramet
 Instance::~Instance() = default;
 
 void Instance::setDouble(int index, double value) {
+    const std::lock_guard lock(mutex_);
     Value& v = values_[index];
     if (v.number == value) return;
     v.number = value;
@@ -48,10 +49,12 @@ void Instance::setDouble(int index, double value) {
 }
 
 double Instance::getDouble(int index) const {
+    const std::lock_guard lock(mutex_);
     return values_[index].number;
 }
 
 void Instance::setColour(int index, Colour colour) {
+    const std::lock_guard lock(mutex_);
     Value& v = values_[index];
     if (v.colour.r == colour.r && v.colour.g == colour.g && v.colour.b == colour.b) return;
     v.colour = colour;
@@ -59,10 +62,12 @@ void Instance::setColour(int index, Colour colour) {
 }
 
 Colour Instance::getColour(int index) const {
+    const std::lock_guard lock(mutex_);
     return values_[index].colour;
 }
 
 void Instance::update(const uint8_t* in, uint8_t* out) {
+    const std::lock_guard lock(mutex_);
     if (seedIndex_ >= 0 && seedOfDouble(values_[seedIndex_].number) != graphSeed_) {
         // The seed is the filter's at creation: a new filter takes every value.
         build();

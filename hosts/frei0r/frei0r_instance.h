@@ -4,9 +4,15 @@
 // and the one 24-bit frame the filter writes its output into (an alpha plane
 // of a byte per pixel is added once the input is not opaque or the host hands
 // the same buffer as input and output; see update).
+//
+// A host may call an instance from several threads at once (MLT renders frames
+// side by side): every call takes the instance's lock, so calls on one instance
+// run one after another, each on the instance's frame alone. Calls on different
+// instances run at the same time.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "hosts/common/host_graph.h"
@@ -43,6 +49,7 @@ class Instance {
     void build();
     void putChanged();
 
+    mutable std::mutex mutex_;  // held by every public call
     const plugin::PluginFilter& filter_;
     const std::vector<Parameter>& parameters_;
     const int32_t width_, height_;

@@ -33,6 +33,10 @@ const Plugin& plugin() {
             made.name = "zkefx " + std::string(made.filter->descriptor().effectName);
             made.explanation =
                 std::string(made.filter->summary) + " Whole-frame effect: do not run it on slices.";
+            if (made.filter->carriesState)
+                made.explanation +=
+                    " Each frame depends on the frames before it: hand the frames over in "
+                    "order, one at a time.";
         }
         return made;
     }();

@@ -9,14 +9,16 @@ namespace {
 struct Summary {
     std::string_view name;
     std::string_view text;
+    bool carriesState = false;  // each frame depends on the frames before it
 };
 
 constexpr Summary kSummaries[] = {
     {"aging",
      "An old, worn film print: faded movie colours, wandering vertical scratches, dust "
-     "specks and pits."},
-    {"rain", "The picture seen through a water surface on which rain falls."},
-    {"dizzy", "Video feedback through a slowly swaying zoom, leaving swirling trails."},
+     "specks and pits.",
+     true},
+    {"rain", "The picture seen through a water surface on which rain falls.", true},
+    {"dizzy", "Video feedback through a slowly swaying zoom, leaving swirling trails.", true},
     {"lens", "A convex lens inscribed in the picture, refracting by Snell's law."},
     {"glasstile", "The picture seen through a wall of glass blocks."},
     {"maze", "The picture broken into angular wedges around its centre."},
@@ -25,10 +27,11 @@ constexpr Summary kSummaries[] = {
      "as the height map."},
 };
 
-std::string_view summaryOf(std::string_view name) {
+const Summary& summaryOf(std::string_view name) {
+    static constexpr Summary kNone{};
     for (const Summary& s : kSummaries)
-        if (s.name == name) return s.text;
-    return {};
+        if (s.name == name) return s;
+    return kNone;
 }
 
 }  // namespace
@@ -36,8 +39,10 @@ std::string_view summaryOf(std::string_view name) {
 std::span<const PluginFilter> pluginFilters() {
     static const std::vector<PluginFilter> filters = [] {
         std::vector<PluginFilter> all;
-        for (const FilterClass& c : filterTable())
-            all.push_back({&c, summaryOf(c.descriptor.hostName), c.create()->hasGenerator()});
+        for (const FilterClass& c : filterTable()) {
+            const Summary& s = summaryOf(c.descriptor.hostName);
+            all.push_back({&c, s.text, c.create()->hasGenerator(), s.carriesState});
+        }
         return all;
     }();
     return filters;

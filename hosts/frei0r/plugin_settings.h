@@ -20,6 +20,9 @@ struct PluginFilter {
     // "A convex lens inscribed in the picture, refracting by Snell's law."
     std::string_view summary;
     bool hasGenerator = false;  // a random generator, so a `seed` for the host
+    // Each output frame depends on the frames before it (trails, falling drops,
+    // wandering scratches), so the host must hand the frames over in order.
+    bool carriesState = false;
     const FilterDescriptor& descriptor() const { return filterClass->descriptor; }
     std::string_view name() const { return descriptor().hostName; }
     // A map image can be handed over (Bump Map's SetMapBuffer).
