@@ -7,8 +7,12 @@ namespace {
 
 class ClassFactory final : public IClassFactory {
   public:
+    // A live class object counts as one of the module's objects, so that the
+    // module stays loaded while a host holds it and can still create with it.
     ClassFactory(const CFactoryTemplate& entry, ModuleCounts& counts)
-        : entry_(entry), counts_(counts) {}
+        : entry_(entry), counts_(counts) {
+        counts_.objects.fetch_add(1, std::memory_order_acq_rel);
+    }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -53,7 +57,7 @@ class ClassFactory final : public IClassFactory {
     }
 
   private:
-    ~ClassFactory() = default;
+    ~ClassFactory() { counts_.objects.fetch_sub(1, std::memory_order_acq_rel); }
 
     const CFactoryTemplate& entry_;
     ModuleCounts& counts_;

@@ -92,8 +92,16 @@ TEST_F(ModuleObjects, LiveObjectsAndLocksKeepTheModuleLoaded) {
     CoFreeUnusedLibraries();
     EXPECT_TRUE(moduleLoaded());
     factory->LockServer(0);
-    EXPECT_EQ(canUnloadNow(), S_OK);
+    // The held class object alone keeps the module: freeing unused libraries
+    // leaves it, and the class object still creates.
+    EXPECT_EQ(canUnloadNow(), S_FALSE);
+    CoFreeUnusedLibraries();
+    EXPECT_TRUE(moduleLoaded());
+    ComPtr<IUnknown> made;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, made.putVoid()), S_OK);
+    made.reset();
     factory.reset();
+    EXPECT_EQ(canUnloadNow(), S_OK);
     CoFreeUnusedLibraries();
     EXPECT_FALSE(moduleLoaded());
     // Made again, it loads again.

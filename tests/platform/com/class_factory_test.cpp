@@ -95,27 +95,35 @@ TEST(ClassObjects, AggregationHandsOutOnlyTheInnerUnknown) {
               S_OK);
 }
 
-TEST(DllCanUnloadNow, WaitsForLiveObjectsAndLocks) {
+TEST(DllCanUnloadNow, WaitsForLiveObjectsClassObjectsAndLocks) {
     zk::com::ModuleCounts counts;
     ComPtr<IClassFactory> factory = factoryFor(counts, kThing);
-    EXPECT_EQ(zk::com::CanUnloadNow(counts), S_OK);  // a class object alone keeps nothing
+    // A held class object is a live object of the module.
+    EXPECT_EQ(counts.objects.load(), 1);
+    EXPECT_EQ(zk::com::CanUnloadNow(counts), S_FALSE);
 
     ComPtr<IUnknown> a, b;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, a.putVoid()), S_OK);
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, b.putVoid()), S_OK);
-    EXPECT_EQ(counts.objects.load(), 2);
+    EXPECT_EQ(counts.objects.load(), 3);
+    factory.reset();
     EXPECT_EQ(zk::com::CanUnloadNow(counts), S_FALSE);
     a.reset();
     EXPECT_EQ(zk::com::CanUnloadNow(counts), S_FALSE);
     b.reset();
     EXPECT_EQ(zk::com::CanUnloadNow(counts), S_OK);
 
+    // Locks keep it with no class object left.
+    factory = factoryFor(counts, kThing);
     factory->LockServer(1);
     factory->LockServer(1);
+    factory.reset();
     EXPECT_EQ(zk::com::CanUnloadNow(counts), S_FALSE);
+    factory = factoryFor(counts, kThing);
     factory->LockServer(0);
     EXPECT_EQ(zk::com::CanUnloadNow(counts), S_FALSE);
     factory->LockServer(0);
+    factory.reset();
     EXPECT_EQ(zk::com::CanUnloadNow(counts), S_OK);
 }
 
