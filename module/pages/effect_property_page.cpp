@@ -100,6 +100,42 @@ void EffectPropertyPage::putAll(std::span<const std::string_view> order,
     for (std::string_view property : order) putOne(field(property));
 }
 
+void EffectPropertyPage::restoreSaved() {
+    std::vector<std::string_view> order(table_.undoOrder.begin(), table_.undoOrder.end());
+    if (order.empty())
+        for (const SettingDef& s : descriptor_.settings) order.push_back(s.property);
+    // A put of one edge is clamped against the edge opposite it as the filter
+    // holds it then. The far edge goes first unless its saved value lies at or
+    // before the near edge the filter holds now; then the near edge goes first.
+    // Either way neither put is clamped, as the saved pair is itself in order.
+    auto orderPair = [&](std::string_view nearEdge, std::string_view farEdge) {
+        const auto nearAt = std::find(order.begin(), order.end(), nearEdge);
+        const auto farAt = std::find(order.begin(), order.end(), farEdge);
+        if (nearAt == order.end() || farAt == order.end()) return;
+        const bool farFirst = saved_[field(farEdge)] > read(field(nearEdge));
+        std::string_view& first = nearAt < farAt ? *nearAt : *farAt;
+        std::string_view& second = nearAt < farAt ? *farAt : *nearAt;
+        first = farFirst ? farEdge : nearEdge;
+        second = farFirst ? nearEdge : farEdge;
+    };
+    if (descriptor_.findProperty("Left") >= 0) {
+        orderPair("Left", "Right");
+        orderPair("Top", "Bottom");
+    }
+    putAll(order, saved_);
+}
+
+bool EffectPropertyPage::differsFromSaved() const {
+    if (table_.undoOrder.empty()) {
+        for (size_t i = 0; i < saved_.size(); ++i)
+            if (read(static_cast<int>(i)) != saved_[i]) return true;
+        return false;
+    }
+    for (std::string_view property : table_.undoOrder)
+        if (read(field(property)) != saved_[field(property)]) return true;
+    return false;
+}
+
 // ---- connecting ----
 
 HRESULT EffectPropertyPage::OnConnect(IUnknown* object) {
@@ -127,7 +163,9 @@ HRESULT EffectPropertyPage::OnConnect(IUnknown* object) {
 }
 
 HRESULT EffectPropertyPage::OnDisconnect() {
-    if (m_bDirty && effect_) putAll(table_.undoOrder, saved_);
+    // The filter gets back exactly what it held when the page connected: after
+    // live edits, and after an activation that fitted the area to the frame.
+    if (effect_ && (m_bDirty || differsFromSaved())) restoreSaved();
     if (!effect_ || !common_) return E_UNEXPECTED;
     effect_.reset();
     common_.reset();

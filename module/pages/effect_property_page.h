@@ -94,6 +94,11 @@ class EffectPropertyPage : public CBasePropertyPage {
     void updateHelpLine(HWND pointer);
     void readAll(std::span<const std::string_view> order, std::vector<int32_t>& into);
     void putAll(std::span<const std::string_view> order, const std::vector<int32_t>& values);
+    // Puts the saved settings back in the undo order, each pair of opposite
+    // edges in the order that the clamp against the other edge leaves alone.
+    void restoreSaved();
+    // Whether the filter holds other values than the saved ones.
+    bool differsFromSaved() const;
     bool conditionHolds(const Condition& c) const;
 
     ComPtr<IZKEffect> effect_;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "filters/automation/interfaces.h"
 #include "module/pages/frame_help_hook.h"
 #include "module/pages/help_lookup.h"
@@ -130,6 +133,50 @@ TEST_F(PageTest, CancelUndoesLiveEditsAndOkKeepsThem) {
         EXPECT_EQ(filter.get("Divisions"), ok ? 20 : 8);
     }
 }
+
+struct UndoCase {
+    const char* name;
+    Area saved;
+    // Edits typed in this order: edit id, text.
+    std::vector<std::pair<int, const char*>> typed;
+};
+
+class CancelRestoresTheArea : public PageTest, public ::testing::WithParamInterface<UndoCase> {};
+
+// Whatever the edits did to the area, Cancel gives the filter its saved area:
+// the near edges pushed below the saved ones by a far edge, the far edges
+// pushed past the saved far ones, and near edges moved beyond the saved far edges.
+TEST_P(CancelRestoresTheArea, OnEveryFilterWithAnArea) {
+    const UndoCase& c = GetParam();
+    for (const char* effect : {"aging", "maze", "glasstile"}) {
+        SCOPED_TRACE(effect);
+        TestFilter filter(effect);
+        filter.connect(640, 480);
+        putArea(filter, c.saved);
+        auto page = open(filter);
+        for (const auto& [edit, text] : c.typed) act(*page, Kind::Type, edit, text);
+        act(*page, Kind::Cancel);
+        EXPECT_EQ(filter.get("Left"), c.saved.left);
+        EXPECT_EQ(filter.get("Top"), c.saved.top);
+        EXPECT_EQ(filter.get("Right"), c.saved.right);
+        EXPECT_EQ(filter.get("Bottom"), c.saved.bottom);
+    }
+}
+
+const UndoCase kUndoCases[] = {
+    {"RightBelowSavedLeft", {10, 20, 50, 60}, {{104, "5"}}},
+    {"BottomBelowSavedTop", {10, 20, 50, 60}, {{105, "5"}}},
+    {"BothFarEdgesBelowTheNearOnes", {10, 20, 50, 60}, {{104, "3"}, {105, "4"}}},
+    {"NearEdgesPastTheSavedFarOnes",
+     {10, 20, 50, 60},
+     {{104, "400"}, {112, "300"}, {105, "450"}, {103, "400"}}},
+    {"FarEdgesOnlyMovedOut", {10, 20, 50, 60}, {{104, "600"}, {105, "470"}}},
+    {"WholeAreaMovedLeftOfTheSavedOne",
+     {300, 200, 400, 300},
+     {{112, "1"}, {104, "2"}, {103, "1"}, {105, "2"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Edges, CancelRestoresTheArea, ::testing::ValuesIn(kUndoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageTest, ApplyMovesTheRestorePoint) {
     TestFilter filter("lens");

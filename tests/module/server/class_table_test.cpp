@@ -109,7 +109,7 @@ TEST(ModuleClassTable, FilterEntriesMakeTheirFilterWithPagesListingTheNextTwoEnt
         EXPECT_EQ(list.pElems[0], *table[i + 1].m_ClsID);
         EXPECT_EQ(list.pElems[1], *table[i + 2].m_ClsID);
         CoTaskMemFree(list.pElems);
-        EXPECT_EQ(counts.objects.load(), 1);
+        EXPECT_EQ(counts.objects.load(), 2);  // the filter and its class object
     }
     EXPECT_EQ(counts.objects.load(), 0);
 }
