@@ -1,27 +1,83 @@
 #include "hosts/studio/browser_opener.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
 
 namespace zk::studio {
+namespace {
 
-bool openInBrowser(const std::string& address) {
+// The user's runtime folder where the session has one (only the user may
+// enter it), else the temporary folder.
+std::string pageFolderPattern() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    const std::filesystem::path base =
+        runtime && *runtime && std::filesystem::is_directory(runtime, error)
+            ? std::filesystem::path(runtime)
+            : std::filesystem::temp_directory_path();
+    return (base / "zkefx-studio-open-XXXXXX").string();
+}
+
+// The address goes into an attribute and a link: it holds only the
+// characters of an http address with a hexadecimal token, none of which
+// HTML would read as markup.
+std::string forwardingPage(const std::string& address) {
+    return "<!doctype html>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"referrer\" content=\"no-referrer\">\n"
+           "<meta http-equiv=\"refresh\" content=\"0; url=" +
+           address +
+           "\">\n<title>zkefx studio</title>\n"
+           "<p><a href=\"" +
+           address + "\">Open the studio</a></p>\n";
+}
+
+bool writeAll(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0) return false;
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+}  // namespace
+
+ForwardPage::~ForwardPage() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::optional<ForwardPage> openInBrowser(const std::string& address) {
+    std::string folder = pageFolderPattern();
+    if (!mkdtemp(folder.data())) return std::nullopt;  // mode 0700
+    ForwardPage page(folder);
+    const std::string path = page.path();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    const bool written = writeAll(fd, forwardingPage(address));
+    if (close(fd) != 0 || !written) return std::nullopt;
+
     std::string program = "xdg-open";
-    std::string argument = address;
+    std::string argument = path;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    // The opener returns once the browser has the address; its exit is collected
-    // so that it leaves no zombie behind.
+    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return std::nullopt;
+    // The opener's exit is collected so that it leaves no zombie behind.
     std::thread([child] {
         int status = 0;
         waitpid(child, &status, 0);
     }).detach();
-    return true;
+    return page;
 }
 
 }  // namespace zk::studio

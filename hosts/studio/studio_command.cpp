@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "hosts/cli/arguments.h"
@@ -82,7 +83,10 @@ class Command : public StudioCommand {
         studio.startPreview();
         std::printf("studio: %s\n", server.address().c_str());
         std::fflush(stdout);
-        if (options_.openBrowser && !openInBrowser(server.address()))
+        // The page that forwards the browser lives as long as the studio.
+        const std::optional<ForwardPage> forward =
+            options_.openBrowser ? openInBrowser(server.address()) : std::nullopt;
+        if (options_.openBrowser && !forward)
             std::fprintf(stderr, "zkefx: could not start xdg-open; open the address above\n");
 
         // The first signal ends the studio cleanly (a render in progress stops

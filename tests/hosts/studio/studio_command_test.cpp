@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,56 @@ TEST_F(StudioCommandTest, AnInputThatCannotBeReadOrATakenPortFails) {
     close(taken);
     EXPECT_EQ(busy.exitCode, 1) << busy.err;
     EXPECT_NE(busy.err.find("127.0.0.1:" + std::to_string(port)), std::string::npos);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The desktop's opener is a script here: while the studio runs it keeps what
+// it was handed, a copy of the page and its modes, every command line and
+// every environment it can read, then ends the studio as Ctrl-C would.
+TEST_F(StudioCommandTest, TheTokenNeverAppearsInACommandLineOrEnvironment) {
+    const std::string bin = folder_ + "/bin";
+    std::filesystem::create_directory(bin);
+    const std::string seen = folder_ + "/seen";
+    {
+        std::ofstream opener(bin + "/xdg-open");
+        opener << "#!/bin/sh\n"
+               << "seen='" << seen << "'\n"
+               << "printf '%s' \"$1\" > \"$seen.arg\"\n"
+               << "cp \"$1\" \"$seen.page\"\n"
+               << "stat -c %a \"$1\" > \"$seen.modes\"\n"
+               << "stat -c %a \"$(dirname \"$1\")\" >> \"$seen.modes\"\n"
+               << "cat /proc/[0-9]*/cmdline /proc/[0-9]*/environ > \"$seen.proc\" 2>/dev/null\n"
+               << "kill -INT $PPID\n";
+    }
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const test::CommandResult result =
+        test::runCommand(ZKEFX_BINARY, {"studio", "--effect", "lens", "--size", "64x48"}, folder_,
+                         {"XDG_CONFIG_HOME=" + folder_ + "/config",
+                          "ZKEFX_MACHINE_CONFIG_DIR=" + folder_ + "/machine",
+                          "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    // The address printed for the user holds the token.
+    const size_t at = result.out.find("token=");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const std::string token = result.out.substr(at + 6, 32);
+    ASSERT_EQ(token.size(), 32u);
+
+    EXPECT_EQ(slurp(seen + ".proc").find(token), std::string::npos);
+    const std::string handed = slurp(seen + ".arg");
+    EXPECT_EQ(handed.find(token), std::string::npos) << handed;
+    EXPECT_NE(slurp(seen + ".page").find("http://127.0.0.1:"), std::string::npos);
+    EXPECT_NE(slurp(seen + ".page").find(token), std::string::npos);
+    EXPECT_EQ(slurp(seen + ".modes"), "600\n700\n");
+    // The page goes with the studio.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(handed).parent_path()));
 }
 
 }  // namespace
