@@ -145,8 +145,8 @@ void discard(std::vector<ComPtr<IBaseFilter>>& filters) {
 
 }  // namespace
 
-HRESULT saveGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilter>> filters,
-                      std::string& error) {
+HRESULT encodeGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilter>> filters,
+                        std::string& content, std::string& error) {
     error.clear();
     if (filters.size() > kGraphFileMaxFilters) {
         error = path + ": a graph file holds at most " + std::to_string(kGraphFileMaxFilters) +
@@ -154,7 +154,7 @@ HRESULT saveGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilte
         return E_INVALIDARG;
     }
     try {
-        std::string content(kGraphFileMagic, sizeof kGraphFileMagic);
+        content.assign(kGraphFileMagic, sizeof kGraphFileMagic);
         putU32(content, kGraphFileVersion);
         putU32(content, static_cast<uint32_t>(filters.size()));
         for (size_t i = 0; i < filters.size(); ++i) {
@@ -185,15 +185,22 @@ HRESULT saveGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilte
             putU32(content, static_cast<uint32_t>(bytes.size()));
             content.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         }
-        if (const int e = win::replaceFile(path, content, 0666); e != 0) {
-            error = path + ": cannot write the graph file: " + std::strerror(e);
-            return fromErrno(e, STG_E_WRITEFAULT);
-        }
         return S_OK;
     } catch (const std::bad_alloc&) {
         error = path + ": out of memory while saving the graph";
         return E_OUTOFMEMORY;
     }
+}
+
+HRESULT saveGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilter>> filters,
+                      std::string& error) {
+    std::string content;
+    if (const HRESULT hr = encodeGraphFile(path, filters, content, error); FAILED(hr)) return hr;
+    if (const int e = win::replaceFile(path, content, 0666); e != 0) {
+        error = path + ": cannot write the graph file: " + std::strerror(e);
+        return fromErrno(e, STG_E_WRITEFAULT);
+    }
+    return S_OK;
 }
 
 LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& resolve,

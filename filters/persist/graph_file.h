@@ -52,6 +52,10 @@ inline constexpr uint32_t kGraphFileMaxRecordBytes = 65536;
 // user; the file is then left as it was.
 HRESULT saveGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilter>> filters,
                       std::string& error);
+// The bytes saveGraphFile would write to `path` (named in the messages only),
+// for a writer that publishes the file together with others.
+HRESULT encodeGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilter>> filters,
+                        std::string& content, std::string& error);
 
 struct LoadedGraph {
     HRESULT result = S_OK;

@@ -29,13 +29,21 @@ std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
     return makeTestClip(w, h, frames.value_or(kTestClipFrames));
 }
 
+// What a render writes besides its outputs: files made once the frames are
+// done (the graph file), published with the outputs, and a last step (storing
+// the settings) that puts every file back as it was when it fails.
+struct Companions {
+    std::function<std::vector<PendingFile>()> files;
+    std::function<void()> last;
+};
+
 // The frames of `source` through `processor`, on frames in flight. The
 // processor has been started for the source's frame size. Once every output is
-// complete, the outputs get their final names together and `afterPublished`
-// runs (saving the graph, storing settings); when it fails, the outputs that
-// were there before come back.
+// complete, the outputs and the companion files get their final names together
+// and the companions' last step runs; when it fails, the files that were there
+// before come back.
 void renderFrames(FrameSource& source, FrameProcessor& processor, OutputSink& sink,
-                  const std::function<void()>& afterPublished = {},
+                  const Companions& companions = {},
                   const std::function<void(int64_t, int64_t)>& onFrame = {}) {
     const ClipInfo& info = source.info();
     Progress progress(isatty(STDERR_FILENO) != 0, info.frameCount);
@@ -48,9 +56,13 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, OutputSink& si
         });
     progress.finish();
     sink.finish();
-    const SignalShield shield;  // all of the outputs, or none
-    Publication published(sink.files());
-    if (afterPublished) afterPublished();
+    std::vector<PendingFile> extra =
+        companions.files ? companions.files() : std::vector<PendingFile>{};
+    std::vector<PendingFile*> files = sink.files();
+    for (PendingFile& file : extra) files.push_back(&file);
+    const SignalShield shield;  // all of the files, or none
+    Publication published(files);
+    if (companions.last) companions.last();
     published.confirm();
 }
 
@@ -66,13 +78,16 @@ void runRender(const RenderJob& job) {
     std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
     chain.start(source->info().width, source->info().height);
     std::unique_ptr<OutputSink> sink = openSink(target, source->info());
-    renderFrames(
-        *source, chain, *sink,
-        [&] {
-            if (job.saveGraph) chain.saveGraph(*job.saveGraph);
-            if (job.commit) chain.commitSettings();
-        },
-        job.onFrame);
+    Companions companions;
+    if (job.saveGraph)
+        companions.files = [&] {
+            std::vector<PendingFile> files;
+            const std::string content = chain.graphFileContent(*job.saveGraph);
+            files.emplace_back(*job.saveGraph).writeAll(content.data(), content.size());
+            return files;
+        };
+    if (job.commit) companions.last = [&] { chain.commitSettings(); };
+    renderFrames(*source, chain, *sink, companions, job.onFrame);
 }
 
 void runDemo(const DemoJob& job) {

@@ -36,8 +36,10 @@ class RenderChain : public FrameProcessor {
 
     // Writes each filter's current settings to the user's registry. Throws Failure.
     void commitSettings();
-    // Saves the chain to a graph file. Throws Failure.
-    void saveGraph(const std::string& path) const { graph_->saveGraphFile(path); }
+    // The graph file of the chain, as it would be saved to `path`. Throws Failure.
+    std::string graphFileContent(const std::string& path) const {
+        return graph_->graphFileContent(path);
+    }
 
   private:
     // One step: a put, a map (when `map` is set) or an INI import (when `import`

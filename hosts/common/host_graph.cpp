@@ -118,6 +118,15 @@ class ChainGraph final : public HostGraph {
         if (FAILED(hr)) throw HostFailure(error, hr);
     }
 
+    std::string graphFileContent(const std::string& path) const override {
+        std::vector<ComPtr<IBaseFilter>> chain;
+        for (const auto& f : filters_) chain.emplace_back(f->filter());
+        std::string content, error;
+        const HRESULT hr = zk::encodeGraphFile(path, chain, content, error);
+        if (FAILED(hr)) throw HostFailure(error, hr);
+        return content;
+    }
+
     void connect(int32_t width, int32_t height, PixelFormat format, RowOrder order) override {
         const int bits = format == PixelFormat::Bgr24 ? 24 : 8;
         if (connected_ && layout_.width == width && layout_.height == height &&

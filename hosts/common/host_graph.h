@@ -108,6 +108,8 @@ class HostGraph {
     // Saves the chain with every filter's current settings to a graph file.
     // Throws HostFailure; the file is left as it was then.
     virtual void saveGraphFile(const std::string& path) const = 0;
+    // The bytes saveGraphFile would write to `path`. Throws HostFailure.
+    virtual std::string graphFileContent(const std::string& path) const = 0;
 
     // Connects the chain for frames of this size and format, whose buffers
     // store their rows in `order` (the pins carry top-down frames as bitmaps

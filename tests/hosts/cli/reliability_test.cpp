@@ -242,13 +242,18 @@ TEST_F(ReliabilityTest, FailedOutputLeavesNoSettingsGraphOrFrames) {
 TEST_F(ReliabilityTest, FilesThatWereThereComeBackWhenTheCommitFails) {
     writeText(path("f_01.png"), "old first");
     writeText(path("f_02.png"), "old second");
+    writeText(path("look.zkg"), "old graph");
     fs::create_directory(hive());
-    const CommandResult r = zkefx({"render", "--effect", "maze", "--size", "16x16", "--frames", "3",
-                                   "-o", "f_%02d.png", "--commit"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(readText(path("f_01.png")), "old first");
-    EXPECT_EQ(readText(path("f_02.png")), "old second");
-    EXPECT_EQ(names(), (std::set<std::string>{"f_01.png", "f_02.png"}));
+    // The graph file is one of the render's files: it comes back too.
+    for (const char* graph : {"look.zkg", "new.zkg"}) {
+        const CommandResult r = zkefx({"render", "--effect", "maze", "--size", "16x16", "--frames",
+                                       "3", "-o", "f_%02d.png", "--commit", "--save-graph", graph});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(readText(path("f_01.png")), "old first");
+        EXPECT_EQ(readText(path("f_02.png")), "old second");
+        EXPECT_EQ(readText(path("look.zkg")), "old graph");
+        EXPECT_EQ(names(), (std::set<std::string>{"f_01.png", "f_02.png", "look.zkg"}));
+    }
 }
 
 TEST_F(ReliabilityTest, ReplacedOutputsKeepTheirPermissions) {
