@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "filters/stores/put_value.h"
 #include "filters/stores/store_order.h"
@@ -32,16 +33,14 @@ HRESULT exportToIni(const Effect& effect, const std::string& fileName) {
     try {
         const FilterDescriptor& d = effect.descriptor();
         const std::string section(d.displayName);
-        if (!win::writePrivateProfileString(section.c_str(), nullptr, nullptr, fileName.c_str()))
-            return E_FAIL;
-        for (const int field : storeOrder(d, SettingsStore::Ini)) {
-            const std::string key(d.settings[field].iniKey);
-            const std::string value = std::to_string(effect.get(field));
-            if (!win::writePrivateProfileString(section.c_str(), key.c_str(), value.c_str(),
-                                                fileName.c_str()))
-                return E_FAIL;
-        }
-        return S_OK;
+        // The section is replaced whole in one write of the file: a reader, or a
+        // crash, never finds it with only some of its keys.
+        std::vector<win::ProfileEntry> entries;
+        for (const int field : storeOrder(d, SettingsStore::Ini))
+            entries.emplace_back(std::string(d.settings[field].iniKey),
+                                 std::to_string(effect.get(field)));
+        return win::writePrivateProfileSection(section.c_str(), entries, fileName.c_str()) ? S_OK
+                                                                                           : E_FAIL;
     } catch (const std::exception&) {
         return E_FAIL;
     }
@@ -53,6 +52,10 @@ HRESULT importFromIni(Effect& effect, const std::string& fileName) {
         const std::string section(d.displayName);
         for (const int field : storeOrder(d, SettingsStore::Ini)) {
             const std::string key(d.settings[field].iniKey);
+            // A key the file does not hold keeps the setting's value: a file
+            // written by hand, or by an older filter, changes only what it names.
+            if (!win::hasPrivateProfileKey(section.c_str(), key.c_str(), fileName.c_str()))
+                continue;
             char text[kReadBufferBytes];
             if (win::getPrivateProfileString(section.c_str(), key.c_str(), "Error", text,
                                              sizeof text, fileName.c_str()) == 0)

@@ -9,14 +9,14 @@
 
 namespace zk {
 
-// Replaces the filter's section with the current settings. E_FAIL when the section
-// cannot be removed or a key cannot be written (the keys written before stay).
+// Replaces the filter's section with the current settings, in one write of the
+// file. E_FAIL when the file cannot be written; it is then left as it was.
 HRESULT exportToIni(const Effect& effect, const std::string& fileName);
 
-// Reads each key (default text "Error", at most 79 characters) and puts its
-// decimal value through the filter's put, in INI order. A missing key, section or
-// file puts 0; a key present with an empty value ends the import with E_FAIL,
-// keeping the settings put before it.
+// Reads each key (at most 79 characters) and puts its decimal value through the
+// filter's put, in INI order. A key the file does not hold (or a missing section
+// or file) leaves its setting as it was; a key present with an empty value ends
+// the import with E_FAIL, keeping the settings put before it.
 HRESULT importFromIni(Effect& effect, const std::string& fileName);
 
 // The decimal conversion of the import: blanks skipped, an optional sign, digits

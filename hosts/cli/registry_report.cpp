@@ -47,4 +47,15 @@ void throwIfCommitFailed(const std::string& what) {
     if (failure) throw Failure(what + " failed: " + *failure);
 }
 
+void warnAboutKeptSettings(std::string_view filter, const std::string& file,
+                           const std::vector<std::string>& keptKeys) {
+    if (keptKeys.empty()) return;
+    std::string names;
+    for (const std::string& key : keptKeys) names += (names.empty() ? "" : ", ") + key;
+    std::fprintf(stderr, "zkefx: warning: %s has no %s for %.*s; %s kept %s value%s\n",
+                 file.c_str(), names.c_str(), static_cast<int>(filter.size()), filter.data(),
+                 keptKeys.size() == 1 ? "that setting" : "those settings",
+                 keptKeys.size() == 1 ? "its" : "their", keptKeys.size() == 1 ? "" : "s");
+}
+
 }  // namespace zk::cli

@@ -56,7 +56,8 @@ void RenderChain::start(int32_t width, int32_t height) {
                 stage.filter->setMap(
                     {map.bytes.data(), map.width, map.height, ptrdiff_t{map.width} * 3, 3});
             } else if (step.import) {
-                stage.filter->importSettings(*step.import);
+                warnAboutKeptSettings(stage.filter->name(), *step.import,
+                                      stage.filter->importSettings(*step.import));
             } else {
                 stage.filter->put(step.put.setting->property, step.put.value);
             }

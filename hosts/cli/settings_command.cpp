@@ -64,7 +64,7 @@ void runSettings(const SettingsJob& job) {
     } else if (job.action == "export") {
         filter.exportSettings(*job.file);
     } else if (job.action == "import") {
-        filter.importSettings(*job.file);
+        warnAboutKeptSettings(name, *job.file, filter.importSettings(*job.file));
         filter.commitSettings();
         throwIfCommitFailed("storing the settings of " + name);
     } else if (job.action == "commit") {

@@ -78,8 +78,9 @@ class HostFilter {
     virtual void setMap(ConstFrameView map) = 0;
     // ImportSettings / ExportSettings / CommitSettings through IZKMCommon. A file
     // to import must be readable (the filter's import reads a missing file as
-    // one without keys). Throws HostFailure.
-    virtual void importSettings(const std::string& iniPath) = 0;
+    // one without keys). The import answers the INI keys of the filter the file
+    // does not hold: their settings kept their values. Throws HostFailure.
+    virtual std::vector<std::string> importSettings(const std::string& iniPath) = 0;
     virtual void exportSettings(const std::string& iniPath) = 0;
     virtual void commitSettings() = 0;
 };

@@ -9,6 +9,7 @@
 #include "module/class_table.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
+#include "platform/win/private_profile.h"
 
 namespace zk::host {
 namespace {
@@ -170,13 +171,22 @@ void PackFilter::callCommon(const char* method, std::vector<VARIANT> args,
     if (FAILED(hr)) throw HostFailure(what + failed(hr), hr);
 }
 
-void PackFilter::importSettings(const std::string& iniPath) {
+std::vector<std::string> PackFilter::importSettings(const std::string& iniPath) {
     if (!std::ifstream(iniPath))
         throw HostFailure("cannot read " + iniPath + ": " + std::strerror(errno), E_ACCESSDENIED);
+    const FilterDescriptor& d = descriptor();
+    const std::string section(d.displayName);
+    std::vector<std::string> kept;
+    for (const SettingDef& setting : d.settings) {
+        const std::string key(setting.iniKey);
+        if (!win::hasPrivateProfileKey(section.c_str(), key.c_str(), iniPath.c_str()))
+            kept.push_back(key);
+    }
     const com::Bstr file(iniPath);
     VARIANT v = plain(VT_BSTR);
     v.bstrVal = file.get();
     callCommon("ImportSettings", {v}, std::string(name()) + ": importing " + iniPath);
+    return kept;
 }
 
 void PackFilter::exportSettings(const std::string& iniPath) {

@@ -27,7 +27,7 @@ class PackFilter final : public HostFilter {
     int32_t get(std::string_view property) const override;
     bool takesMap() const override;
     void setMap(ConstFrameView map) override;
-    void importSettings(const std::string& iniPath) override;
+    std::vector<std::string> importSettings(const std::string& iniPath) override;
     void exportSettings(const std::string& iniPath) override;
     void commitSettings() override;
 

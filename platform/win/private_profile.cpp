@@ -163,6 +163,28 @@ bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
+bool validSection(std::string_view name) {
+    return !hasLineBreak(name) && name.find(']') == std::string_view::npos;
+}
+
+bool validKey(std::string_view name) {
+    return !hasLineBreak(name) && name.find('=') == std::string_view::npos;
+}
+
+void appendSection(ProfileFile& file, std::string_view section) {
+    if (!file.lines.empty() && !trim(file.lines.back().text).empty())
+        file.lines.push_back({"", LineKind::Other});
+    std::string header(1, '[');
+    header.append(section);
+    header += ']';
+    file.lines.push_back({std::move(header), LineKind::Section});
+}
+
+void eraseSection(ProfileFile& file, const std::vector<std::pair<size_t, size_t>>& occurrences) {
+    for (auto it = occurrences.rbegin(); it != occurrences.rend(); ++it)
+        file.lines.erase(file.lines.begin() + it->first, file.lines.begin() + it->second);
+}
+
 }  // namespace
 
 uint32_t getPrivateProfileString(const char* section, const char* key, const char* defaultText,
@@ -183,8 +205,7 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
                                const char* fileName) {
     if (!section || !fileName || !*fileName) return false;
     const std::string_view sectionName = section;
-    if (hasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos) return false;
-    if (key && (hasLineBreak(key) || std::strchr(key, '='))) return false;
+    if (!validSection(sectionName) || (key && !validKey(key))) return false;
     if (value && hasLineBreak(value)) return false;
 
     std::lock_guard lock(gProfileMutex);
@@ -199,13 +220,12 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
     if (!key || !value) {
         // Remove the section (every occurrence) or the key (in every occurrence),
         // from the last line up so that earlier indexes stay valid.
-        for (auto it = occurrences.rbegin(); it != occurrences.rend(); ++it) {
+        if (!key) {
+            eraseSection(file, occurrences);
+            changed = !occurrences.empty();
+        }
+        for (auto it = occurrences.rbegin(); key && it != occurrences.rend(); ++it) {
             const auto [begin, end] = *it;
-            if (!key) {
-                file.lines.erase(file.lines.begin() + begin, file.lines.begin() + end);
-                changed = true;
-                continue;
-            }
             for (size_t i = end; i-- > begin + 1;)
                 if (file.lines[i].kind == LineKind::Key &&
                     equalsIgnoreCase(file.lines[i].name(), key)) {
@@ -236,13 +256,36 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
             file.lines.insert(file.lines.begin() + at,
                               {std::string(keyName) + "=" + value, LineKind::Key});
         } else {
-            if (!file.lines.empty() && !trim(file.lines.back().text).empty())
-                file.lines.push_back({"", LineKind::Other});
-            file.lines.push_back({"[" + std::string(sectionName) + "]", LineKind::Section});
+            appendSection(file, sectionName);
             file.lines.push_back({std::string(keyName) + "=" + value, LineKind::Key});
         }
     }
     return replaceFile(target, file.serialize(), 0666) == 0;
+}
+
+bool writePrivateProfileSection(const char* section, std::span<const ProfileEntry> entries,
+                                const char* fileName) {
+    if (!section || !fileName || !*fileName || !validSection(section)) return false;
+    for (const auto& [key, value] : entries)
+        if (!validKey(key) || hasLineBreak(value)) return false;
+
+    std::lock_guard lock(gProfileMutex);
+    const std::string target = followLinks(fileName);
+    const FileText read = readWholeFile(target);
+    if (read.error) return false;
+    ProfileFile file = ProfileFile::parse(read.text);
+    eraseSection(file, file.sections(section));
+    if (!entries.empty()) appendSection(file, section);
+    for (const auto& [key, value] : entries)
+        file.lines.push_back({std::string(trim(key)) + "=" + value, LineKind::Key});
+    return replaceFile(target, file.serialize(), 0666) == 0;
+}
+
+bool hasPrivateProfileKey(const char* section, const char* key, const char* fileName) {
+    if (!section || !key || !fileName) return false;
+    std::lock_guard lock(gProfileMutex);
+    const FileText read = readWholeFile(fileName);
+    return read.exists && read.error == 0 && findValue(read.text, section, key).has_value();
 }
 
 }  // namespace zk::win

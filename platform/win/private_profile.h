@@ -8,6 +8,9 @@
 // A relative file name is taken relative to the current directory.
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
 
 namespace zk::win {
 
@@ -26,5 +29,18 @@ uint32_t getPrivateProfileString(const char* section, const char* key, const cha
 // holds a line break (or a key an '=', or a section a ']').
 bool writePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
+
+using ProfileEntry = std::pair<std::string, std::string>;  // key, value
+
+// Replaces the section (every occurrence) with one holding exactly `entries`,
+// in order, at the end of the file (none: the section is removed): what removing the section and
+// then writing each key would leave, written in one replacement of the file, so that the file is
+// never seen (or left by a crash) between the two. Answers false as writePrivateProfileString does;
+// the file is then unchanged.
+bool writePrivateProfileSection(const char* section, std::span<const ProfileEntry> entries,
+                                const char* fileName);
+
+// True when the file holds the key in the section (with any value, empty too).
+bool hasPrivateProfileKey(const char* section, const char* key, const char* fileName);
 
 }  // namespace zk::win

@@ -58,12 +58,9 @@ TEST_F(IniStoreTest, ImportPutsTheValuesInIniOrder) {
     EXPECT_EQ(tile.get(kTileMode), 2);  // 3 is no mode: the put ignores it
 }
 
-TEST_F(IniStoreTest, MissingKeysSectionsAndFilesPutZero) {
-    // The same puts of 0, in INI order, on a fresh filter.
-    TileEffect zeros;
-    for (int f : {0, 1, 2, 3, 4, 5, 7, 6, 9, 8}) zeros.put(f, 0);
-    EXPECT_EQ(zeros.get(kTileWidth), 2);
-    EXPECT_EQ(zeros.get(kTileMode), 2);
+TEST_F(IniStoreTest, MissingKeysSectionsAndFilesKeepTheirSettings) {
+    TileEffect before;
+    before.put(kTileWidth, 30);
 
     const std::string noSection = "[Other]\nTileWidth=9\n";
     const std::string garbage("\x89PNG\r\n\x1a\n\0\0\0\rIHDR[NELM\xff\xfe", 24);
@@ -74,15 +71,16 @@ TEST_F(IniStoreTest, MissingKeysSectionsAndFilesPutZero) {
         TileEffect tile;
         tile.put(kTileWidth, 30);
         EXPECT_EQ(importFromIni(tile, iniFile()), S_OK);
-        expectSameSettings(zeros, tile);
+        expectSameSettings(before, tile);
     }
 
-    writeFile(iniFile(), "[NELM Video EFX Test Tile Filter]\nTileEnabled=1\nTileWidth=30\n");
+    writeFile(iniFile(), "[NELM Video EFX Test Tile Filter]\nTileEnabled=1\nTileWidth=7\n");
     TileEffect tile;
+    tile.put(kTileHeight, 33);
     EXPECT_EQ(importFromIni(tile, iniFile()), S_OK);
     EXPECT_EQ(tile.get(kTileEnabled), 1);
-    EXPECT_EQ(tile.get(kTileWidth), 30);
-    EXPECT_EQ(tile.get(kTileHeight), 2);  // missing: put 0, raised to 2
+    EXPECT_EQ(tile.get(kTileWidth), 7);
+    EXPECT_EQ(tile.get(kTileHeight), 33);  // not in the file: kept
 }
 
 TEST_F(IniStoreTest, AnEmptyValueFailsAtThatKeyKeepingEarlierPuts) {

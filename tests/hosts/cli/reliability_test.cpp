@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -218,6 +220,53 @@ TEST_F(ReliabilityTest, StoredValuesBeyondTheRangesRenderInBoundedTime) {
         {"render", "--effect", "rain", "--size", "64x48", "--frames", "3", "-o", "out.png"}, dir_,
         environment());
     EXPECT_EQ(render.waitFor(std::chrono::seconds(60)), std::optional<int>(0));
+}
+
+// How many times a file of this name was moved into the folder while `run` ran.
+int renamesInto(const fs::path& folder, const std::string& name, const std::function<void()>& run) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO) < 0) return -1;
+    run();
+    int count = 0;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len && name == event->name) ++count;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    return count;
+}
+
+TEST_F(ReliabilityTest, SettingsExportReplacesTheFileInOneStep) {
+    // Over a file that holds the section already and another one: a kill at
+    // any moment leaves the old file or the new one.
+    writeText(path("look.ini"), "[Other]\nKept=1\n\n[NELM Video EFX Maze Filter]\nDivisions=3\n");
+    CommandResult r;
+    EXPECT_EQ(renamesInto(dir_, "look.ini",
+                          [&] {
+                              r = zkefx({"settings", "export", "--effect", "maze", "look.ini",
+                                         "--set", "Divisions=12"});
+                          }),
+              1);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string text = readText(path("look.ini"));
+    EXPECT_TRUE(text.starts_with("[Other]\nKept=1\n\n[NELM Video EFX Maze Filter]\n")) << text;
+    EXPECT_NE(text.find("Divisions=12\n"), std::string::npos) << text;
+}
+
+TEST_F(ReliabilityTest, AnImportOfSomeKeysKeepsTheOthersAndSaysWhich) {
+    storeMaze("\"Divisions\"=dword:0000001e\n\"Center Break\"=dword:00000001\n");
+    writeText(path("part.ini"), "[NELM Video EFX Maze Filter]\nDivisions=12\n");
+    const CommandResult r = zkefx({"settings", "import", "--effect", "maze", "part.ini"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("part.ini has no "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("CenterBreak"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Divisions"), std::string::npos) << r.err;
+    const std::string stored = readText(hive());
+    EXPECT_NE(stored.find("\"Divisions\"=dword:0000000c"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"Center Break\"=dword:00000001"), std::string::npos) << stored;
 }
 
 // ---- outputs ----------------------------------------------------------------
