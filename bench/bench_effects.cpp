@@ -4,6 +4,11 @@
 // effect/variant/whole|area/default|heavy/size/threads.
 // Counters: ratio_to_copy (effect time / copy time, same size, same run) and
 // held_bytes_per_pixel (caches and state the effect keeps).
+// The change-every-frame cases (effect/variant/change:PROPERTY/size/threads) put a
+// setting that shapes an effect's cached geometry to one of two values before
+// every frame, as a pipeline animating it or a slider drag does: each frame then
+// rebuilds the cache. Counter: ratio_to_unchanged (against the same frames with
+// the setting left alone, same run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -152,6 +157,70 @@ void effectFrame(benchmark::State& state, EffectCase c) {
     effect->stopStreaming();
 }
 
+// A setting that shapes an effect's cached geometry and the two values it takes
+// in turn. "Left" moves the effect area's left edge by one pixel.
+struct GeometryChange {
+    std::string_view effect, property;
+    int32_t first, second;
+    bool area;
+};
+constexpr GeometryChange kGeometryChanges[] = {
+    {"lens", "Refraction", 20, 21, false},     {"lens", "Left", 480, 481, true},
+    {"maze", "Divisions", 8, 9, false},        {"maze", "Left", 480, 481, true},
+    {"glasstile", "TileWidth", 20, 21, false}, {"glasstile", "Left", 480, 481, true},
+};
+
+struct ChangeCase {
+    const zk::EffectVariants* entry;
+    size_t variant;
+    GeometryChange change;
+    Size size;
+    int threads;
+};
+
+// Seconds per frame of `count` frames through `effect` with its settings left alone.
+double unchangedSeconds(zk::Effect& effect, Frames& frames, int count) {
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        effect.transform24(frames.inView(), frames.outView());
+        benchmark::DoNotOptimize(frames.out.data());
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count() / count;
+}
+
+void changingFrame(benchmark::State& state, ChangeCase c) {
+    Frames frames(c.size);
+    auto effect = c.entry->make(c.variant);
+    const auto pool = zk::makeThreadPoolExecutor(c.threads);
+    effect->setSliceExecutor(pool.get());
+    effect->connectInput(c.size.width, c.size.height);
+    const zk::FilterDescriptor& d = c.entry->descriptor;
+    if (c.change.area) {
+        effect->put(d.findProperty("EffectAreaEnabled"), 1);
+        effect->put(d.findProperty("Right"), c.size.width * 3 / 4);
+        effect->put(d.findProperty("Bottom"), c.size.height * 3 / 4);
+        effect->put(d.findProperty("Top"), c.size.height / 4);
+    }
+    effect->put(d.findProperty(c.change.property), c.change.first);
+    effect->startStreaming();
+    effect->transform24(frames.inView(), frames.outView());
+    const auto property = d.findProperty(c.change.property);
+    int64_t i = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        effect->put(property, (++i & 1) ? c.change.second : c.change.first);
+        effect->transform24(frames.inView(), frames.outView());
+        benchmark::DoNotOptimize(frames.out.data());
+    }
+    const double perFrame =
+        std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
+    effect->put(property, c.change.first);
+    effect->transform24(frames.inView(), frames.outView());
+    const double unchanged = unchangedSeconds(*effect, frames, 20);
+    state.counters["ratio_to_unchanged"] = perFrame / unchanged;
+    effect->stopStreaming();
+}
+
 std::string sizeName(Size s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height);
 }
@@ -184,6 +253,27 @@ const bool registered = [] {
                                 ->Unit(benchmark::kMillisecond)
                                 ->UseRealTime();
                         }
+        }
+    }
+    for (const zk::EffectVariants& entry : zk::effectVariants()) {
+        const auto variants = entry.variants();
+        for (const GeometryChange& change : kGeometryChanges) {
+            if (change.effect != entry.descriptor.hostName) continue;
+            // The reference keeps no geometry: every frame costs the same.
+            for (size_t v = 1; v < variants.size(); ++v) {
+                if (!zk::machineRuns(variants[v])) continue;
+                for (const int threads : {1, all}) {
+                    const Size size{1920, 1080};
+                    const std::string name = std::string(entry.descriptor.hostName) + "/" +
+                                             std::string(variants[v].name) +
+                                             "/change:" + std::string(change.property) + "/" +
+                                             sizeName(size) + "/threads:" + std::to_string(threads);
+                    benchmark::RegisterBenchmark(name.c_str(), changingFrame,
+                                                 ChangeCase{&entry, v, change, size, threads})
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+                }
+            }
         }
     }
     return true;

@@ -45,12 +45,14 @@ LensPoint refractPoint(const LensGeometry& g, float dx, float dy, double index) 
     const double z = static_cast<double>(g.R) * std::sqrt(q);
     if (z == 0.0) return {dx, dy};
 
-    const auto refractAxis = [&](double d) {
-        const double alpha = kHalfPi - std::acos(d / std::sqrt(d * d + z * z));  // surface slope
-        const double beta = std::asin(std::sin(alpha) / index);                  // refracted ray
-        return d - z * std::tan(alpha - beta);
-    };
-    return {static_cast<float>(refractAxis(px)), static_cast<float>(refractAxis(py))};
+    return {static_cast<float>(refractAxis(px, z, index)),
+            static_cast<float>(refractAxis(py, z, index))};
+}
+
+double refractAxis(double d, double z, double index) {
+    const double alpha = kHalfPi - std::acos(d / std::sqrt(d * d + z * z));  // surface slope
+    const double beta = std::asin(std::sin(alpha) / index);                  // refracted ray
+    return d - z * std::tan(alpha - beta);
 }
 
 LensSource lensSource(const LensGeometry& g, LensPoint p) {

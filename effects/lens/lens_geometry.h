@@ -44,6 +44,8 @@ struct LensPoint {
     float nx, ny;
 };
 LensPoint refractPoint(const LensGeometry& g, float dx, float dy, double index);
+// One axis of it: the offset d on that axis under a surface of height z > 0.
+double refractAxis(double d, double z, double index);
 
 // The source pixel of a refracted point, counted within the rectangle.
 struct LensSource {

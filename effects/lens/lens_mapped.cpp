@@ -250,7 +250,7 @@ void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params,
         return;
     }
     const LensWindowProgram* windows =
-        span == withoutWindows ? nullptr : context.map.windowProgram();
+        span == withoutWindows ? nullptr : context.map.windowProgram(context.slices);
     applyMap(in, out, AreaRect{0, 0, in.width, in.height}, params.keepSurroundings, false,
              context.map, windows, context.slices, windows ? span : withoutWindows);
 }
@@ -268,7 +268,7 @@ void lensEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, LensP
         return;
     }
     const LensWindowProgram* windows =
-        span == withoutWindows ? nullptr : context.map.windowProgram();
+        span == withoutWindows ? nullptr : context.map.windowProgram(context.slices);
     applyMap(in, out, area, params.keepSurroundings, true, context.map, windows, context.slices,
              windows ? span : withoutWindows);
 }

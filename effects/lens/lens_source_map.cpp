@@ -1,9 +1,12 @@
 #include "effects/lens/lens_source_map.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 
 #include "effects/lens/lens_geometry.h"
+#include "effects/lens/lens_refraction_estimate.h"
 
 namespace zk {
 
@@ -33,11 +36,11 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
     return true;
 }
 
-const LensWindowProgram* LensSourceMap::windowProgram() {
+const LensWindowProgram* LensSourceMap::windowProgram(SliceExecutor& slices) {
     if (!windowsCoded_) {
         windowsCoded_ = true;
         try {
-            windows_.build(*this, key_->width, key_->height, key_->inputStride);
+            windows_.build(*this, key_->width, key_->height, key_->inputStride, slices);
         } catch (const std::exception&) {  // no memory: the kernels use the map itself
             windows_ = {};
             windowsFailed_ = true;
@@ -46,32 +49,102 @@ const LensWindowProgram* LensSourceMap::windowProgram() {
     return windowsFailed_ ? nullptr : &windows_;
 }
 
+namespace {
+
+// The source column of a refracted x and the source row of a refracted y, as
+// lensSource computes them: monotonic in v (rising and falling), so a source
+// is decided when both ends of an estimate's interval give the same one.
+int32_t sourceColumn(const LensGeometry& g, double v) {
+    return static_cast<int32_t>(static_cast<float>(v) + g.rx);
+}
+int32_t sourceRow(const LensGeometry& g, double v) {
+    return static_cast<int32_t>(g.ry - static_cast<float>(v));
+}
+
+// The estimate's source column for +v and for −v (the mirrored column), each
+// -1 where the interval straddles a column.
+struct DecidedPair {
+    int32_t plus, minus;
+};
+template <int32_t (*source)(const LensGeometry&, double)>
+DecidedPair decide(const LensGeometry& g, const lens::AxisEstimate& e) {
+    const auto one = [&](double v) {
+        const int32_t lo = source(g, v - e.tol);
+        return lo == source(g, v + e.tol) ? lo : -1;
+    };
+    return {one(e.v), one(-e.v)};
+}
+
+}  // namespace
+
 void LensSourceMap::build(const Key& key, SliceExecutor& slices) {
     const size_t w = static_cast<size_t>(key.width);
     const size_t h = static_cast<size_t>(key.height);
-    offsets_.assign(w * h, kOutside);
-    spans_.assign(h, Span{});
+    // Every pixel is written below, by the slice that owns its row pair.
+    if (offsets_.size() != w * h) offsets_ = std::vector<int32_t>(w * h);
+    spans_.resize(h);
 
     const LensGeometry g = LensGeometry::of(key.width, key.height);
     const double index = refractiveIndex(key.refraction);
-    std::vector<LensColumn> columns(w);
-    for (int32_t x = 0; x < key.width; ++x) columns[x] = lensColumn(g, x);
+    const lens::IndexTerms terms = lens::IndexTerms::of(index);
+    const double rx = g.rx, ry = g.ry;
+    const int32_t halfWidth = (key.width + 1) / 2;
+    std::vector<LensColumn> columns(static_cast<size_t>(halfWidth));
+    for (int32_t x = 0; x < halfWidth; ++x) columns[x] = lensColumn(g, x);
 
-    // Rows are independent: each slice writes only its own rows of the map.
-    slices.run(key.height, [&](int32_t begin, int32_t end) {
+    // Column x and its mirror width − 1 − x lie at opposite offsets dx and −dx from
+    // the centre, row y and height − 1 − y at dy and −dy: exact half-integers, so
+    // the four pixels are inside together, share the surface height z, and take
+    // their estimates from one computation (the closed form is odd in d). Each slice
+    // handles rows y of the top half and their mirrors.
+    const auto offsetOf = [&](int32_t sx, int32_t sy) {
+        return static_cast<int32_t>(sy * key.inputStride + static_cast<ptrdiff_t>(sx) * 3);
+    };
+    const auto exactOffset = [&](int32_t x, int32_t y) {
+        const LensColumn column = lensColumn(g, x);
+        const LensSource s = lensSource(g, refractPoint(g, column.dx, lensRowOffset(g, y), index));
+        return offsetOf(s.x, s.y);
+    };
+    slices.run((key.height + 1) / 2, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
+            const int32_t ym = key.height - 1 - y;
+            int32_t* top = offsets_.data() + static_cast<size_t>(y) * w;
+            int32_t* bottom = offsets_.data() + static_cast<size_t>(ym) * w;
+            std::fill(top, top + w, kOutside);
+            if (ym != y) std::fill(bottom, bottom + w, kOutside);
             const float dy = lensRowOffset(g, y);
-            int32_t* row = offsets_.data() + static_cast<size_t>(y) * w;
-            Span span{key.width, 0};
-            for (int32_t x = 0; x < key.width; ++x) {
+            const double py = dy;
+            int32_t first = -1;
+            for (int32_t x = 0; x < halfWidth; ++x) {
                 if (!insideLens(columns[x], dy)) continue;
-                const LensSource s = lensSource(g, refractPoint(g, columns[x].dx, dy, index));
-                row[x] =
-                    static_cast<int32_t>(s.y * key.inputStride + static_cast<ptrdiff_t>(s.x) * 3);
-                if (span.begin > x) span.begin = x;
-                span.end = x + 1;
+                if (first < 0) first = x;
+                const int32_t xm = key.width - 1 - x;
+                const double px = columns[x].dx;
+                // As refractPoint computes them.
+                const double q = 1.0 - px * px / (rx * rx) - py * py / (ry * ry);
+                const double z = q > 0.0 ? static_cast<double>(g.R) * std::sqrt(q) : 0.0;
+                lens::AxisEstimate ex, ey;
+                if (z == 0.0 || !lens::estimateAxis(px, z, terms, ex) ||
+                    !lens::estimateAxis(py, z, terms, ey)) {
+                    top[x] = exactOffset(x, y);
+                    top[xm] = exactOffset(xm, y);
+                    bottom[x] = exactOffset(x, ym);
+                    bottom[xm] = exactOffset(xm, ym);
+                    continue;
+                }
+                const DecidedPair cx = decide<&sourceColumn>(g, ex);
+                const DecidedPair cy = decide<&sourceRow>(g, ey);
+                const auto put = [&](int32_t* row, int32_t px, int32_t py, int32_t sx, int32_t sy) {
+                    row[px] = sx >= 0 && sy >= 0 ? offsetOf(sx, sy) : exactOffset(px, py);
+                };
+                put(top, x, y, cx.plus, cy.plus);
+                put(top, xm, y, cx.minus, cy.plus);
+                put(bottom, x, ym, cx.plus, cy.minus);
+                put(bottom, xm, ym, cx.minus, cy.minus);
             }
-            spans_[y] = span.end > 0 ? span : Span{};
+            const Span span = first < 0 ? Span{} : Span{first, key.width - first};
+            spans_[static_cast<size_t>(y)] = span;
+            spans_[static_cast<size_t>(ym)] = span;
         }
     });
 }

@@ -42,8 +42,8 @@ class LensSourceMap {
 
     // The map recoded as window shuffles (lens_window_program.h), coded on the first
     // call after each build; the map must be prepared. Null when there is no memory
-    // for it.
-    const LensWindowProgram* windowProgram();
+    // for it. Its rows are coded in slices on `slices`.
+    const LensWindowProgram* windowProgram(SliceExecutor& slices = serialExecutor());
 
     // How often the map has been computed (it is rebuilt only on a change).
     uint64_t builds() const { return builds_; }

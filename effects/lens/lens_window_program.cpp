@@ -4,8 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "effects/lens/lens_source_map.h"
 
@@ -28,10 +27,23 @@ struct Window {
 // first input pixel), each window within [lo, hi): the lowest byte not yet held
 // starts the next window, moved back where it would end past `hi`.
 int splitIntoWindows(const int32_t* need, int32_t lo, int32_t hi, Window* windows) {
+    // Most chunks: every byte within 16 of the lowest, one window.
+    int32_t lowest = need[0], highest = need[0];
+    for (int i = 1; i < kChunkBytes; ++i) {
+        lowest = std::min(lowest, need[i]);
+        highest = std::max(highest, need[i]);
+    }
+    const int32_t base = std::max(lo, std::min(lowest, hi - kChunkBytes));
+    if (base <= lowest && highest < base + kChunkBytes) {
+        for (int i = 0; i < kChunkBytes; ++i)
+            windows[0].control[i] = static_cast<uint8_t>(need[i] - base);
+        windows[0].base = base;
+        return 1;
+    }
     bool held[kChunkBytes] = {};
     int count = 0;
     for (;;) {
-        int32_t lowest = std::numeric_limits<int32_t>::max();
+        lowest = std::numeric_limits<int32_t>::max();
         for (int i = 0; i < kChunkBytes; ++i)
             if (!held[i]) lowest = std::min(lowest, need[i]);
         if (lowest == std::numeric_limits<int32_t>::max()) return count;
@@ -49,48 +61,81 @@ int splitIntoWindows(const int32_t* need, int32_t lo, int32_t hi, Window* window
     }
 }
 
-struct ControlHash {
-    size_t operator()(const ControlBytes& c) const {
-        return std::hash<std::string_view>{}(
-            std::string_view(reinterpret_cast<const char*>(c.data()), c.size()));
+// Numbers controls in the order they are first added, up to kMaxControls: an
+// open-addressed table of twice that many slots (a standard hash map spends most
+// of the coding time hashing and allocating).
+class ControlNumbers {
+  public:
+    explicit ControlNumbers(std::vector<ControlBytes>& controls) : controls_(controls) {
+        slots_.fill(kEmpty);
     }
+    // The number of `c` (its index times 16), adding it if new; false when full.
+    bool number(const ControlBytes& c, uint16_t& out) {
+        uint64_t halves[2];
+        std::memcpy(halves, c.data(), sizeof halves);
+        size_t slot = static_cast<size_t>(((halves[0] * 0x9E3779B97F4A7C15u) ^ halves[1]) *
+                                              0xC2B2AE3D27D4EB4Fu >>
+                                          (64 - kSlotBits));
+        for (;; slot = (slot + 1) & (kSlots - 1)) {
+            const uint16_t index = slots_[slot];
+            if (index == kEmpty) break;
+            if (controls_[index] == c) {
+                out = static_cast<uint16_t>(index * kChunkBytes);
+                return true;
+            }
+        }
+        if (controls_.size() == kMaxControls) return false;
+        slots_[slot] = static_cast<uint16_t>(controls_.size());
+        out = static_cast<uint16_t>(controls_.size() * kChunkBytes);
+        controls_.push_back(c);
+        return true;
+    }
+
+  private:
+    static constexpr int kSlotBits = 13;
+    static constexpr size_t kSlots = size_t{1} << kSlotBits;
+    static_assert(kSlots >= 2 * kMaxControls);
+    static constexpr uint16_t kEmpty = 0xffff;
+    std::vector<ControlBytes>& controls_;
+    std::array<uint16_t, kSlots> slots_;
 };
 
 }  // namespace
 
-void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t height,
-                              ptrdiff_t inputStride) {
-    rows_.assign(static_cast<size_t>(height), Row{});
-    segments_.clear();
-    steps_.clear();
-    extras_.clear();
-    controls_.clear();
-    // The bytes the rectangle covers in the input, from its first pixel: every
-    // window lies within them, so within the input buffer.
-    const int64_t lastRow = int64_t{height - 1} * inputStride;
-    const int64_t lo64 = std::min<int64_t>(0, lastRow);
-    const int64_t hi64 = std::max<int64_t>(0, lastRow) + int64_t{width} * 3;
-    if (hi64 - lo64 < kChunkBytes) return;
-    const auto lo = static_cast<int32_t>(lo64), hi = static_cast<int32_t>(hi64);
+// The program of a block of consecutive rows, coded on its own (its indices and
+// control numbers count within the block) and then merged into the whole.
+struct LensWindowProgram::Block {
+    int32_t firstRow = 0, endRow = 0;
+    std::vector<Row> rows;
+    std::vector<Segment> segments;
+    std::vector<Step> steps;
+    std::vector<Extra> extras;
+    std::vector<ControlBytes> controls;
+    // Where the block's entries start in the whole program.
+    size_t segmentAt = 0, stepAt = 0, extraAt = 0;
+    // The whole program's number of each of the block's controls, kNoControl where
+    // the table is full.
+    std::vector<uint16_t> merged;
+};
 
-    std::unordered_map<ControlBytes, uint16_t, ControlHash> numbers;
-    // The number of a control, adding it if new; false when the table is full.
+namespace {
+
+constexpr uint16_t kNoControl = 0xffff;  // not a multiple of 16: no control's number
+
+}  // namespace
+
+void LensWindowProgram::codeBlock(const LensSourceMap& map, int32_t lo, int32_t hi, Block& b) {
+    // The block's numbers, up to a whole table's worth (the merged table could
+    // not hold more).
+    ControlNumbers numbers(b.controls);
     const auto number = [&](const ControlBytes& c, uint16_t& out) {
-        if (auto it = numbers.find(c); it != numbers.end()) {
-            out = it->second;
-            return true;
-        }
-        if (controls_.size() == kMaxControls) return false;
-        out = static_cast<uint16_t>(controls_.size() * kChunkBytes);
-        numbers.emplace(c, out);
-        Control& added = controls_.emplace_back();
-        std::memcpy(added.bytes, c.data(), kChunkBytes);
-        return true;
+        return numbers.number(c, out);
     };
 
     Window windows[kChunkBytes];
     int32_t need[kChunkBytes];
-    for (int32_t y = 0; y < height; ++y) {
+    b.rows.assign(static_cast<size_t>(b.endRow - b.firstRow), Row{});
+    for (int32_t y = b.firstRow; y < b.endRow; ++y) {
         const LensSourceMap::Span span = map.span(y);
         if ((span.end - span.begin) * 3 < kChunkBytes) continue;
         const int32_t* offsets = map.offsets(y);
@@ -101,9 +146,9 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
             static_cast<uint32_t>(((span.end - span.begin) * 3 + kChunkBytes - 1) / kChunkBytes);
         Row row;
         row.chunks = chunks;
-        row.firstSegment = static_cast<uint32_t>(segments_.size());
-        row.firstStep = static_cast<uint32_t>(steps_.size());
-        row.firstExtra = static_cast<uint32_t>(extras_.size());
+        row.firstSegment = static_cast<uint32_t>(b.segments.size());
+        row.firstStep = static_cast<uint32_t>(b.steps.size());
+        row.firstExtra = static_cast<uint32_t>(b.extras.size());
         bool coded = true;
         int32_t previous = 0;
         for (uint32_t k = 0; k < chunks && coded; ++k) {
@@ -135,11 +180,11 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
                     delta > std::numeric_limits<int16_t>::max()) {
                     // The row's first chunk, or a leap too far for a step (near the
                     // rim the source row changes fast): a new segment starts here.
-                    segments_.push_back({windows[first].base, k, 0});
+                    b.segments.push_back({windows[first].base, k, 0});
                     previous = windows[first].base;
                 }
-                steps_.push_back({static_cast<int16_t>(windows[first].base - previous), control});
-                ++segments_.back().chunks;
+                b.steps.push_back({static_cast<int16_t>(windows[first].base - previous), control});
+                ++b.segments.back().chunks;
                 previous = windows[first].base;
             }
             for (int w = 0; w < count; ++w) {
@@ -148,22 +193,103 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
                     coded = false;
                     break;
                 }
-                extras_.push_back({windows[w].base, control});
+                b.extras.push_back({windows[w].base, control});
             }
         }
         if (!coded) {  // the row stays out of the program
-            segments_.resize(row.firstSegment);
-            steps_.resize(row.firstStep);
-            extras_.resize(row.firstExtra);
+            b.segments.resize(row.firstSegment);
+            b.steps.resize(row.firstStep);
+            b.extras.resize(row.firstExtra);
             continue;
         }
-        row.segments = static_cast<uint32_t>(segments_.size()) - row.firstSegment;
-        row.extras = static_cast<uint32_t>(extras_.size()) - row.firstExtra;
-        rows_[static_cast<size_t>(y)] = row;
+        row.segments = static_cast<uint32_t>(b.segments.size()) - row.firstSegment;
+        row.extras = static_cast<uint32_t>(b.extras.size()) - row.firstExtra;
+        b.rows[static_cast<size_t>(y - b.firstRow)] = row;
     }
-    segments_.shrink_to_fit();
-    steps_.shrink_to_fit();
-    extras_.shrink_to_fit();
+}
+
+void LensWindowProgram::placeBlock(Block& b) {
+    const auto mapped = [&](uint16_t control) {
+        return b.merged[control / kChunkBytes] != kNoControl;
+    };
+    // A control number with its low 4 bits (the further-window count) kept.
+    const auto remap = [&](uint16_t control) {
+        return static_cast<uint16_t>(b.merged[control / kChunkBytes] | (control & 15u));
+    };
+    for (size_t i = 0; i < b.segments.size(); ++i) segments_[b.segmentAt + i] = b.segments[i];
+    for (size_t i = 0; i < b.steps.size(); ++i)
+        steps_[b.stepAt + i] = {b.steps[i].delta, remap(b.steps[i].control)};
+    for (size_t i = 0; i < b.extras.size(); ++i)
+        extras_[b.extraAt + i] = {b.extras[i].base, remap(b.extras[i].control)};
+    for (size_t r = 0; r < b.rows.size(); ++r) {
+        Row row = b.rows[r];
+        if (row.chunks == 0) continue;
+        // A row using a control the full table could not take stays out.
+        bool complete = mapped(row.lastControl);
+        for (uint32_t k = 0; k + 1 < row.chunks && complete; ++k)
+            complete = mapped(b.steps[row.firstStep + k].control);
+        for (uint32_t k = 0; k < row.extras && complete; ++k)
+            complete = mapped(b.extras[row.firstExtra + k].control);
+        if (!complete) continue;
+        row.firstSegment += static_cast<uint32_t>(b.segmentAt);
+        row.firstStep += static_cast<uint32_t>(b.stepAt);
+        row.firstExtra += static_cast<uint32_t>(b.extraAt);
+        row.lastControl = remap(row.lastControl);
+        rows_[static_cast<size_t>(b.firstRow) + r] = row;
+    }
+}
+
+void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t height,
+                              ptrdiff_t inputStride, SliceExecutor& slices) {
+    rows_.assign(static_cast<size_t>(height), Row{});
+    segments_.clear();
+    steps_.clear();
+    extras_.clear();
+    controls_.clear();
+    // The bytes the rectangle covers in the input, from its first pixel: every
+    // window lies within them, so within the input buffer.
+    const int64_t lastRow = int64_t{height - 1} * inputStride;
+    const int64_t lo64 = std::min<int64_t>(0, lastRow);
+    const int64_t hi64 = std::max<int64_t>(0, lastRow) + int64_t{width} * 3;
+    if (hi64 - lo64 < kChunkBytes) return;
+    const auto lo = static_cast<int32_t>(lo64), hi = static_cast<int32_t>(hi64);
+
+    // Blocks of rows are coded in slices, a few per thread so that the rim's short
+    // rows and the middle's long ones even out.
+    const int32_t blockCount = std::min(height, std::max(1, slices.threadCount() * 4));
+    std::vector<Block> blocks(static_cast<size_t>(blockCount));
+    for (int32_t i = 0; i < blockCount; ++i) {
+        blocks[i].firstRow = static_cast<int32_t>(int64_t{height} * i / blockCount);
+        blocks[i].endRow = static_cast<int32_t>(int64_t{height} * (i + 1) / blockCount);
+    }
+    slices.run(blockCount, [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) codeBlock(map, lo, hi, blocks[i]);
+    });
+
+    // One table of controls, numbered in the order the rows first use them.
+    std::vector<ControlBytes> merged;
+    ControlNumbers numbers(merged);
+    size_t segments = 0, steps = 0, extras = 0;
+    for (Block& b : blocks) {
+        b.merged.resize(b.controls.size());
+        for (size_t i = 0; i < b.controls.size(); ++i)
+            if (!numbers.number(b.controls[i], b.merged[i])) b.merged[i] = kNoControl;
+        b.segmentAt = segments;
+        b.stepAt = steps;
+        b.extraAt = extras;
+        segments += b.segments.size();
+        steps += b.steps.size();
+        extras += b.extras.size();
+    }
+    controls_.resize(merged.size());
+    for (size_t i = 0; i < merged.size(); ++i)
+        std::memcpy(controls_[i].bytes, merged[i].data(), kChunkBytes);
+    segments_.resize(segments);
+    steps_.resize(steps);
+    extras_.resize(extras);
+    slices.run(blockCount, [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) placeBlock(blocks[i]);
+    });
 }
 
 }  // namespace zk

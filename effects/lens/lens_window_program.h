@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/slice_executor.h"
+
 namespace zk {
 
 class LensSourceMap;
@@ -58,7 +60,9 @@ class LensWindowProgram {
     // Codes every row of the map, whose rectangle is width × height pixels of an
     // input with this row stride. Windows are kept inside the rectangle's bytes,
     // so they can be read wherever the rectangle lies in the frame.
-    void build(const LensSourceMap& map, int32_t width, int32_t height, ptrdiff_t inputStride);
+    // Blocks of rows are coded in slices on `slices`.
+    void build(const LensSourceMap& map, int32_t width, int32_t height, ptrdiff_t inputStride,
+               SliceExecutor& slices);
 
     const Row& row(int32_t y) const { return rows_[static_cast<size_t>(y)]; }
     const Segment* segments() const { return segments_.data(); }
@@ -88,6 +92,9 @@ class LensWindowProgram {
     struct Control {
         alignas(kChunk) uint8_t bytes[kChunk];
     };
+    struct Block;
+    static void codeBlock(const LensSourceMap& map, int32_t lo, int32_t hi, Block& block);
+    void placeBlock(Block& block);
 
     std::vector<Row> rows_;
     std::vector<Segment> segments_;

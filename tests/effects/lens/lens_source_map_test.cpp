@@ -1,0 +1,88 @@
+// The source map, built from the closed-form estimate with exact fallbacks, holds
+// for every pixel of every geometry here the source refractPoint gives.
+#include "effects/lens/lens_source_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <random>
+
+#include "effects/lens/lens_geometry.h"
+#include "effects/lens/lens_refraction_estimate.h"
+
+namespace zk {
+namespace {
+
+struct Geometry {
+    int32_t width, height, refraction;
+};
+
+// Wide and tall lenses, odd and even sizes, unit, near-unit, usual and extreme
+// indices (a stored refraction may be any value).
+constexpr Geometry kGeometries[] = {
+    {1920, 1080, 20}, {1281, 719, 11},   {3, 2000, 100}, {777, 555, 2147483647},
+    {640, 480, 10},   {1001, 1001, 157}, {1, 1, 20},     {2, 5, -40},
+    {1080, 1920, 13}, {333, 64, 1000},   {4000, 3, 25},
+};
+
+TEST(LensSourceMap, EveryPixelHoldsTheSourceRefractPointGives) {
+    const auto pool = makeThreadPoolExecutor(4);
+    for (const Geometry c : kGeometries) {
+        const ptrdiff_t stride = ptrdiff_t{c.width} * 3 + 5;
+        LensSourceMap map;
+        ASSERT_TRUE(map.prepare(c.width, c.height, c.refraction, -stride, *pool));
+        const LensGeometry g = LensGeometry::of(c.width, c.height);
+        const double index = refractiveIndex(c.refraction);
+        for (int32_t y = 0; y < c.height; ++y) {
+            const float dy = lensRowOffset(g, y);
+            const int32_t* row = map.offsets(y);
+            int32_t begin = c.width, end = 0;
+            for (int32_t x = 0; x < c.width; ++x) {
+                const LensColumn column = lensColumn(g, x);
+                int32_t expected = LensSourceMap::kOutside;
+                if (insideLens(column, dy)) {
+                    const LensSource s = lensSource(g, refractPoint(g, column.dx, dy, index));
+                    expected = static_cast<int32_t>(s.y * -stride + ptrdiff_t{s.x} * 3);
+                    begin = std::min(begin, x);
+                    end = x + 1;
+                }
+                ASSERT_EQ(row[x], expected) << c.width << "x" << c.height << " refraction "
+                                            << c.refraction << " pixel " << x << "," << y;
+            }
+            const LensSourceMap::Span span = map.span(y);
+            EXPECT_EQ(span.end, end) << c.width << "x" << c.height << " row " << y;
+            if (end > 0) {
+                EXPECT_EQ(span.begin, begin) << c.width << "x" << c.height << " row " << y;
+            }
+        }
+    }
+}
+
+// The trigonometric refraction lies within the estimate's bound, with room to
+// spare, over random points from the centre to the rim and indices from 1 up.
+TEST(LensSourceMap, RefractionLiesWellWithinTheEstimatesBound) {
+    std::mt19937_64 rng(26);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int32_t refractions[] = {10, 11, 12, 15, 20, 37, 100, 1000, 2147483647};
+    double worst = 0.0;
+    for (int i = 0; i < 400000; ++i) {
+        const double radius = std::ldexp(1.0, 1 + int(rng() % 12));  // 2 .. 4096 pixels
+        const double d = std::round((unit(rng) * 2.0 - 1.0) * radius * 2.0) * 0.5;
+        // Surface heights over the whole lens, many of them close to the rim.
+        const double q = i % 2 ? unit(rng) : std::pow(unit(rng), 12.0);
+        const double z = radius * std::sqrt(q);
+        const double index = refractiveIndex(refractions[rng() % std::size(refractions)]);
+        lens::AxisEstimate e;
+        if (z == 0.0 || !lens::estimateAxis(d, z, lens::IndexTerms::of(index), e)) continue;
+        const double error = std::fabs(refractAxis(d, z, index) - e.v);
+        ASSERT_LE(error, e.tol) << "d " << d << " z " << z << " index " << index;
+        worst = std::max(worst, error / e.tol);
+    }
+    EXPECT_LT(worst, 1.0 / 16);
+}
+
+}  // namespace
+}  // namespace zk
