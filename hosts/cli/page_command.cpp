@@ -211,6 +211,13 @@ void PageCommand::run() {
         for (const char* flag : kFlagActions)
             if (name == flag) job_.actions.push_back(parsePageAction(name, ""));
     }
+    // What the page shows of edits that were not applied is not what gets
+    // stored, so a commit is taken only after the page applied its settings.
+    const bool applied = !job_.actions.empty() && (job_.actions.back().kind == Kind::Ok ||
+                                                   job_.actions.back().kind == Kind::Apply);
+    if (job_.commit && !applied)
+        throw UsageError(
+            "--commit stores what the page applied: end the actions with --ok or --apply");
     runPage(job_);
 }
 

@@ -125,6 +125,10 @@ TEST_F(PageCommandTest, MistakesAreUsageErrors) {
         {"page", "maze", "--spin", "106=left"},
         {"page", "maze", "--color", "12345"},
         {"page", "maze", "--ok", "--apply"},  // the frame is closed
+        // A commit would store other values than the page shows.
+        {"page", "maze", "--slide", "183=40", "--commit"},
+        {"page", "maze", "--slide", "183=40", "--cancel", "--commit"},
+        {"page", "maze", "--apply", "--slide", "183=40", "--commit"},
         {"help-path", "set", "a;b"},
     };
     for (const auto& args : cases) {
