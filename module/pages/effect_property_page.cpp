@@ -28,6 +28,13 @@ const FilterClass& filterClassOf(std::string_view coclass) {
     throw std::invalid_argument("no filter " + std::string(coclass));
 }
 
+// The text without the blanks and tabs around it, as GetDlgItemInt reads it.
+std::string_view trimmedBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 int32_t toggled(int32_t value) {
     return value == kTrue ? 0 : kTrue;
 }
@@ -251,15 +258,19 @@ void EffectPropertyPage::setUpOwnControls(const FrameSize& frame) {
         CheckDlgButton(m_hwnd, r.id, current(r.setting) == r.value ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// The 32-bit range and position messages: the 16-bit halves of UDM_SETRANGE
+// and UDM_SETPOS would run the arrows backwards on frames wider or taller than
+// 32767 pixels.
 void EffectPropertyPage::setSpinRange(int id, int32_t lower, int32_t upper) {
-    SendDlgItemMessage(m_hwnd, id, UDM_SETRANGE, 0, MAKELPARAM(upper, lower));
+    SendDlgItemMessage(m_hwnd, id, UDM_SETRANGE32, static_cast<WPARAM>(lower), upper);
 }
 
 void EffectPropertyPage::setSpinPos(int id, int32_t pos) {
-    // The up-down writes the position into its edit for the page: that rewrite is
-    // the page's own, so its change notification is not an edit.
-    GuardScope guard(editGuard_);
-    SendDlgItemMessage(m_hwnd, id, UDM_SETPOS, 0, MAKELPARAM(pos, 0));
+    // The up-down writes the position into its edit when the edit's text differs;
+    // the edit's change notification then runs the edit rule once more on that
+    // text, which sets the same position and so stops, leaving the edit, the
+    // up-down and the filter agreeing.
+    SendDlgItemMessage(m_hwnd, id, UDM_SETPOS32, 0, pos);
 }
 
 void EffectPropertyPage::setUpEffectArea(const FrameSize& frame) {
@@ -328,8 +339,17 @@ void EffectPropertyPage::applyEnablingRule() {
 int32_t EffectPropertyPage::readEdit(int id) const {
     BOOL translated = FALSE;
     const UINT value = GetDlgItemInt(m_hwnd, id, &translated, FALSE);
-    // An unsigned number beyond the signed range would turn negative as a setting.
-    return translated ? static_cast<int32_t>(std::min<UINT>(value, INT32_MAX)) : 0;
+    // Every number past the signed range saturates, those beyond 32 bits too
+    // (which GetDlgItemInt does not translate): a setting must not turn negative
+    // or collapse to 0.
+    if (translated) return static_cast<int32_t>(std::min<UINT>(value, INT32_MAX));
+    char text[257] = {};
+    GetDlgItemText(m_hwnd, id, text, sizeof text);
+    const std::string_view digits = trimmedBlanks(text);
+    // Digits alone that GetDlgItemInt refused are a number beyond 32 bits.
+    const bool beyond32Bits =
+        !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    return beyond32Bits ? INT32_MAX : 0;
 }
 
 void EffectPropertyPage::rewriteEdit(int id, const char* text) {

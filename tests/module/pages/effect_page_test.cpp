@@ -71,6 +71,33 @@ const EditCase kEditCases[] = {
     {"RightAboveLeft", {5, 5, 10, 10}, 104, "300", {"5", "5", "300", "10"}, {5, 5, 300, 10}},
     {"TopEqualToBottomRestored", {5, 5, 10, 10}, 103, "10", {"5", "5", "10", "10"}, {5, 5, 10, 10}},
     {"BottomZeroMovesTop", {5, 5, 10, 10}, 105, "0", {"5", "0", "10", "1"}, {5, 0, 10, 1}},
+    // Past the frame: the up-down's rewrite of its edit runs the rule once more,
+    // so the edit shows what the filter holds.
+    {"RightPastTheFrameShowsTheFramesEdge",
+     {5, 5, 10, 10},
+     104,
+     "40000",
+     {"5", "5", "1600", "10"},
+     {5, 5, 1600, 10}},
+    // Numbers past the signed range saturate, those beyond 32 bits too.
+    {"RightPastTheSignedRangeSaturates",
+     {5, 5, 10, 10},
+     104,
+     "3000000000",
+     {"5", "5", "1600", "10"},
+     {5, 5, 1600, 10}},
+    {"BottomBeyond32BitsSaturates",
+     {5, 5, 10, 10},
+     105,
+     "4294967296",
+     {"5", "5", "10", "1600"},
+     {5, 5, 10, 1600}},
+    {"LeftBeyond32BitsIsRefusedAsAboveRight",
+     {5, 5, 10, 10},
+     112,
+     "99999999999",
+     {"5", "5", "10", "10"},
+     {5, 5, 10, 10}},
 };
 INSTANTIATE_TEST_SUITE_P(Maze, EffectAreaEdits, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -90,6 +117,27 @@ TEST_F(PageTest, UpDownsAndArrowKeysMoveTheEdges) {
     act(*page, Kind::Key, 0, "Up");
     EXPECT_EQ(text(*page, 103), "6");
     EXPECT_EQ(filter.get("Top"), 6);
+}
+
+TEST_F(PageTest, UpDownsRunTheRightWayOnFramesWiderOrTallerThan32767) {
+    {
+        TestFilter filter("maze");
+        filter.connect(40000, 16);
+        putArea(filter, {5, 5, 40000, 16});
+        auto page = open(filter);
+        act(*page, Kind::Spin, 108, {}, -1);
+        EXPECT_EQ(text(*page, 104), "39999");
+        EXPECT_EQ(filter.get("Right"), 39999);
+        act(*page, Kind::Spin, 106, {}, 1);
+        EXPECT_EQ(filter.get("Left"), 6);
+    }
+    TestFilter filter("maze");
+    filter.connect(16, 33000);
+    putArea(filter, {5, 5, 16, 33000});
+    auto page = open(filter);
+    act(*page, Kind::Spin, 109, {}, -1);
+    EXPECT_EQ(text(*page, 105), "32999");
+    EXPECT_EQ(filter.get("Bottom"), 32999);
 }
 
 TEST_F(PageTest, ActivationFitsAStoredAreaToTheUnconnectedFrame) {
