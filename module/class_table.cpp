@@ -2,13 +2,7 @@
 
 #include <vector>
 
-#include "effects/aging/aging_effect.h"
-#include "effects/bumpmap/bumpmap_effect.h"
-#include "effects/dizzy/dizzy_effect.h"
-#include "effects/glasstile/glasstile_effect.h"
-#include "effects/lens/lens_effect.h"
-#include "effects/maze/maze_effect.h"
-#include "effects/rain/rain_effect.h"
+#include "effects/effect_kernels.h"
 #include "resources/type_library.h"
 
 namespace zk {
@@ -17,36 +11,22 @@ namespace {
 // The system's code for a module that cannot be found.
 constexpr uint32_t kModuleNotFound = 126;
 
-HRESULT setBumpMapBuffer(Effect& effect, const BYTE* buffer, LONG width, LONG height) {
-    return static_cast<BumpMapEffect&>(effect).SetMapBuffer(buffer, width, height);
-}
-
 // SetMapBuffer as the type library describes it.
 constexpr res::BufferMethod kSetMapBuffer[] = {{15, "SetMapBuffer", "method   SetMapBuffer"}};
 
-const res::FilterClassIds& idsOf(const FilterDescriptor& descriptor) {
-    return *res::findFilterClass(descriptor.coclassName);
-}
-
-FilterClass entry(const FilterDescriptor& descriptor, std::unique_ptr<Effect> (*create)(),
-                  std::unique_ptr<Effect> (*createReference)(), EffectMethods methods = {}) {
-    return {descriptor,      idsOf(descriptor), create,
-            createReference, methods,           &loadModuleTypeLibrary};
+FilterClass entry(const EffectKernels& k) {
+    return {k.card.descriptor, res::filterClassIdsOf(k.card), k.create, k.createReference,
+            {k.setMapBuffer},  &loadModuleTypeLibrary};
 }
 
 }  // namespace
 
 std::span<const FilterClass> filterTable() {
-    static const FilterClass entries[] = {
-        entry(agingDescriptor(), &makeAgingEffect, &makeAgingReferenceEffect),
-        entry(rainDescriptor(), &makeRainEffect, &makeRainReferenceEffect),
-        entry(dizzyDescriptor(), &makeDizzyEffect, &makeDizzyReferenceEffect),
-        entry(lensDescriptor(), &makeLensEffect, &makeLensReferenceEffect),
-        entry(glassTileDescriptor(), &makeGlassTileEffect, &makeGlassTileReferenceEffect),
-        entry(mazeDescriptor(), &makeMazeEffect, &makeMazeReferenceEffect),
-        entry(bumpMapDescriptor(), &makeBumpMapEffect, &makeBumpMapReferenceEffect,
-              {&setBumpMapBuffer}),
-    };
+    static const std::vector<FilterClass> entries = [] {
+        std::vector<FilterClass> all;
+        for (const EffectKernels* k : effectKernels()) all.push_back(entry(*k));
+        return all;
+    }();
     return entries;
 }
 

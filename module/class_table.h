@@ -1,9 +1,10 @@
 #pragma once
-// The module's class table: the seven filters of the pack with everything the
-// filter layer, the type library, the graph files and every host need of them
-// (settings table, identifiers, effect create functions, extra interface
-// methods). The filters are in the order the hosts list them; the class-factory
-// table orders its entries by identifier family (res::filterClasses()).
+// The module's class table: a filter for each effect card (effectCards()) with
+// everything the filter layer, the type library, the graph files and every host
+// need of it (settings table, identifiers, effect create functions, extra
+// interface methods). The filters are in the effect list's order, the order the
+// hosts list them; the class-factory table orders its entries by identifier
+// family (res::filterClasses()).
 
 #include <memory>
 #include <span>

@@ -1,19 +1,20 @@
 #pragma once
-// What the module offers to the platform: the 21 creatable classes (for each
-// filter, in identifier order, the filter, its property page and its About
-// page), the filters' setup data, the module's own filter category, and the
-// counts of live objects and locks the module's DllCanUnloadNow answers from.
+// What the module offers to the platform: three creatable classes for each
+// effect of the effect list (in identifier order, the filter, its property page
+// and its About page: 21 for the seven effects), the filters' setup data, the module's own filter
+// category, and the counts of live objects and locks the module's DllCanUnloadNow answers from.
 
 #include <span>
 #include <string>
 
+#include "effects/effect_list_size.h"
 #include "filters/automation/filter_class.h"
 #include "platform/com/class_factory.h"
 #include "platform/dshow/filter_mapper.h"
 
 namespace zk {
 
-inline constexpr size_t kModuleClassCount = 21;
+inline constexpr size_t kModuleClassCount = 3 * kEffectListSize;
 // Merit of the filters and of the category: not used for automatic graph building.
 inline constexpr DWORD kModuleMerit = MERIT_DO_NOT_USE;
 inline constexpr const OLECHAR* kModuleCategoryName = u"ZRVP Video Processors";

@@ -1,31 +1,52 @@
 #include "resources/identifiers.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "effects/effect_cards.h"
+
 namespace zk::res {
 namespace {
 
-constexpr FilterClassIds row(std::string_view coclass, std::string_view iface, uint32_t index) {
-    const uint32_t base = 1 + 4 * index;
-    return {coclass,           iface, familyId(base), familyId(base + 1), familyId(base + 2),
-            familyId(base + 3)};
+FilterClassIds row(const EffectCard& card) {
+    const uint32_t start = familyRowStart(card.classIndex);
+    return {card.descriptor.coclassName, card.descriptor.interfaceName, familyId(start),
+            familyId(start + 1),         familyId(start + 2),           familyId(start + 3)};
 }
 
-constexpr FilterClassIds kFilterClasses[] = {
-    row("ZKEAging", "IZKEAging", 0),     row("ZKERain", "IZKERain", 1),
-    row("ZKEDizzy", "IZKEDizzy", 2),     row("ZKEGlassTile", "IZKEGlassTile", 3),
-    row("ZKELens", "IZKELens", 4),       row("ZKEMaze", "IZKEMaze", 5),
-    row("ZKEBumpMap", "IZKEBumpMap", 6),
-};
+const std::vector<FilterClassIds>& rows() {
+    static const std::vector<FilterClassIds> all = [] {
+        std::vector<const EffectCard*> cards(effectCards().begin(), effectCards().end());
+        std::sort(cards.begin(), cards.end(), [](const EffectCard* a, const EffectCard* b) {
+            return a->classIndex < b->classIndex;
+        });
+        std::vector<FilterClassIds> ids;
+        for (size_t i = 0; i < cards.size(); ++i) {
+            if (cards[i]->classIndex < 0 ||
+                (i > 0 && cards[i]->classIndex == cards[i - 1]->classIndex))
+                throw std::logic_error("effect cards without a class index of their own");
+            ids.push_back(row(*cards[i]));
+        }
+        return ids;
+    }();
+    return all;
+}
 
 }  // namespace
 
 std::span<const FilterClassIds> filterClasses() {
-    return kFilterClasses;
+    return rows();
 }
 
 const FilterClassIds* findFilterClass(std::string_view coclassName) {
-    for (const FilterClassIds& ids : kFilterClasses)
+    for (const FilterClassIds& ids : rows())
         if (ids.coclassName == coclassName) return &ids;
     return nullptr;
+}
+
+const FilterClassIds& filterClassIdsOf(const EffectCard& card) {
+    return *findFilterClass(card.descriptor.coclassName);
 }
 
 }  // namespace zk::res

@@ -30,8 +30,8 @@ const win::ResourceModule& moduleResources() {
     static const win::IconResource icons[] = {
         {kModuleIconGroup, "image/vnd.microsoft.icon", iconFile},
     };
-    static const win::StringTable tables[] = {pageStrings()};
-    static const win::ResourceModule resources(moduleFileName(), pageDialogs(), tables, icons);
+    static const win::ResourceModule resources(moduleFileName(), pageDialogs(), pageStrings(),
+                                               icons);
     return resources;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The dialog templates of the module's pages: the seven effect pages (101
+// The dialog templates of the module's pages: each effect card's page (101
 // Aging, 154 Rain, 159 Dizzy, 166 Glass Tile, 173 Lens, 181 Maze, 188 Bump Map)
 // and the About page (5240).
 
@@ -15,7 +15,7 @@ inline constexpr int kAboutIcon = 5243;
 inline constexpr int kAboutProductLine = 5244;
 inline constexpr int kAboutLegalNotice = 5245;
 
-// Every template, effect pages in the module's class table order, then About.
+// Every template: the effect pages in identifier order, then About.
 std::span<const win::DialogTemplate* const> pageDialogs();
 
 }  // namespace zk::res

@@ -3,45 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "effects/effect_cards.h"
+
 namespace zk::plugin {
-namespace {
-
-struct Summary {
-    std::string_view name;
-    std::string_view text;
-    bool carriesState = false;  // each frame depends on the frames before it
-};
-
-constexpr Summary kSummaries[] = {
-    {"aging",
-     "An old, worn film print: faded movie colours, wandering vertical scratches, dust "
-     "specks and pits.",
-     true},
-    {"rain", "The picture seen through a water surface on which rain falls.", true},
-    {"dizzy", "Video feedback through a slowly swaying zoom, leaving swirling trails.", true},
-    {"lens", "A convex lens inscribed in the picture, refracting by Snell's law."},
-    {"glasstile", "The picture seen through a wall of glass blocks."},
-    {"maze", "The picture broken into angular wedges around its centre."},
-    {"bumpmap",
-     "The picture lit as an embossed relief, with the video itself or a still image "
-     "as the height map."},
-};
-
-const Summary& summaryOf(std::string_view name) {
-    static constexpr Summary kNone{};
-    for (const Summary& s : kSummaries)
-        if (s.name == name) return s;
-    return kNone;
-}
-
-}  // namespace
 
 std::span<const PluginFilter> pluginFilters() {
     static const std::vector<PluginFilter> filters = [] {
         std::vector<PluginFilter> all;
         for (const FilterClass& c : filterTable()) {
-            const Summary& s = summaryOf(c.descriptor.hostName);
-            all.push_back({&c, s.text, c.create()->hasGenerator(), s.carriesState});
+            const EffectCard& card = *findEffectCard(c.descriptor.hostName);
+            all.push_back({&c, card.summary, c.create()->hasGenerator(), card.carriesState});
         }
         return all;
     }();

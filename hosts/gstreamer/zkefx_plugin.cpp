@@ -1,4 +1,5 @@
-// The plugin libgstzkefx.so: one element per filter of the module's class table.
+// The plugin libgstzkefx.so: one element per filter of the module's class table,
+// that is per effect of the effect list.
 
 #include <gst/gst.h>
 
@@ -22,6 +23,6 @@ gboolean pluginInit(GstPlugin* plugin) {
 
 extern "C" {
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, zkefx,
-                  "The zkefx video effects: Aging, Rain, Dizzy, Lens, Glass Tile, Maze, Bump Map",
-                  pluginInit, ZKEFX_VERSION, "unknown", "zkefx", "zkefx")
+                  "The zkefx video effects, one element per effect", pluginInit, ZKEFX_VERSION,
+                  "unknown", "zkefx", "zkefx")
 }

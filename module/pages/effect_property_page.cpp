@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "module/class_table.h"
+#include "effects/effect_cards.h"
 #include "module/pages/frame_help_hook.h"
 #include "module/pages/help_lookup.h"
 #include "module/pages/page_info.h"
@@ -15,6 +15,7 @@
 #include "platform/win/desktop.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resource_module.h"
+#include "resources/identifiers.h"
 
 namespace zk::pages {
 namespace {
@@ -22,9 +23,9 @@ namespace {
 constexpr int32_t kTrue = -1;  // booleans as the interface delivers them
 constexpr int32_t kUnconnectedSize = 1600;
 
-const FilterClass& filterClassOf(std::string_view coclass) {
-    for (const FilterClass& f : filterTable())
-        if (f.descriptor.coclassName == coclass) return f;
+const EffectCard& cardOf(std::string_view coclass) {
+    for (const EffectCard* card : effectCards())
+        if (card->descriptor.coclassName == coclass) return *card;
     throw std::invalid_argument("no filter " + std::string(coclass));
 }
 
@@ -56,8 +57,8 @@ class EffectPropertyPage::GuardScope {
 EffectPropertyPage::EffectPropertyPage(IUnknown* outer, const PageTable& table)
     : CBasePropertyPage(nullptr, outer, table.dialog, table.title),
       table_(table),
-      filter_(filterClassOf(table.coclassName)),
-      descriptor_(filter_.descriptor),
+      descriptor_(cardOf(table.coclassName).descriptor),
+      automation_(res::filterClassIdsOf(cardOf(table.coclassName)).automation),
       saved_(descriptor_.settings.size(), 0),
       current_(descriptor_.settings.size(), 0) {}
 
@@ -148,7 +149,7 @@ bool EffectPropertyPage::differsFromSaved() const {
 HRESULT EffectPropertyPage::OnConnect(IUnknown* object) {
     if (!object) return E_POINTER;
     ComPtr<IZKEffect> effect;
-    if (FAILED(object->QueryInterface(filter_.ids.automation, effect.putVoid())) || !effect)
+    if (FAILED(object->QueryInterface(automation_, effect.putVoid())) || !effect)
         return E_NOINTERFACE;
     ComPtr<IZKMCommon> common;
     if (FAILED(object->QueryInterface(IID_IZKMCommon, common.putVoid())) || !common)
@@ -245,8 +246,9 @@ void EffectPropertyPage::setSlider(int id, int valueText, int32_t lo, int32_t hi
 
 void EffectPropertyPage::setUpOwnControls(const FrameSize& frame) {
     for (const SliderDef& s : table_.sliders) {
-        const int32_t hi = s.hi == kInputHeight ? frame.height : s.hi;
-        setSlider(s.id, s.valueText, s.lo, hi, s.pageSize, current(s.setting));
+        const PutRange range = sliderRange(descriptor_.settings[field(s.setting)]);
+        const int32_t hi = range.hi == kInputHeight ? frame.height : range.hi;
+        setSlider(s.id, s.valueText, range.lo, hi, s.pageSize, current(s.setting));
     }
     CheckDlgButton(m_hwnd, table_.enableCheck,
                    current("Enabled") == kTrue ? BST_CHECKED : BST_UNCHECKED);

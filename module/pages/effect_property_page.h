@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "filters/automation/filter_class.h"
 #include "filters/automation/interfaces.h"
 #include "module/pages/page_table.h"
 #include "platform/dshow/property_page.h"
@@ -75,8 +74,8 @@ class EffectPropertyPage : public CBasePropertyPage {
     virtual std::optional<INT_PTR> onColorStatic(HDC /*dc*/, HWND /*control*/) { return {}; }
 
     const PageTable& table_;
-    const FilterClass& filter_;  // the filter the table names
-    const FilterDescriptor& descriptor_;
+    const FilterDescriptor& descriptor_;  // of the filter the table names
+    const IID automation_;                // the filter's automation interface
 
   private:
     // Sets the flag while the page rewrites edits, restoring the previous value.

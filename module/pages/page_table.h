@@ -1,15 +1,11 @@
 #pragma once
-// A property page written as data: its dialog and title, the filter it edits,
-// the controls that edit one setting each (sliders, check boxes, radio
-// buttons), its enabling rule and the orders in which it reads and puts the
-// settings. Settings are named by their automation property; the page finds
-// them in the filter's settings table.
+// The module's effect pages as data: each effect card's page description
+// (effects/page_card.h), and the ids every effect page shares.
 
-#include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "core/settings_table.h"
+#include "effects/page_card.h"
 
 namespace zk::pages {
 
@@ -28,66 +24,7 @@ inline constexpr int kHelpLine = 113;
 inline constexpr int kAreaEditControls[] = {kLeftEdit, kLeftSpin, kRightEdit,  kRightSpin,
                                             kTopEdit,  kTopSpin,  kBottomEdit, kBottomSpin};
 
-// A slider and the text that shows its value. A maximum of kInputHeight is
-// the connected input's height (1600 without one).
-inline constexpr int32_t kInputHeight = INT32_MIN;
-struct SliderDef {
-    int id;
-    int valueText;
-    std::string_view setting;
-    int32_t lo;
-    int32_t hi;
-    int32_t pageSize;
-};
-
-// A check box that toggles a boolean setting; `inverted`: ticked means off.
-struct CheckDef {
-    int id;
-    std::string_view setting;
-    bool inverted = false;
-};
-
-// A radio button that sets a setting to one value.
-struct RadioDef {
-    int id;
-    std::string_view setting;
-    int32_t value;
-};
-
-// One term of an enabling condition.
-struct Condition {
-    enum Test : uint8_t { On, Off, Equals };
-    std::string_view setting;
-    Test test = On;
-    int32_t value = 0;
-};
-
-// A control of the page's own that is enabled while `Enabled` is on and every
-// condition holds.
-struct EnableDef {
-    int id;
-    std::span<const Condition> when = {};
-};
-
-struct PageTable {
-    std::string_view coclassName;  // the filter's coclass: its identifiers and settings table
-    int dialog;
-    int title;
-    std::string_view fallbackName;  // filter name when the filter cannot tell its own
-    int enableCheck;                // the page's "&Enable" check box
-    std::span<const SliderDef> sliders;
-    std::span<const CheckDef> checks = {};
-    std::span<const RadioDef> radios = {};
-    std::span<const EnableDef> enables = {};
-    // Orders of the settings by property name; empty: the settings table's field order.
-    std::span<const std::string_view> connectOrder = {};
-    std::span<const std::string_view> activateOrder = {};
-    std::span<const std::string_view> applyOrder = {};
-    std::span<const std::string_view> undoOrder = {};
-};
-
-// The seven pages, in the module's class table order (Aging, Rain, Dizzy,
-// Glass Tile, Lens, Maze, BumpMap).
+// Every effect's page, in identifier order (the order of the class-factory table).
 std::span<const PageTable> pageTables();
 const PageTable* findPageTable(std::string_view coclassName);
 

@@ -1,0 +1,33 @@
+#pragma once
+// One effect's card: everything about the effect that is data. Its settings
+// rows and names (the descriptor), its row in the module's identifier family,
+// the line plugin hosts describe it with, and its property page (the page
+// description, the dialog template and the page's strings). A card compiles
+// without the effect's kernels, so a data-only catalog can link cards alone;
+// the kernels' half of the card is EffectKernels (effects/effect_kernels.h).
+
+#include <string_view>
+
+#include "core/settings_table.h"
+#include "effects/page_card.h"
+#include "platform/win/dialog_template.h"
+#include "platform/win/string_table.h"
+
+namespace zk {
+
+struct EffectCard {
+    const FilterDescriptor& descriptor;
+    // The effect's row of the identifier family (res::filterClassIdsOf): the
+    // identifiers of its class, page, About page and interface, and its place in
+    // the class-factory table. Rows never change once given out.
+    int classIndex;
+    std::string_view summary;  // one sentence for plugin hosts
+    bool carriesState;         // each frame depends on the frames before it
+    // The page: what it edits (its coclass is the descriptor's) ...
+    const pages::PageTable& page;
+    // ... its dialog template (id page.dialog) and its strings (title, help texts).
+    const win::DialogTemplate& dialog;
+    win::StringTable strings;
+};
+
+}  // namespace zk
