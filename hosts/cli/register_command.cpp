@@ -1,6 +1,7 @@
 #include "hosts/cli/register_command.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "hosts/cli/errors.h"
 #include "hosts/common/filter_factory.h"
@@ -86,8 +87,11 @@ void listCategory(const char* title, const CLSID& category) {
     const auto filters = dshow::enumerateCategory(category);
     if (filters.empty()) std::printf("  (no filters registered)\n");
     for (const dshow::RegisteredFilter& f : filters) {
-        const std::string module =
-            com::inprocServerPath(f.clsid).value_or("(no module registered)");
+        const std::optional<std::string> path = com::inprocServerPath(f.clsid);
+        std::string module = path.value_or("(no module registered)");
+        // A registration whose module is gone makes every use of the class fail.
+        std::error_code ec;
+        if (path && !std::filesystem::is_regular_file(*path, ec)) module += "  (module missing)";
         char merit[16] = "-";
         if (f.merit) std::snprintf(merit, sizeof merit, "0x%08X", *f.merit);
         std::printf("  %-44s %s  merit %s  %s%s\n", f.friendlyName.c_str(),

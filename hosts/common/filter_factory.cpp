@@ -20,7 +20,12 @@ ComPtr<IBaseFilter> createFilter(const CLSID& classId, HRESULT* hr) {
                                   filter.putVoid());
         std::string module;
         if (result != REGDB_E_CLASSNOTREG) {
-            module = "registered module " + com::inprocServerPath(classId).value_or("");
+            // Which registration named the module: a stale one of the user's
+            // hides a good one of the machine's.
+            const std::optional<com::InprocServer> server = com::findInprocServer(classId);
+            module = server ? "module " + server->path + " (" +
+                                  com::describeRegistration(server->root) + ")"
+                            : std::string("registered module");
         } else if (const std::string beside = moduleBesideHost(); !beside.empty()) {
             module = "module " + beside;
             result = com::createInstanceFromModule(beside, classId, nullptr, IID_IBaseFilter,

@@ -1,6 +1,7 @@
 #include "platform/com/class_registry.h"
 
 #include <atomic>
+#include <utility>
 
 #include "platform/com/bstr.h"
 
@@ -50,6 +51,18 @@ HRESULT hresultFromRegistry(int32_t rc) {
 }
 
 std::optional<std::string> inprocServerPath(REFCLSID clsid) {
+    std::optional<InprocServer> server = findInprocServer(clsid);
+    if (!server) return std::nullopt;
+    return std::move(server->path);
+}
+
+std::string describeRegistration(win::RegistryRoot root) {
+    return (root == win::RegistryRoot::CurrentUser ? "the user's registration in "
+                                                   : "the machine's registration in ") +
+           win::hiveFile(root);
+}
+
+std::optional<InprocServer> findInprocServer(REFCLSID clsid) {
     for (const ClassesRoot& root : classesRootsForReading()) {
         win::RegistryKey key;
         if (key.open(root.root, classKeyPath(root, clsid) + "\\InprocServer32") !=
@@ -62,7 +75,7 @@ std::optional<std::string> inprocServerPath(REFCLSID clsid) {
         if (key.queryValue("", &type, path.data(), &size) != win::ERROR_SUCCESS) continue;
         path.resize(size);
         while (!path.empty() && path.back() == '\0') path.pop_back();
-        if (!path.empty()) return path;
+        if (!path.empty()) return InprocServer{std::move(path), root.root};
     }
     return std::nullopt;
 }

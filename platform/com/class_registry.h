@@ -51,6 +51,14 @@ HRESULT hresultFromRegistry(int32_t rc);
 // The in-process server registered for a class: the module path, looked up in
 // the user's classes first. Nothing when the class is not registered.
 std::optional<std::string> inprocServerPath(REFCLSID clsid);
+// The same with where it was found, so that a message can name the registration.
+struct InprocServer {
+    std::string path;
+    win::RegistryRoot root;  // CurrentUser for the user's classes
+};
+std::optional<InprocServer> findInprocServer(REFCLSID clsid);
+// "the user's registration in FILE" or "the machine's registration in FILE".
+std::string describeRegistration(win::RegistryRoot root);
 
 // Writes the class's key (name, module path, threading model) where
 // registrations go.

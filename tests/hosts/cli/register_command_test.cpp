@@ -121,6 +121,27 @@ TEST_F(RegisterCommand, RendersThroughARegisteredModuleAndTheModuleBesideGiveThe
     EXPECT_EQ(render("again.png"), beside);
 }
 
+TEST_F(RegisterCommand, AStaleUserRegistrationIsNamedAndMarked) {
+    writePng((dir_ / "in.png").string(), randomPicture(16, 16, 3));
+    ASSERT_EQ(zkefx({"register", "--module", moduleCopy()}).exitCode, 0);
+    fs::create_directories(dir_ / "gone");
+    fs::copy_file(ZK_MODULE_PATH, dir_ / "gone/libzkemiscfx.so");
+    ASSERT_EQ(zkefx({"register", "--user", "--module", (dir_ / "gone/libzkemiscfx.so").string()})
+                  .exitCode,
+              0);
+    fs::remove_all(dir_ / "gone");
+
+    // The user's registration hides the machine's: the failure says which one
+    // and which file.
+    const CommandResult r = zkefx({"render", "--effect", "maze", "-i", "in.png", "-o", "o.png"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the user's registration in " + userHive().string()), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find((dir_ / "gone/libzkemiscfx.so").string()), std::string::npos) << r.err;
+    const CommandResult list = zkefx({"list", "--registered"});
+    EXPECT_EQ(count(list.out, "(module missing)"), 14u) << list.out;
+}
+
 TEST_F(RegisterCommand, ClassesListsTheTwentyOneEntries) {
     const CommandResult r = zkefx({"classes"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
