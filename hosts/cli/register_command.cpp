@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "hosts/cli/errors.h"
+#include "hosts/cli/registry_report.h"
 #include "hosts/common/filter_factory.h"
 #include "module/server_table.h"
 #include "platform/com/bstr.h"
@@ -153,7 +154,14 @@ bool RegisterCommands::run() {
     com::setRegistrationScope(user_ ? com::RegistrationScope::User
                                     : com::RegistrationScope::Machine);
     std::string path;
+    // Every change the module makes lands in one replacement of the hive: a
+    // kill leaves the old registration or the new one, never part of it.
+    win::RegistryTransaction transaction;
     const HRESULT hr = chooseModule(module_, doRegister, path)();
+    const int32_t stored = transaction.commit();
+    throwIfCommitFailed(std::string(doRegister ? "registering " : "unregistering ") + path);
+    if (stored != win::ERROR_SUCCESS)
+        throw Failure("storing the registration in " + where() + " failed");
     if (FAILED(hr))
         throw Failure(std::string(doRegister ? "registering " : "unregistering ") + path + " in " +
                       where() + " failed (" + hex(hr) + ")");

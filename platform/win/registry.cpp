@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/win/file_replace.h"
@@ -71,10 +73,13 @@ std::string parseProblem(const std::string& file, const HiveParseError& error) {
     return file + ":" + std::to_string(error.line) + ": not a registry hive (" + error.reason + ")";
 }
 
+bool readTransactionHive(RegistryRoot root, const std::function<void(const Hive&)>& use);
+
 // The hive as it is on disk now (no lock taken: the file is only ever replaced
 // whole, so a reader sees one complete commit). A reader never changes the file:
 // a hive that does not parse is reported and counts as empty.
-int32_t readHive(RegistryRoot root, Hive& hive) {
+int32_t readHive(RegistryRoot root, const std::function<void(const Hive&)>& use) {
+    if (readTransactionHive(root, use)) return ERROR_SUCCESS;
     const std::string file = hiveFile(root);
     if (file.empty()) return ERROR_FILE_NOT_FOUND;
     const FileText read = readWholeFile(file);
@@ -83,57 +88,109 @@ int32_t readHive(RegistryRoot root, Hive& hive) {
                "cannot read the registry hive " + file + ": " + describeFileError(read.error));
         return fromErrno(read.error, ERROR_READ_FAULT);
     }
-    hive = {};
-    if (!read.exists) return ERROR_SUCCESS;
     HiveParseError error;
-    if (auto parsed = Hive::parse(read.text, &error)) {
-        hive = std::move(*parsed);
-    } else {
+    std::optional<Hive> parsed;
+    if (read.exists && !(parsed = Hive::parse(read.text, &error)))
         report(RegistryProblem::Kind::Read, parseProblem(file, error) + "; using the defaults");
-    }
+    if (!parsed) parsed.emplace();
+    use(*parsed);
     return ERROR_SUCCESS;
 }
 
-// One commit: read the current hive under the lock, let `change` edit it, and
-// replace the file when `change` reports an edit. A link at the hive's name is
-// followed, so the link stays and its target is written. A hive that does not
-// parse is moved aside first, and the commit starts from an empty one.
-int32_t commit(RegistryRoot root, const std::function<bool(Hive&)>& change) {
-    const std::string named = hiveFile(root);
-    if (named.empty()) return ERROR_ACCESS_DENIED;
-    const std::string file = followLinks(named);
-    const auto fail = [&](const std::string& what, int error, int32_t otherwise) {
-        report(RegistryProblem::Kind::Commit,
-               "cannot store settings in " + named + ": " + what + describeFileError(error));
-        return fromErrno(error, otherwise);
-    };
-    if (const int rc = makeDirectories(parentDirectory(file), directoryMode(root)))
-        return fail("creating its folder: ", rc, ERROR_WRITE_FAULT);
-    FileLock lock(file + ".lock", fileMode(root));
-    if (lock.error()) return fail("the lock " + file + ".lock: ", lock.error(), ERROR_WRITE_FAULT);
-    removeStaleTemporaries(file);
-    const FileText read = readWholeFile(file);
-    if (read.error) return fail("", read.error, ERROR_READ_FAULT);
+// A hive read for writing: the lock is held for as long as this lives.
+struct LockedHive {
+    std::string named;  // the hive's name, for messages
+    std::string file;   // the file it names (links followed)
+    std::unique_ptr<FileLock> lock;
     Hive hive;
+};
+
+int32_t commitFailure(const std::string& named, const std::string& what, int error,
+                      int32_t otherwise) {
+    report(RegistryProblem::Kind::Commit,
+           "cannot store settings in " + named + ": " + what + describeFileError(error));
+    return fromErrno(error, otherwise);
+}
+
+// Takes the hive's lock and reads it. A link at the hive's name is followed, so
+// the link stays and its target is written. A hive that does not parse is moved
+// aside first, and the writer starts from an empty one.
+int32_t lockForWriting(RegistryRoot root, LockedHive& out) {
+    out.named = hiveFile(root);
+    if (out.named.empty()) return ERROR_ACCESS_DENIED;
+    out.file = followLinks(out.named);
+    const auto fail = [&](const std::string& what, int error, int32_t otherwise) {
+        out.lock.reset();
+        return commitFailure(out.named, what, error, otherwise);
+    };
+    if (const int rc = makeDirectories(parentDirectory(out.file), directoryMode(root)))
+        return fail("creating its folder: ", rc, ERROR_WRITE_FAULT);
+    out.lock = std::make_unique<FileLock>(out.file + ".lock", fileMode(root));
+    if (out.lock->error())
+        return fail("the lock " + out.file + ".lock: ", out.lock->error(), ERROR_WRITE_FAULT);
+    removeStaleTemporaries(out.file);
+    const FileText read = readWholeFile(out.file);
+    if (read.error) return fail("", read.error, ERROR_READ_FAULT);
+    out.hive = {};
+    if (!read.exists) return ERROR_SUCCESS;
     HiveParseError error;
-    if (read.exists) {
-        if (auto parsed = Hive::parse(read.text, &error)) {
-            hive = std::move(*parsed);
-        } else {
-            const std::string aside = moveAside(file, ".corrupt");
-            if (aside.empty()) {
-                const int moveError = errno;
-                return fail(parseProblem(file, error) + " and cannot be moved aside: ", moveError,
-                            ERROR_WRITE_FAULT);
-            }
-            report(RegistryProblem::Kind::MovedAside,
-                   parseProblem(file, error) + "; moved to " + aside + ", starting afresh");
-        }
+    if (auto parsed = Hive::parse(read.text, &error)) {
+        out.hive = std::move(*parsed);
+        return ERROR_SUCCESS;
     }
-    if (!change(hive)) return ERROR_SUCCESS;
-    if (const int rc = replaceFile(file, hive.serialize(), fileMode(root)))
-        return fail("", rc, ERROR_WRITE_FAULT);
+    const std::string aside = moveAside(out.file, ".corrupt");
+    if (aside.empty()) {
+        const int moveError = errno;
+        return fail(parseProblem(out.file, error) + " and cannot be moved aside: ", moveError,
+                    ERROR_WRITE_FAULT);
+    }
+    report(RegistryProblem::Kind::MovedAside,
+           parseProblem(out.file, error) + "; moved to " + aside + ", starting afresh");
     return ERROR_SUCCESS;
+}
+
+int32_t store(RegistryRoot root, const LockedHive& locked) {
+    if (const int rc = replaceFile(locked.file, locked.hive.serialize(), fileMode(root)))
+        return commitFailure(locked.named, "", rc, ERROR_WRITE_FAULT);
+    return ERROR_SUCCESS;
+}
+
+// The open transaction, when there is one: per root, the hive it holds locked
+// and whether any commit changed it.
+struct OpenTransaction {
+    std::unique_ptr<LockedHive> hives[2];
+    bool changed[2] = {false, false};
+};
+std::recursive_mutex gTransactionMutex;
+std::unique_ptr<OpenTransaction> gTransaction;
+
+// One commit: read the current hive under the lock, let `change` edit it, and
+// replace the file when `change` reports an edit. Within a transaction the edit
+// goes to the transaction's copy of the hive instead, locked at its first use.
+int32_t commit(RegistryRoot root, const std::function<bool(Hive&)>& change) {
+    std::lock_guard transactionLock(gTransactionMutex);
+    if (gTransaction) {
+        std::unique_ptr<LockedHive>& held = gTransaction->hives[rootIndex(root)];
+        if (!held) {
+            auto locked = std::make_unique<LockedHive>();
+            if (const int32_t rc = lockForWriting(root, *locked)) return rc;
+            held = std::move(locked);
+        }
+        if (change(held->hive)) gTransaction->changed[rootIndex(root)] = true;
+        return ERROR_SUCCESS;
+    }
+    LockedHive locked;
+    if (const int32_t rc = lockForWriting(root, locked)) return rc;
+    if (!change(locked.hive)) return ERROR_SUCCESS;
+    return store(root, locked);
+}
+
+// The hive a reader sees: the open transaction's copy when it holds one.
+bool readTransactionHive(RegistryRoot root, const std::function<void(const Hive&)>& use) {
+    std::lock_guard transactionLock(gTransactionMutex);
+    if (!gTransaction || !gTransaction->hives[rootIndex(root)]) return false;
+    use(gTransaction->hives[rootIndex(root)]->hive);
+    return true;
 }
 
 }  // namespace
@@ -187,24 +244,32 @@ RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
 int32_t RegistryKey::open(RegistryRoot root, std::string_view path) {
     close();
     if (!Hive::validKeyPath(path)) return ERROR_INVALID_PARAMETER;
-    Hive hive;
-    if (const int32_t rc = readHive(root, hive)) return rc;
-    const RegistryKeyData* key = hive.findKey(path);
-    if (!key) return ERROR_FILE_NOT_FOUND;
+    bool found = false;
+    const int32_t rc = readHive(root, [&](const Hive& hive) {
+        if (const RegistryKeyData* key = hive.findKey(path)) {
+            snapshot_ = *key;
+            found = true;
+        }
+    });
+    if (rc) return rc;
+    if (!found) return ERROR_FILE_NOT_FOUND;
     open_ = true;
     root_ = root;
     path_ = std::string(path);
-    snapshot_ = *key;
     return ERROR_SUCCESS;
 }
 
 int32_t RegistryKey::create(RegistryRoot root, std::string_view path) {
     close();
     if (!Hive::validKeyPath(path)) return ERROR_INVALID_PARAMETER;
-    Hive hive;
-    if (readHive(root, hive) == ERROR_SUCCESS && hive.findKey(path)) {
-        snapshot_ = *hive.findKey(path);
-    } else {
+    bool found = false;
+    const int32_t read = readHive(root, [&](const Hive& hive) {
+        if (const RegistryKeyData* key = hive.findKey(path)) {
+            snapshot_ = *key;
+            found = true;
+        }
+    });
+    if (read != ERROR_SUCCESS || !found) {
         const int32_t rc = commit(root, [&](Hive& current) {
             const bool existed = current.findKey(path) != nullptr;
             snapshot_ = current.ensureKey(path);
@@ -302,15 +367,42 @@ int32_t deleteKey(RegistryRoot root, std::string_view path) {
     return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
+RegistryTransaction::RegistryTransaction() {
+    std::lock_guard lock(gTransactionMutex);
+    if (gTransaction) return;  // the outer transaction takes this one's commits
+    gTransaction = std::make_unique<OpenTransaction>();
+    owner_ = true;
+}
+
+RegistryTransaction::~RegistryTransaction() {
+    std::lock_guard lock(gTransactionMutex);
+    if (owner_) gTransaction.reset();
+}
+
+int32_t RegistryTransaction::commit() {
+    std::lock_guard lock(gTransactionMutex);
+    if (!owner_) return ERROR_SUCCESS;
+    std::unique_ptr<OpenTransaction> open = std::move(gTransaction);
+    owner_ = false;
+    int32_t result = ERROR_SUCCESS;
+    for (const RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
+        const int index = rootIndex(root);
+        if (!open->hives[index] || !open->changed[index]) continue;
+        if (const int32_t rc = store(root, *open->hives[index]); rc && !result) result = rc;
+    }
+    return result;
+}
+
 int32_t enumerateSubkeys(RegistryRoot root, std::string_view path,
                          std::vector<std::string>& names) {
     names.clear();
     if (!Hive::validKeyPath(path)) return ERROR_INVALID_PARAMETER;
-    Hive hive;
-    if (const int32_t rc = readHive(root, hive)) return rc;
-    if (!hive.findKey(path)) return ERROR_FILE_NOT_FOUND;
-    names = hive.subkeyNames(path);
-    return ERROR_SUCCESS;
+    bool found = false;
+    const int32_t rc = readHive(root, [&](const Hive& hive) {
+        if ((found = hive.findKey(path) != nullptr)) names = hive.subkeyNames(path);
+    });
+    if (rc) return rc;
+    return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace zk::win

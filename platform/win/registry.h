@@ -120,4 +120,25 @@ int32_t deleteKey(RegistryRoot root, std::string_view path);
 // now. ERROR_FILE_NOT_FOUND when the key does not exist.
 int32_t enumerateSubkeys(RegistryRoot root, std::string_view path, std::vector<std::string>& names);
 
+// Gathers every commit the process makes (on any thread) into one, for a writer
+// of many keys such as a registration: while it is open, a hive is locked at
+// its first commit, later commits and reads see its copy in memory, and
+// commit() replaces each changed hive file once. A kill before that leaves the
+// hives as they were; without commit() nothing is stored. A transaction opened
+// while another is open joins it (its commit() does nothing).
+class RegistryTransaction {
+  public:
+    RegistryTransaction();
+    ~RegistryTransaction();
+    RegistryTransaction(const RegistryTransaction&) = delete;
+    RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+
+    // Stores the changed hives. ERROR_SUCCESS, or the first failure (reported
+    // to the problem handler as a commit that stored nothing in that hive).
+    int32_t commit();
+
+  private:
+    bool owner_ = false;
+};
+
 }  // namespace zk::win

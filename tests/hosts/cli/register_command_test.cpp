@@ -9,6 +9,7 @@
 
 #include "command.h"
 #include "media_files.h"
+#include "rename_watch.h"
 
 namespace zk::test {
 namespace {
@@ -60,6 +61,20 @@ class RegisterCommand : public ::testing::Test {
 
     fs::path dir_;
 };
+
+TEST_F(RegisterCommand, EachCommandReplacesTheHiveOnce) {
+    // One replacement: a kill at any moment leaves the old registration or the
+    // new one, never some of the filters.
+    const fs::path registry = dir_ / "machine/registry";
+    fs::create_directories(registry);
+    for (const char* command : {"register", "unregister"}) {
+        CommandResult r;
+        EXPECT_EQ(renamesInto(registry, "machine.reg", [&] { r = zkefx({command}); }), 1)
+            << command;
+        EXPECT_EQ(r.exitCode, 0) << command << r.err;
+    }
+    EXPECT_EQ(count(fileBytes(machineHive()), "NELM Video EFX"), 0u);
+}
 
 TEST_F(RegisterCommand, RegistersListsAndUnregistersInTheMachineHive) {
     CommandResult r = zkefx({"list", "--registered"});

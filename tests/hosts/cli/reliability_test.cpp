@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 
 #include "command.h"
 #include "media_files.h"
+#include "rename_watch.h"
 
 extern char** environ;
 
@@ -220,23 +220,6 @@ TEST_F(ReliabilityTest, StoredValuesBeyondTheRangesRenderInBoundedTime) {
         {"render", "--effect", "rain", "--size", "64x48", "--frames", "3", "-o", "out.png"}, dir_,
         environment());
     EXPECT_EQ(render.waitFor(std::chrono::seconds(60)), std::optional<int>(0));
-}
-
-// How many times a file of this name was moved into the folder while `run` ran.
-int renamesInto(const fs::path& folder, const std::string& name, const std::function<void()>& run) {
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO) < 0) return -1;
-    run();
-    int count = 0;
-    alignas(inotify_event) char buffer[65536];
-    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len && name == event->name) ++count;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    ::close(watch);
-    return count;
 }
 
 TEST_F(ReliabilityTest, SettingsExportReplacesTheFileInOneStep) {

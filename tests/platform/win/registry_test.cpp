@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,38 @@ uint32_t queryDword(const RegistryKey& key, std::string_view name, int32_t* rc =
     const int32_t r = key.queryValue(name, nullptr, &value, &size);
     if (rc) *rc = r;
     return value;
+}
+
+// Commits within a transaction are seen by the process at once and reach the
+// file together at its commit; a transaction that goes without one stores nothing.
+TEST_F(RegistryTest, ATransactionStoresItsCommitsTogetherOrNotAtAll) {
+    for (const bool store : {false, true}) {
+        std::filesystem::remove_all(dir_.file("registry"));
+        RegistryTransaction transaction;
+        for (const char* path : {"Software\\One", "Software\\Two"}) {
+            RegistryKey key;
+            ASSERT_EQ(key.create(kUser, path), ERROR_SUCCESS);
+            key.setDword("Value", 7);
+            ASSERT_EQ(key.close(), ERROR_SUCCESS);
+        }
+        ASSERT_EQ(deleteKey(kUser, "Software\\One"), ERROR_SUCCESS);
+        RegistryKey seen;
+        EXPECT_EQ(seen.open(kUser, "Software\\One"), ERROR_FILE_NOT_FOUND);
+        ASSERT_EQ(seen.open(kUser, "Software\\Two"), ERROR_SUCCESS);
+        EXPECT_EQ(queryDword(seen, "Value"), 7u);
+        EXPECT_EQ(test::readFile(hive()), "");
+        if (!store) continue;
+        ASSERT_EQ(transaction.commit(), ERROR_SUCCESS);
+        const std::string text = test::readFile(hive());
+        EXPECT_EQ(text.find("[Software\\One]"), std::string::npos) << text;
+        EXPECT_NE(text.find("[Software\\Two]\n\"Value\"=dword:00000007"), std::string::npos)
+            << text;
+    }
+    RegistryKey after;
+    EXPECT_EQ(after.create(kUser, "Software\\Three"), ERROR_SUCCESS);  // no transaction now
+    after.setDword("Value", 1);
+    ASSERT_EQ(after.close(), ERROR_SUCCESS);
+    EXPECT_NE(test::readFile(hive()).find("[Software\\Three]"), std::string::npos);
 }
 
 TEST_F(RegistryTest, CreatedValuesReachTheFileOnCloseAsReadableText) {
