@@ -13,3 +13,10 @@ set(ZK_EFFECT_FOLDERS
   effects/maze
   effects/bumpmap
 )
+
+# A build configured with ZKEFX_TEST_EFFECT=ON adds an effect that exists for the
+# tests only (the test-effect preset builds it).
+option(ZKEFX_TEST_EFFECT "Add the test-only Stripes effect of tests/ to the effect list" OFF)
+if(ZKEFX_TEST_EFFECT)
+  list(APPEND ZK_EFFECT_FOLDERS tests/test_effect/stripes)
+endif()
