@@ -5,7 +5,6 @@
 
 #include "core/frame.h"
 #include "hosts/cli/errors.h"
-#include "hosts/cli/yuv_convert.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -60,70 +59,13 @@ FramePtr allocBgrFrame(int width, int height) {
     return frame;
 }
 
-namespace {
-
-bool sameSize(const AVFrame* a, const AVFrame* b) {
-    return a->width == b->width && a->height == b->height;
-}
-
-// 8-bit 4:2:0 in the limited range, the usual decoded video.
-bool isLimitedYuv420(const AVFrame* frame) {
-    return frame->format == AV_PIX_FMT_YUV420P && frame->color_range != AVCOL_RANGE_JPEG;
-}
-
-void yuv420ToBgr(const AVFrame* src, AVFrame* dst) {
-    const yuv::ToBgrRow row = yuv::bestToBgrRow();
-    for (int y = 0; y < src->height; ++y)
-        row(src->data[0] + ptrdiff_t{y} * src->linesize[0],
-            src->data[1] + ptrdiff_t{y / 2} * src->linesize[1],
-            src->data[2] + ptrdiff_t{y / 2} * src->linesize[2],
-            dst->data[0] + ptrdiff_t{y} * dst->linesize[0], src->width);
-}
-
-void bgrToYuv420(const AVFrame* src, AVFrame* dst) {
-    const yuv::ToYuvRows rows = yuv::bestToYuvRows();
-    for (int y = 0; y < src->height; y += 2)
-        rows(src->data[0] + ptrdiff_t{y} * src->linesize[0],
-             src->data[0] + ptrdiff_t{y + 1} * src->linesize[0],
-             dst->data[0] + ptrdiff_t{y} * dst->linesize[0],
-             dst->data[0] + ptrdiff_t{y + 1} * dst->linesize[0],
-             dst->data[1] + ptrdiff_t{y / 2} * dst->linesize[1],
-             dst->data[2] + ptrdiff_t{y / 2} * dst->linesize[2], src->width);
-}
-
-}  // namespace
-
-void convertFrame(SwsPtr& sws, const AVFrame* src, AVFrame* dst) {
-    // The common video conversions by our own integer rows: exact and fast.
-    if (sameSize(src, dst) && isLimitedYuv420(src) && dst->format == AV_PIX_FMT_BGR24) {
-        yuv420ToBgr(src, dst);
-        return;
-    }
-    if (sameSize(src, dst) && src->format == AV_PIX_FMT_BGR24 &&
-        dst->format == AV_PIX_FMT_YUV420P && src->width % 2 == 0 && src->height % 2 == 0) {
-        bgrToYuv420(src, dst);
-        dst->color_range = AVCOL_RANGE_MPEG;
-        return;
-    }
-    // Everything else through swscale in its exact mode, which gives the same
-    // bytes on every machine.
-    constexpr int kFlags =
-        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-    SwsContext* next = sws_getCachedContext(
-        sws.release(), src->width, src->height, static_cast<AVPixelFormat>(src->format), dst->width,
-        dst->height, static_cast<AVPixelFormat>(dst->format), kFlags, nullptr, nullptr, nullptr);
-    sws.reset(next);
-    if (!next)
-        throw Failure(std::string("cannot convert ") +
-                      av_get_pix_fmt_name(static_cast<AVPixelFormat>(src->format)) + " to " +
-                      av_get_pix_fmt_name(static_cast<AVPixelFormat>(dst->format)));
-    sws_scale(next, src->data, src->linesize, 0, src->height, dst->data, dst->linesize);
-}
-
 bool FrameSource::readInto(AVFrame* into) {
     const AVFrame* frame = next();
     if (!frame) return false;
     if (const int rc = av_frame_copy(into, frame); rc < 0)
+        throw Failure("cannot copy a frame: " + avError(rc));
+    // The alpha that goes round the effects beside the picture (colour_convert.h).
+    if (const int rc = av_buffer_replace(&into->opaque_ref, frame->opaque_ref); rc < 0)
         throw Failure("cannot copy a frame: " + avError(rc));
     return true;
 }

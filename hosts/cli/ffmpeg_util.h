@@ -50,7 +50,9 @@ FramePtr allocBgrFrame(int width, int height);
 FramePtr allocPackedBgrFrame(int width, int height);
 
 // Converts `src` into `dst` (both allocated, any sizes and formats) through the
-// cached context `sws`.
+// cached context `sws`: a decoded YUV `src` in its matrix and range (guessed
+// where it says nothing), a YUV `dst` in the ones it is tagged with (BT.601
+// untagged). Defined in colour_convert.cpp.
 void convertFrame(SwsPtr& sws, const AVFrame* src, AVFrame* dst);
 
 // The chroma sampling of a YUV format; Unknown for RGB and other formats.

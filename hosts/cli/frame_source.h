@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "hosts/cli/colour_description.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/rational.h>
@@ -22,6 +24,10 @@ struct ClipInfo {
     AVRational frameRate{25, 1};
     int64_t frameCount = -1;  // -1 when not known in advance
     Chroma chroma = Chroma::Unknown;
+    // What the source's YUV means (read or guessed); a YUV output is written so.
+    ColourDescription colour{};
+    int depth = 8;       // bits per sample of the source's own pictures
+    bool alpha = false;  // frames carry an alpha plane (colour_convert.h)
 };
 
 class FrameSource {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "hosts/cli/colour_convert.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
 #include "hosts/cli/output_file.h"
@@ -15,7 +16,9 @@ namespace {
 
 class ImageEncoder {
   public:
-    ImageEncoder(AVCodecID id, int width, int height) {
+    // `alpha`: the frames carry alpha, which the picture keeps where its format
+    // holds alpha.
+    ImageEncoder(AVCodecID id, int width, int height, bool alpha, const std::string& output) {
         // The animated WebP encoder writes frames the muxer would wrap: the still
         // encoder writes a whole file.
         const AVCodec* codec =
@@ -23,10 +26,17 @@ class ImageEncoder {
         if (!codec) codec = avcodec_find_encoder(id);
         if (!codec)
             throw Failure(std::string("no encoder for ") + avcodec_get_name(id) + " images");
-        AVPixelFormat format = AV_PIX_FMT_BGR24;
+        const AVPixelFormat source = alpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+        AVPixelFormat format = source;
         if (codec->pix_fmts) {
             int loss = 0;
-            format = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_BGR24, 0, &loss);
+            format = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, alpha, &loss);
+        }
+        if (alpha) {
+            if (hasAlpha(format))
+                withAlpha_ = allocFrame(width, height, AV_PIX_FMT_BGRA);
+            else
+                noteAlphaDropped(output);
         }
         context_.reset(avcodec_alloc_context3(codec));
         if (!context_) throw Failure("out of memory");
@@ -46,6 +56,10 @@ class ImageEncoder {
     // The complete file contents for one frame. Image encoders keep no state
     // between pictures, so the same context encodes every picture of a sequence.
     std::vector<uint8_t> encode(const AVFrame* frame) {
+        if (withAlpha_) {
+            mergeAlpha(frame, withAlpha_.get());
+            frame = withAlpha_.get();
+        }
         convertFrame(sws_, frame, converted_.get());
         converted_->pts = pts_++;
         std::vector<uint8_t> bytes;
@@ -64,6 +78,7 @@ class ImageEncoder {
 
   private:
     CodecContextPtr context_;
+    FramePtr withAlpha_;  // the frame and its alpha, where the picture keeps it
     FramePtr converted_;
     PacketPtr packet_;
     SwsPtr sws_;
@@ -75,11 +90,13 @@ class LastFrameSink : public OutputSink {
   public:
     LastFrameSink(const OutputTarget& target, const ClipInfo& clip)
         : file_(target.path),
-          encoder_(target.imageCodec, clip.width, clip.height),
+          encoder_(target.imageCodec, clip.width, clip.height, clip.alpha, target.path),
           last_(allocBgrFrame(clip.width, clip.height)) {}
 
     void write(const AVFrame* frame) override {
         if (const int rc = av_frame_copy(last_.get(), frame); rc < 0)
+            throw Failure("cannot keep the frame: " + avError(rc));
+        if (const int rc = av_buffer_replace(&last_->opaque_ref, frame->opaque_ref); rc < 0)
             throw Failure("cannot keep the frame: " + avError(rc));
         written_ = true;
     }
@@ -104,7 +121,8 @@ class LastFrameSink : public OutputSink {
 class SequenceSink : public OutputSink {
   public:
     SequenceSink(const OutputTarget& target, const ClipInfo& clip)
-        : pattern_(target.path), encoder_(target.imageCodec, clip.width, clip.height) {}
+        : pattern_(target.path),
+          encoder_(target.imageCodec, clip.width, clip.height, clip.alpha, target.path) {}
 
     void write(const AVFrame* frame) override {
         const std::string name = sequenceName(pattern_, ++number_);

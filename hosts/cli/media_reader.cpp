@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/cli/colour_convert.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
 #include "hosts/cli/pixel_limit.h"
@@ -114,7 +115,11 @@ class MediaFile : public FrameSource {
             info_.frameCount = limit_ ? std::min(*limit_, st->nb_frames) : st->nb_frames;
         else
             info_.frameCount = limit_.value_or(-1);
-        info_.chroma = chromaOf(static_cast<AVPixelFormat>(decoded_->format));
+        const auto format = static_cast<AVPixelFormat>(decoded_->format);
+        info_.chroma = chromaOf(format);
+        info_.colour = describeClip(*decoded_, decoder->id);
+        info_.depth = depthOf(format);
+        info_.alpha = hasAlpha(format);
         bgr_ = allocBgrFrame(info_.width, info_.height);
         pending_ = true;
     }
@@ -127,9 +132,9 @@ class MediaFile : public FrameSource {
         if (limit_ && delivered_ >= *limit_) return nullptr;
         if (pending_) {
             pending_ = false;
-            convertFrame(sws_, decoded_.get(), bgr_.get());
+            toBgr_.convert(decoded_.get(), bgr_.get());
         } else if (decodeNext()) {
-            convertFrame(sws_, decoded_.get(), bgr_.get());
+            toBgr_.convert(decoded_.get(), bgr_.get());
         } else if (!(still_ && decodedCount_ == 1 && limit_)) {
             return nullptr;
         }
@@ -146,7 +151,7 @@ class MediaFile : public FrameSource {
             pending_ = false;
         else if (!decodeNext())
             return false;
-        convertFrame(sws_, decoded_.get(), into);
+        toBgr_.convert(decoded_.get(), into);
         ++delivered_;
         return true;
     }
@@ -203,7 +208,7 @@ class MediaFile : public FrameSource {
     PacketPtr packet_;
     FramePtr decoded_;
     FramePtr bgr_;
-    SwsPtr sws_;
+    PictureToBgr toBgr_;
     ClipInfo info_;
     bool still_ = false;
     bool pending_ = false;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/cli/colour_convert.h"
 #include "hosts/cli/descriptor_io.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
@@ -36,12 +37,14 @@ bool supports(const AVCodec* codec, AVPixelFormat format) {
 }
 
 // H.264 (libx264) first, then MPEG-4 Visual, lossless FFV1 and the container's
-// own codec. The chroma sampling `wanted` (the user's or the input's) is kept
-// where the codec takes it and both sides are even; otherwise H.264 and Y4M
-// take 4:4:4, which fits any size, and 4:2:0 is the default for even sizes.
-CodecChoice chooseCodec(const AVOutputFormat* format, int width, int height, Chroma wanted) {
+// own codec. The chroma sampling `wanted` (the user's or the input's) is kept,
+// at the input's depth, where the codec takes it and both sides are even;
+// otherwise H.264 and Y4M take 4:4:4, which fits any size, and 4:2:0 is the
+// default for even sizes.
+CodecChoice chooseCodec(const AVOutputFormat* format, int width, int height, Chroma wanted,
+                        int depth) {
     const bool even = width % 2 == 0 && height % 2 == 0;
-    const AVPixelFormat keep = even ? planarYuvOf(wanted) : AV_PIX_FMT_NONE;
+    const AVPixelFormat keep = even ? planarYuvOf(wanted, depth) : AV_PIX_FMT_NONE;
     if (std::string_view(format->name) == "yuv4mpegpipe") {
         if (const AVCodec* c = avcodec_find_encoder(format->video_codec))
             return {c, keep != AV_PIX_FMT_NONE ? keep : AV_PIX_FMT_YUV444P};
@@ -88,7 +91,7 @@ class VideoSink : public OutputSink {
     VideoSink(const OutputTarget& target, const ClipInfo& clip) : file_(target.path) {
         const CodecChoice choice =
             chooseCodec(target.format, clip.width, clip.height,
-                        target.chroma != Chroma::Unknown ? target.chroma : clip.chroma);
+                        target.chroma != Chroma::Unknown ? target.chroma : clip.chroma, clip.depth);
         if (!choice.codec) throw Failure("no video encoder for " + target.path);
         AVFormatContext* muxer = nullptr;
         if (const int rc =
@@ -106,13 +109,11 @@ class VideoSink : public OutputSink {
         encoder_->time_base = frameTick(clip.frameRate);
         encoder_->framerate = av_inv_q(encoder_->time_base);
         encoder_->sample_aspect_ratio = {1, 1};
-        // The colour conversion uses BT.601 limited range for YUV: say so.
-        if (std::string_view(av_get_pix_fmt_name(choice.format)).starts_with("yuv")) {
-            encoder_->colorspace = AVCOL_SPC_SMPTE170M;
-            encoder_->color_primaries = AVCOL_PRI_SMPTE170M;
-            encoder_->color_trc = AVCOL_TRC_SMPTE170M;
-            encoder_->color_range = AVCOL_RANGE_MPEG;
-        }
+        // YUV is written in the input's colours (BT.601 limited range for RGB
+        // inputs), and says so.
+        const bool yuv = std::string_view(av_get_pix_fmt_name(choice.format)).starts_with("yuv");
+        if (yuv) tagColour(*encoder_, clip.colour);
+        if (clip.alpha) noteAlphaDropped(target.path);
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER)
             encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (std::string_view(choice.codec->name) == "libx264")
@@ -137,6 +138,7 @@ class VideoSink : public OutputSink {
         if (const int rc = avformat_write_header(muxer_, nullptr); rc < 0) fail(rc);
 
         converted_ = allocFrame(clip.width, clip.height, choice.format);
+        if (yuv) tagColour(*converted_, clip.colour);
         packet_.reset(av_packet_alloc());
         if (!packet_) throw Failure("out of memory");
     }

@@ -13,23 +13,33 @@ inline uint8_t clampByte(int value) {
     return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
-inline void toBgrPixel(int y, int u, int v, uint8_t* bgr) {
-    const int c = 298 * (y - 16) + 128;
+inline void toBgrPixel(const Coefficients& k, int y, int u, int v, uint8_t* bgr) {
+    const int c = k.yScale * (y - k.yOffset) + 128;
     const int d = u - 128;
     const int e = v - 128;
-    bgr[0] = clampByte((c + 516 * d) >> 8);
-    bgr[1] = clampByte((c - 100 * d - 208 * e) >> 8);
-    bgr[2] = clampByte((c + 409 * e) >> 8);
+    bgr[0] = clampByte((c + k.bU * d) >> 8);
+    bgr[1] = clampByte((c + k.gU * d + k.gV * e) >> 8);
+    bgr[2] = clampByte((c + k.rV * e) >> 8);
 }
 
-inline uint8_t lumaOf(const uint8_t* bgr) {
-    return static_cast<uint8_t>(((66 * bgr[2] + 129 * bgr[1] + 25 * bgr[0] + 128) >> 8) + 16);
+// Luma never leaves the byte: the weights are positive and sum to 220 (limited)
+// or 256 (full).
+inline uint8_t lumaOf(const Coefficients& k, const uint8_t* bgr) {
+    return static_cast<uint8_t>(((k.yR * bgr[2] + k.yG * bgr[1] + k.yB * bgr[0] + 128) >> 8) +
+                                k.yOffset);
 }
 
-// U and V of a block from the sums of its pixels' components (four pixels).
-inline void chromaOf(int bs, int gs, int rs, uint8_t* u, uint8_t* v) {
-    *u = static_cast<uint8_t>(((-38 * rs - 74 * gs + 112 * bs + 512) >> 10) + 128);
-    *v = static_cast<uint8_t>(((112 * rs - 94 * gs - 18 * bs + 512) >> 10) + 128);
+// U and V of a block from the sums of its pixels' components (four pixels). In
+// the full range, pure blue and red reach 256 and are clamped.
+inline void chromaOf(const Coefficients& k, int bs, int gs, int rs, uint8_t* u, uint8_t* v) {
+    *u = clampByte(((k.uR * rs + k.uG * gs + k.uB * bs + 512) >> 10) + 128);
+    *v = clampByte(((k.vR * rs + k.vG * gs + k.vB * bs + 512) >> 10) + 128);
+}
+
+// Two 16-bit coefficients in the 32-bit lane that _mm*_madd_epi16 pairs them in.
+inline int pairOf(int low, int high) {
+    return static_cast<int>((static_cast<uint32_t>(high) << 16) |
+                            (static_cast<uint32_t>(low) & 0xffff));
 }
 
 // Byte shuffles between three planes of 16 bytes and 48 bytes of packed B, G, R.
@@ -74,15 +84,15 @@ ZK_AVX2 inline __m128i bytesOf(__m256i lo, __m256i hi) {
     return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
 }
 
-ZK_AVX2 void toBgrRowAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* bgr,
-                          int width) {
+ZK_AVX2 void toBgrRowAvx2(const Coefficients& k, const uint8_t* y, const uint8_t* u,
+                          const uint8_t* v, uint8_t* bgr, int width) {
     const Interleave& t = interleave();
-    const __m256i k16 = _mm256_set1_epi16(16), k128 = _mm256_set1_epi16(128);
+    const __m256i k16 = _mm256_set1_epi16(k.yOffset), k128 = _mm256_set1_epi16(128);
     const __m256i round = _mm256_set1_epi32(128);
-    const __m256i cb = _mm256_set1_epi32(298 | (516 << 16));     // C, D
-    const __m256i cg = _mm256_set1_epi32(298 | (-100 * 65536));  // C, D
-    const __m256i cgE = _mm256_set1_epi32(-208 & 0xffff);        // E, 0
-    const __m256i cr = _mm256_set1_epi32(298 | (409 << 16));     // C, E
+    const __m256i cb = _mm256_set1_epi32(pairOf(k.yScale, k.bU));  // C, D
+    const __m256i cg = _mm256_set1_epi32(pairOf(k.yScale, k.gU));  // C, D
+    const __m256i cgE = _mm256_set1_epi32(pairOf(k.gV, 0));        // E, 0
+    const __m256i cr = _mm256_set1_epi32(pairOf(k.yScale, k.rV));  // C, E
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         const __m128i u8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2));
@@ -112,7 +122,7 @@ ZK_AVX2 void toBgrRowAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v, 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 3 * x + 16 * k), chunk);
         }
     }
-    toBgrRowPlain(y + x, u + x / 2, v + x / 2, bgr + 3 * x, width - x);
+    toBgrRowPlain(k, y + x, u + x / 2, v + x / 2, bgr + 3 * x, width - x);
 }
 
 ZK_AVX2 inline void planesOf(const Interleave& t, const uint8_t* src, __m128i& b, __m128i& g,
@@ -130,23 +140,27 @@ ZK_AVX2 inline void planesOf(const Interleave& t, const uint8_t* src, __m128i& b
     r = gather(p0, p1, p2, t.toR);
 }
 
+// The luma weights and offset in vector lanes.
+struct LumaWeights {
+    __m128i r, g, b, round, offset;
+};
+
 // Luma of 8 pixels in 16-bit lanes: every term is non-negative and the sum stays
 // below 65536, so unsigned 16-bit arithmetic is exact.
-ZK_AVX2 inline __m128i luma8(__m128i b, __m128i g, __m128i r) {
+ZK_AVX2 inline __m128i luma8(const LumaWeights& w, __m128i b, __m128i g, __m128i r) {
     const __m128i sum =
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(66)),
-                                    _mm_mullo_epi16(g, _mm_set1_epi16(129))),
-                      _mm_add_epi16(_mm_mullo_epi16(b, _mm_set1_epi16(25)), _mm_set1_epi16(128)));
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(r, w.r), _mm_mullo_epi16(g, w.g)),
+                      _mm_add_epi16(_mm_mullo_epi16(b, w.b), w.round));
     return _mm_srli_epi16(sum, 8);
 }
 
-ZK_AVX2 inline __m128i luma16(__m128i b, __m128i g, __m128i r) {
+ZK_AVX2 inline __m128i luma16(const LumaWeights& w, __m128i b, __m128i g, __m128i r) {
     const __m128i z = _mm_setzero_si128();
     const __m128i lo =
-        luma8(_mm_unpacklo_epi8(b, z), _mm_unpacklo_epi8(g, z), _mm_unpacklo_epi8(r, z));
+        luma8(w, _mm_unpacklo_epi8(b, z), _mm_unpacklo_epi8(g, z), _mm_unpacklo_epi8(r, z));
     const __m128i hi =
-        luma8(_mm_unpackhi_epi8(b, z), _mm_unpackhi_epi8(g, z), _mm_unpackhi_epi8(r, z));
-    return _mm_add_epi8(_mm_packus_epi16(lo, hi), _mm_set1_epi8(16));
+        luma8(w, _mm_unpackhi_epi8(b, z), _mm_unpackhi_epi8(g, z), _mm_unpackhi_epi8(r, z));
+    return _mm_add_epi8(_mm_packus_epi16(lo, hi), w.offset);
 }
 
 // Eight chroma samples from the block sums: c1 weighs (Rs, Gs), c2 (Bs, 1).
@@ -161,28 +175,30 @@ ZK_AVX2 inline __m128i chroma8(__m128i rs, __m128i gs, __m128i bs, __m128i c1, _
     return _mm_packus_epi16(words, words);
 }
 
-ZK_AVX2 void toYuvRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                           uint8_t* u, uint8_t* v, int width) {
+ZK_AVX2 void toYuvRowsAvx2(const Coefficients& k, const uint8_t* bgr0, const uint8_t* bgr1,
+                           uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int width) {
     const Interleave& t = interleave();
     const __m128i ones = _mm_set1_epi8(1);
-    const __m128i cU1 = _mm_set1_epi32((-38 & 0xffff) | (-74 * 65536));  // Rs, Gs
-    const __m128i cU2 = _mm_set1_epi32(112 | (512 << 16));               // Bs, 1
-    const __m128i cV1 = _mm_set1_epi32(112 | (-94 * 65536));             // Rs, Gs
-    const __m128i cV2 = _mm_set1_epi32((-18 & 0xffff) | (512 << 16));    // Bs, 1
+    const LumaWeights w{_mm_set1_epi16(k.yR), _mm_set1_epi16(k.yG), _mm_set1_epi16(k.yB),
+                        _mm_set1_epi16(128), _mm_set1_epi8(static_cast<char>(k.yOffset))};
+    const __m128i cU1 = _mm_set1_epi32(pairOf(k.uR, k.uG));  // Rs, Gs
+    const __m128i cU2 = _mm_set1_epi32(pairOf(k.uB, 512));   // Bs, 1
+    const __m128i cV1 = _mm_set1_epi32(pairOf(k.vR, k.vG));  // Rs, Gs
+    const __m128i cV2 = _mm_set1_epi32(pairOf(k.vB, 512));   // Bs, 1
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         __m128i b0, g0, r0, b1, g1, r1;
         planesOf(t, bgr0 + 3 * x, b0, g0, r0);
         planesOf(t, bgr1 + 3 * x, b1, g1, r1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), luma16(b0, g0, r0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), luma16(b1, g1, r1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), luma16(w, b0, g0, r0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), luma16(w, b1, g1, r1));
         const __m128i bs = _mm_add_epi16(_mm_maddubs_epi16(b0, ones), _mm_maddubs_epi16(b1, ones));
         const __m128i gs = _mm_add_epi16(_mm_maddubs_epi16(g0, ones), _mm_maddubs_epi16(g1, ones));
         const __m128i rs = _mm_add_epi16(_mm_maddubs_epi16(r0, ones), _mm_maddubs_epi16(r1, ones));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), chroma8(rs, gs, bs, cU1, cU2));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), chroma8(rs, gs, bs, cV1, cV2));
     }
-    toYuvRowsPlain(bgr0 + 3 * x, bgr1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x);
+    toYuvRowsPlain(k, bgr0 + 3 * x, bgr1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2, width - x);
 }
 
 bool hasAvx2() {
@@ -191,20 +207,21 @@ bool hasAvx2() {
 
 }  // namespace
 
-void toBgrRowPlain(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* bgr, int width) {
-    for (int x = 0; x < width; ++x) toBgrPixel(y[x], u[x / 2], v[x / 2], bgr + 3 * x);
+void toBgrRowPlain(const Coefficients& k, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                   uint8_t* bgr, int width) {
+    for (int x = 0; x < width; ++x) toBgrPixel(k, y[x], u[x / 2], v[x / 2], bgr + 3 * x);
 }
 
-void toYuvRowsPlain(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
-                    uint8_t* v, int width) {
+void toYuvRowsPlain(const Coefficients& k, const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0,
+                    uint8_t* y1, uint8_t* u, uint8_t* v, int width) {
     for (int x = 0; x + 1 < width; x += 2) {
         const uint8_t* a = bgr0 + 3 * x;
         const uint8_t* b = bgr1 + 3 * x;
-        y0[x] = lumaOf(a);
-        y0[x + 1] = lumaOf(a + 3);
-        y1[x] = lumaOf(b);
-        y1[x + 1] = lumaOf(b + 3);
-        chromaOf(a[0] + a[3] + b[0] + b[3], a[1] + a[4] + b[1] + b[4], a[2] + a[5] + b[2] + b[5],
+        y0[x] = lumaOf(k, a);
+        y0[x + 1] = lumaOf(k, a + 3);
+        y1[x] = lumaOf(k, b);
+        y1[x + 1] = lumaOf(k, b + 3);
+        chromaOf(k, a[0] + a[3] + b[0] + b[3], a[1] + a[4] + b[1] + b[4], a[2] + a[5] + b[2] + b[5],
                  u + x / 2, v + x / 2);
     }
 }

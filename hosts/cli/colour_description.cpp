@@ -1,0 +1,115 @@
+#include "hosts/cli/colour_description.h"
+
+#include <string_view>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace zk::cli {
+namespace {
+
+// Players take a picture at least 1280 wide or more than 576 lines high for HD.
+bool isHd(const AVFrame& frame) {
+    return frame.width >= 1280 || frame.height > 576;
+}
+
+// 576 (or 288) lines: a 625-line system (PAL, SECAM).
+bool is625Lines(const AVFrame& frame) {
+    return frame.height == 576 || frame.height == 288;
+}
+
+// The JPEG formats are full range by their definition.
+bool isJpegFormat(int format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return d && std::string_view(d->name).starts_with("yuvj");
+}
+
+bool isTagged(AVColorSpace matrix) {
+    return matrix != AVCOL_SPC_UNSPECIFIED && matrix != AVCOL_SPC_RESERVED &&
+           matrix != AVCOL_SPC_RGB && matrix < AVCOL_SPC_NB;
+}
+
+}  // namespace
+
+ColourDescription describePicture(const AVFrame& frame) {
+    const bool hd = isHd(frame), pal = is625Lines(frame);
+    ColourDescription c;
+    c.matrix = isTagged(frame.colorspace) ? frame.colorspace
+               : hd                       ? AVCOL_SPC_BT709
+               : pal                      ? AVCOL_SPC_BT470BG
+                                          : AVCOL_SPC_SMPTE170M;
+    c.range = frame.color_range == AVCOL_RANGE_JPEG || isJpegFormat(frame.format)
+                  ? AVCOL_RANGE_JPEG
+                  : AVCOL_RANGE_MPEG;
+    c.primaries = frame.color_primaries != AVCOL_PRI_UNSPECIFIED &&
+                          frame.color_primaries != AVCOL_PRI_RESERVED &&
+                          frame.color_primaries != AVCOL_PRI_RESERVED0
+                      ? frame.color_primaries
+                  : hd  ? AVCOL_PRI_BT709
+                  : pal ? AVCOL_PRI_BT470BG
+                        : AVCOL_PRI_SMPTE170M;
+    c.transfer = frame.color_trc != AVCOL_TRC_UNSPECIFIED &&
+                         frame.color_trc != AVCOL_TRC_RESERVED &&
+                         frame.color_trc != AVCOL_TRC_RESERVED0
+                     ? frame.color_trc
+                 : hd ? AVCOL_TRC_BT709
+                      : AVCOL_TRC_SMPTE170M;
+    c.siting = frame.chroma_location;
+    return c;
+}
+
+AVChromaLocation usualSiting(AVCodecID codec) {
+    switch (codec) {
+        case AV_CODEC_ID_MJPEG:
+        case AV_CODEC_ID_JPEGLS:
+        case AV_CODEC_ID_MPEG1VIDEO:
+            return AVCHROMA_LOC_CENTER;
+        default:
+            return AVCHROMA_LOC_LEFT;
+    }
+}
+
+std::optional<yuv::Coefficients> rowCoefficientsOf(const ColourDescription& colour) {
+    const yuv::Range range = isFullRange(colour) ? yuv::Range::Full : yuv::Range::Limited;
+    switch (colour.matrix) {
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M:
+            return yuv::coefficientsOf(yuv::Matrix::Bt601, range);
+        case AVCOL_SPC_BT709:
+            return yuv::coefficientsOf(yuv::Matrix::Bt709, range);
+        case AVCOL_SPC_BT2020_NCL:
+            return yuv::coefficientsOf(yuv::Matrix::Bt2020, range);
+        default:
+            return std::nullopt;
+    }
+}
+
+const int* swscaleTableOf(const ColourDescription& colour) {
+    // FFmpeg numbers its tables as the matrix tags are numbered; it takes
+    // constant-luminance BT.2020 as the non-constant one.
+    return sws_getCoefficients(colour.matrix);
+}
+
+bool isFullRange(const ColourDescription& colour) {
+    return colour.range == AVCOL_RANGE_JPEG;
+}
+
+void tagColour(AVCodecContext& encoder, const ColourDescription& colour) {
+    encoder.colorspace = colour.matrix;
+    encoder.color_range = colour.range;
+    encoder.color_primaries = colour.primaries;
+    encoder.color_trc = colour.transfer;
+    encoder.chroma_sample_location = colour.siting;
+}
+
+void tagColour(AVFrame& frame, const ColourDescription& colour) {
+    frame.colorspace = colour.matrix;
+    frame.color_range = colour.range;
+    frame.color_primaries = colour.primaries;
+    frame.color_trc = colour.transfer;
+    frame.chroma_location = colour.siting;
+}
+
+}  // namespace zk::cli
