@@ -100,6 +100,9 @@ class VideoSink : public OutputSink {
             fail(rc);
         muxerOwner_.reset(muxer);
         muxer_ = muxer;
+        // Y4M takes samples deeper than 8 bits as an extension of FFmpeg's own.
+        if (std::string_view(target.format->name) == "yuv4mpegpipe")
+            muxer_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
 
         encoder_.reset(avcodec_alloc_context3(choice.codec));
         if (!encoder_) throw Failure("out of memory");
