@@ -134,7 +134,7 @@ RegisterCommands::RegisterCommands(CLI::App& app, CLI::App& list) : list_(&list)
         command->add_option("--module", module_,
                             "The module file (default: the one installed beside zkefx)");
     }
-    classes_ = app.add_subcommand("classes", "List the module's 21 classes");
+    classes_ = app.add_subcommand("classes", "List the module's classes, three per effect");
     list.add_flag("--registered", registered_,
                   "List the filters registered in the standard filter category and in "
                   "\"ZRVP Video Processors\"");
