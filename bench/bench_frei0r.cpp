@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "core/frame.h"
 #include "hosts/frei0r/bgra_kernels.h"
 
@@ -36,7 +37,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zk::bench::Clock;
+using zk::bench::median;
 using zk::frei0r::BgraKernels;
 
 // Bytes aligned to 64, as FFmpeg's frame buffers are.
@@ -120,11 +122,6 @@ void timeCopies(Frames& f, int count, std::vector<double>& times) {
         copyThroughOnce(f);
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-}
-
-double median(std::vector<double> times) {
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
 }
 
 void copyThrough(benchmark::State& state, int32_t width, int32_t height) {

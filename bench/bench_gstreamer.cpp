@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "core/frame.h"
 #include "module/class_table.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zk::bench::Clock;
+using zk::bench::median;
+using zk::bench::secondsSince;
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 const char* const kEffects[] = {"lens", "maze", "glasstile"};
@@ -63,16 +66,6 @@ struct RoutineRig {
         benchmark::DoNotOptimize(out.data());
     }
 };
-
-double median(std::vector<double> times) {
-    const auto middle = times.begin() + static_cast<ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    return *middle;
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Runs `element` and the effect's own routine one after the other, frame by
 // frame, so that both meet the same load on a shared machine; the benchmark's

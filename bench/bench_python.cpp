@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "core/frame.h"
 #include "core/slice_executor.h"
 #include "effects/effect_variants.h"
@@ -20,7 +21,9 @@
 namespace {
 
 namespace py = pybind11;
-using Clock = std::chrono::steady_clock;
+using zk::bench::Clock;
+using zk::bench::median;
+using zk::bench::secondsSince;
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 
@@ -33,16 +36,6 @@ py::dict& pythonGlobals() {
         return g;
     }();
     return globals;
-}
-
-double median(std::vector<double> times) {
-    const auto middle = times.begin() + static_cast<ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    return *middle;
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The effect's routine on the Python frame's own memory (packed rows, top line
