@@ -2,15 +2,38 @@
 
 #include <httplib.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <stdexcept>
 
 #include "hosts/studio/access_guard.h"
 #include "hosts/studio/assets.h"
+#include "hosts/studio/socket_stream.h"
 
 namespace zk::studio {
+
+// The library's server with the studio's own door in front of it: the door
+// accepts and reads heads, this serves one request of a connection at a time.
+class RequestServer : public httplib::Server {
+  public:
+    int listeningSocket() const { return svr_sock_; }
+    void closeListeningSocket() {
+        if (svr_sock_ != INVALID_SOCKET) ::close(svr_sock_);
+        svr_sock_ = INVALID_SOCKET;
+    }
+    // False when the connection is to be closed after this request.
+    bool serveOne(httplib::Stream& stream, bool last) {
+        bool closed = false;
+        const bool served = process_request(stream, last, closed, [](httplib::Request&) {});
+        return served && !closed;
+    }
+};
+
 namespace {
+
+// How long a worker waits for more of a request whose head has arrived.
+constexpr std::chrono::seconds kBodyReadTimeout{5};
 
 constexpr char kLoopback[] = "127.0.0.1";
 constexpr char kBoundary[] = "zkefxframe";
@@ -49,12 +72,9 @@ StudioServer::StudioServer(std::string token, FrameFeed& feed, StudioApi& api, S
       feed_(feed),
       api_(api),
       limits_(limits),
-      server_(std::make_unique<httplib::Server>()) {
+      server_(std::make_unique<RequestServer>()) {
     // A browser that goes away mid-stream must cost a failed write, not the process.
     std::signal(SIGPIPE, SIG_IGN);
-    const size_t threads = static_cast<size_t>(limits_.threads);
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server_->set_tcp_nodelay(true);
     // The library's default shares the port (SO_REUSEPORT): a second server
     // could then take over part of the studio's connections. Reusing the
     // address of a closed socket is all a restart needs.
@@ -62,8 +82,6 @@ StudioServer::StudioServer(std::string token, FrameFeed& feed, StudioApi& api, S
         const int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    server_->set_write_timeout(limits_.writeTimeoutSeconds, 0);
-    server_->set_read_timeout(5, 0);
     server_->set_payload_max_length(1 << 20);
     // Nothing of a request is ever logged: its address carries the token.
     server_->set_logger({});
@@ -83,6 +101,7 @@ StudioServer::StudioServer(std::string token, FrameFeed& feed, StudioApi& api, S
 
 StudioServer::~StudioServer() {
     stop();
+    server_->closeListeningSocket();
 }
 
 void StudioServer::installRoutes() {
@@ -176,16 +195,61 @@ int StudioServer::bind(int port) {
     port_ = port == 0 ? server_->bind_to_any_port(kLoopback)
                       : (server_->bind_to_port(kLoopback, port) ? port : -1);
     if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    // The library listens with a short queue; the door takes connections as
+    // fast as they come, a longer queue covers a burst.
+    ::listen(server_->listeningSocket(), SOMAXCONN);
+    door_ = std::make_unique<ConnectionDoor>(
+        server_->listeningSocket(),
+        DoorLimits{limits_.connections, limits_.connectionsPerClient, limits_.headDeadline},
+        [this](const RequestHead& head) {
+            return isLoopbackHost(head.host, port_) && head.hasToken &&
+                   tokensEqual(head.token, token_);
+        },
+        [this](Connection connection) {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(std::move(connection));
+            queued_.notify_one();
+        });
     return port_;
 }
 
 void StudioServer::run() {
-    server_->listen_after_bind();
+    if (!door_) return;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < limits_.threads; ++i) workers.emplace_back([this] { work(); });
+    door_->run();
+    {
+        std::lock_guard lock(queueMutex_);
+        ending_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    for (const Connection& connection : queue_) ::close(connection.fd);
+    queue_.clear();
+    server_->closeListeningSocket();
+}
+
+void StudioServer::work() {
+    for (;;) {
+        Connection connection;
+        {
+            std::unique_lock lock(queueMutex_);
+            queued_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+            if (ending_) return;
+            connection = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        SocketStream stream(connection.fd, std::move(connection.bytes), kBodyReadTimeout,
+                            std::chrono::seconds(limits_.writeTimeoutSeconds));
+        const bool keepOpen = server_->serveOne(stream, stopping_.load()) && !stopping_.load();
+        connection.bytes = stream.takeUnread();
+        door_->giveBack(std::move(connection), keepOpen);
+    }
 }
 
 void StudioServer::stop() {
     stopping_.store(true);
-    server_->stop();
+    if (door_) door_->stop();
 }
 
 std::string StudioServer::address() const {

@@ -1,19 +1,23 @@
 #pragma once
 // The studio's web server: 127.0.0.1 only, every request checked for the
-// loopback Host header and the token before anything else runs. It serves the
-// page and its scripts (built into the binary), the preview as a multipart
+// loopback Host header and the token before anything else runs (at the door,
+// before a worker takes the connection, and again by the server). It serves
+// the page and its scripts (built into the binary), the preview as a multipart
 // JPEG stream or single pictures, and hands /api/NAME requests to the studio.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "hosts/studio/connection_door.h"
 #include "hosts/studio/frame_feed.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace zk::studio {
 
@@ -35,7 +39,12 @@ struct ServerLimits {
     int threads = 48;             // requests served at once
     int streams = 16;             // of those, preview streams; more are answered 503
     int writeTimeoutSeconds = 5;  // a viewer that reads nothing for this long is dropped
+    int connections = 256;        // open at once, served or waiting for their head
+    int connectionsPerClient = 64;
+    std::chrono::milliseconds headDeadline{3000};  // for a request's head to arrive
 };
+
+class RequestServer;
 
 class StudioServer {
   public:
@@ -61,12 +70,20 @@ class StudioServer {
 
   private:
     void installRoutes();
+    // Takes connections the door admitted, serves one request each and hands
+    // them back to the door.
+    void work();
 
     std::string token_;
     FrameFeed& feed_;
     StudioApi& api_;
     ServerLimits limits_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<RequestServer> server_;
+    std::unique_ptr<ConnectionDoor> door_;
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::deque<Connection> queue_;
+    bool ending_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<int> openStreams_{0};
     int port_ = 0;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <thread>
 #include <vector>
@@ -99,6 +100,9 @@ class RawClient {
         fd_ = -1;
     }
     bool connected() const { return connected_; }
+    void send(const std::string& bytes) {
+        if (fd_ >= 0) (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
     // Reads until `text` has arrived (true) or the peer closes or 5 s pass (false).
     bool readUntil(const std::string& text) {
         const auto end = std::chrono::steady_clock::now() + 5s;
@@ -336,6 +340,59 @@ TEST_F(ServerFixture, StopEndsOpenStreams) {
     server_->stop();
     serving_.join();
     EXPECT_TRUE(viewer.closedWithin(3s));
+}
+
+// Clients that send their heads a byte at a time, more of them than there are
+// workers and than one client may keep open: they wait at the door, never in
+// a worker, and the longest-waiting make room for new ones.
+TEST_F(ServerFixture, SlowClientsHoldNoWorkerAndRealRequestsAreAnswered) {
+    start({.threads = 4});
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 150; ++i)
+        slow.push_back(std::make_unique<RawClient>(port_, "GET /api/state HTTP/1.1\r\nHo"));
+    std::atomic<bool> trickling{true};
+    std::thread trickle([&] {
+        while (trickling.load()) {
+            for (auto& client : slow) client->send("s");
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    std::chrono::steady_clock::duration longest{};
+    for (int i = 0; i < 10; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        auto res = client().Get(withToken("/api/state").c_str());
+        longest = std::max(longest, std::chrono::steady_clock::now() - begin);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        std::this_thread::sleep_for(50ms);
+    }
+    trickling.store(false);
+    trickle.join();
+    std::printf("longest answer among slow clients: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(longest).count());
+    EXPECT_LT(longest, 1s);
+}
+
+// The Host header and the token are checked before any worker is involved,
+// and a head that does not arrive in time loses its connection.
+TEST_F(ServerFixture, TheDoorRefusesAndDeadlinesWithoutAWorker) {
+    start({.threads = 1, .streams = 1, .headDeadline = 300ms});
+    RawClient viewer(port_, streamRequest(port_, token_));  // holds the only worker
+    ASSERT_TRUE(viewer.readUntil("--zkefxframe"));
+    for (const std::string& request :
+         {"GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n",
+          "GET /api/state?token=" + token_ +
+              " HTTP/1.1\r\nHost: evil.example:" + std::to_string(port_) + "\r\n\r\n",
+          "POST /api/action HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+              "\r\nContent-Length: 5\r\n\r\n{\"a\"}"}) {
+        RawClient refused(port_, request);
+        ASSERT_TRUE(refused.readUntil("\r\n\r\n")) << request;
+        EXPECT_TRUE(refused.received().starts_with("HTTP/1.1 403")) << refused.received();
+        EXPECT_TRUE(refused.closedWithin(2s));
+    }
+    RawClient partial(port_, "GET /?token=" + token_ + " HTTP/1.1\r\nHost: 127");
+    EXPECT_TRUE(partial.closedWithin(2s));
+    EXPECT_TRUE(viewer.readUntil("--zkefxframe"));  // the stream went on meanwhile
 }
 
 TEST_F(ServerFixture, APortInUseIsRefused) {
