@@ -91,7 +91,7 @@ class MediaFile : public FrameSource {
 #else
         decoder_->thread_count = 0;
 #endif
-        decoder_->max_pixels = std::min<int64_t>(pixelLimit(), INT_MAX);
+        decoder_->max_pixels = decoderPixelLimit(st->codecpar->width, st->codecpar->height);
         if (const int e = avcodec_open2(decoder_.get(), decoder, nullptr); e < 0)
             fail("cannot decode", e);
         still_ = isImageDemuxer(format_->iformat);
@@ -100,7 +100,7 @@ class MediaFile : public FrameSource {
         decoded_.reset(av_frame_alloc());
         if (!packet_ || !decoded_) throw Failure("out of memory");
         if (!decodeNext()) {
-            requireWithinPixelLimit(tRefusedWidth, tRefusedHeight, path_, false);
+            requireRefusedWithinPixelLimit();
             throw Failure(path_ + ": no video frame could be decoded");
         }
         requireWithinPixelLimit(decoded_->width, decoded_->height, path_, false);
@@ -164,8 +164,18 @@ class MediaFile : public FrameSource {
     // A frame above the pixel limit is refused by the decoder before it is
     // allocated: say so rather than FFmpeg's "invalid argument".
     [[noreturn]] void failDecoding(int code) const {
-        requireWithinPixelLimit(tRefusedWidth, tRefusedHeight, path_, false);
+        requireRefusedWithinPixelLimit();
         fail("cannot decode", code);
+    }
+
+    // A decoder refused a frame for FFmpeg's pixel limit, which it checks
+    // against its padded rows: the picture's own size is what the user is told.
+    void requireRefusedWithinPixelLimit() const {
+        if (!tRefusedWidth) return;
+        if (decoder_->width > 0 && decoder_->height > 0)
+            requireWithinPixelLimit(decoder_->width, decoder_->height, path_, false);
+        else
+            requireWithinPixelLimit(tRefusedWidth, tRefusedHeight, path_, false);
     }
 
     // Decodes the next frame into decoded_; false at the end of the stream.

@@ -20,4 +20,10 @@ void setPixelLimit(int64_t pixels);
 void requireWithinPixelLimit(int64_t width, int64_t height, const std::string& what,
                              bool fromOption);
 
+// FFmpeg's decoders check their own pixel limit against the row width they
+// allocate, the picture's width rounded up to 64: what to set as their limit
+// for a picture of this size (within the limit) so that only the real size
+// decides. At most INT_MAX, FFmpeg's type.
+int64_t decoderPixelLimit(int64_t width, int64_t height);
+
 }  // namespace zk::cli

@@ -400,10 +400,18 @@ TEST_F(ReliabilityTest, FramesAboveThePixelLimitAreRefusedBeforeAllocation) {
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(path("out.png")));
-    EXPECT_EQ(zkefx({"render", "--effect", "maze", "--size", "10x10", "--max-pixels", "100", "-o",
-                     "out.png"})
-                  .exitCode,
-              0);
+    // At the limit exactly: the picture's own size counts, not the wider rows a
+    // decoder allocates for it.
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"--effect", "maze", "--size", "10x10", "--max-pixels", "100"},
+             {"--effect", "maze", "-i", "small.png", "--max-pixels", "400"},
+             {"--effect", "bumpmap", "--map", "small.png", "--size", "10x10", "--max-pixels",
+              "400"}}) {
+        std::vector<std::string> args = {"render", "-o", "out.png"};
+        args.insert(args.end(), options.begin(), options.end());
+        const CommandResult r = zkefx(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
 }
 
 TEST_F(ReliabilityTest, OptionValuesAreReadStrictly) {
