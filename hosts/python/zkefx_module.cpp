@@ -22,22 +22,29 @@ namespace {
 
 using SessionPtr = std::shared_ptr<FilterSession>;
 
-// A setting's value from Python: an int (or anything with __index__, such as
-// NumPy's integers) of 32 bits, signed or as a bit pattern; a bool; or the text
-// `zkefx render --set` takes.
-int32_t valueOf(pyb::handle value, const FilterDescriptor& d, const std::string& property) {
-    if (pyb::isinstance<pyb::str>(value))
-        return host::parsePropertyValue(d, property, value.cast<std::string>()).value;
+// An integer from Python (an int, a bool or anything with __index__, such as
+// NumPy's integers) from `lo` to `hi`; `what` names it in errors.
+long long integerOf(pyb::handle value, const std::string& what, const char* kinds, long long lo,
+                    long long hi, const std::string& range) {
     if (!PyIndex_Check(value.ptr()))
-        throw pyb::type_error(property + " takes an int, a bool or a str, not " +
+        throw pyb::type_error(what + " takes " + kinds + ", not " +
                               std::string(pyb::str(value.get_type().attr("__name__"))));
     const auto number = pyb::reinterpret_steal<pyb::object>(PyNumber_Index(value.ptr()));
     if (!number) throw pyb::error_already_set();
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-    if (overflow || v < INT32_MIN || v > UINT32_MAX)
-        throw pyb::value_error(property + "=" + std::string(pyb::str(value)) +
-                               ": the value does not fit in 32 bits");
+    if (overflow || v < lo || v > hi)
+        throw pyb::value_error(what + "=" + std::string(pyb::str(value)) + ": " + range);
+    return v;
+}
+
+// A setting's value from Python: an integer of 32 bits, signed or as a bit
+// pattern; a bool; or the text `zkefx render --set` takes.
+int32_t valueOf(pyb::handle value, const FilterDescriptor& d, const std::string& property) {
+    if (pyb::isinstance<pyb::str>(value))
+        return host::parsePropertyValue(d, property, value.cast<std::string>()).value;
+    const long long v = integerOf(value, property, "an int, a bool or a str", INT32_MIN, UINT32_MAX,
+                                  "the value does not fit in 32 bits");
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
@@ -133,7 +140,13 @@ pyb::object runFrame(const std::vector<SessionPtr>& sessions, pyb::handle frameO
 }
 
 pyb::dict putSettings(FilterSession& session, const pyb::dict& settings) {
-    const std::vector<PutResult> results = session.put(valuesOf(settings, session.descriptor()));
+    const auto values = valuesOf(settings, session.descriptor());
+    std::vector<PutResult> results;
+    {
+        // A frame in progress holds the filter: wait for it without the GIL.
+        pyb::gil_scoped_release release;
+        results = session.put(values);
+    }
     warnClamps(session, results);
     pyb::dict stored;
     const FilterDescriptor& d = session.descriptor();
@@ -146,7 +159,11 @@ pyb::dict putSettings(FilterSession& session, const pyb::dict& settings) {
 pyb::object getSetting(const FilterSession& session, const std::string& property) {
     const FilterDescriptor& d = session.descriptor();
     const int field = d.findProperty(property);
-    const int32_t value = session.get(property);  // throws for an unknown name
+    int32_t value = 0;
+    {
+        pyb::gil_scoped_release release;
+        value = session.get(property);  // throws for an unknown name
+    }
     return pythonValue(d.settings[field], value);
 }
 
@@ -157,17 +174,12 @@ SessionPtr makeFilter(const std::string& effect, const pyb::kwargs& options) {
     for (const auto& [key, value] : options) {
         const std::string name = pyb::str(key);
         if (name == "seed") {
-            const long long v = value.cast<long long>();
-            if (v < 0 || v > UINT32_MAX)
-                throw pyb::value_error("seed must be from 0 to 4294967295, not " +
-                                       std::to_string(v));
-            seed = static_cast<uint32_t>(v);
+            seed = static_cast<uint32_t>(
+                integerOf(value, name, "an int", 0, UINT32_MAX, "a seed is from 0 to 4294967295"));
         } else if (name == "threads") {
-            const long long v = value.cast<long long>();
-            if (v < 0 || v > kMaxThreads)
-                throw pyb::value_error("threads must be from 0 (every hardware thread) to " +
-                                       std::to_string(kMaxThreads) + ", not " + std::to_string(v));
-            threads = static_cast<int>(v);
+            threads = static_cast<int>(integerOf(
+                value, name, "an int", 0, kMaxThreads,
+                "threads are from 0 (every hardware thread) to " + std::to_string(kMaxThreads)));
         } else {
             settings[key] = value;
         }

@@ -94,6 +94,8 @@ BAD_INPUT = [
     (ValueError, "threads", lambda f, a: zkefx.Filter("lens", threads=-1)),
     (ValueError, "seed", lambda f, a: zkefx.Filter("lens", seed=1 << 32)),
     (ValueError, "at least one", lambda f, a: zkefx.Chain([])),
+    (TypeError, "takes an int", lambda f, a: zkefx.Filter("lens", threads=1.5)),
+    (RuntimeError, "does not take a 1x1 frame", lambda f, a: zkefx.Filter("aging")(a[:1, :1])),
 ]
 
 
