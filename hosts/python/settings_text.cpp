@@ -1,5 +1,7 @@
 #include "hosts/python/settings_text.h"
 
+#include <cstdio>
+
 #include "hosts/python/effect_catalog.h"
 
 namespace zk::py {
@@ -15,6 +17,12 @@ std::string str(std::string_view s) {
 
 std::string defaultText(const SettingDef& s) {
     if (s.type == SettingType::Bool) return s.defaultValue ? "True" : "False";
+    if (s.put == PutRule::Any) {
+        // Values stored as given are colours: their bytes read best in hex.
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(s.defaultValue));
+        return hex;
+    }
     return std::to_string(s.defaultValue);
 }
 
