@@ -181,7 +181,7 @@ PageCommand::PageCommand(CLI::App& app) {
         "ID: move the pointer over a control (0: the page)",
         "ID: press the mouse button over a control",
         "ID: release the mouse button over a control",
-        "KEY: press a key (F1, Up, Down, Tab ...)",
+        "KEY: press a key (F1, Up, Down, Tab, Shift+Tab, Enter, Escape, Space ...)",
         "RRGGBB: the answer of the next colour dialog (else it is cancelled)",
     };
     for (size_t i = 0; i < std::size(kValueActions); ++i)

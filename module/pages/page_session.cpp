@@ -203,9 +203,13 @@ std::optional<UINT> virtualKeyNamed(std::string_view name) {
         UINT key;
     };
     static constexpr Key kKeys[] = {
-        {"F1", VK_F1},         {"Up", VK_UP},     {"Down", VK_DOWN},    {"Left", VK_LEFT},
-        {"Right", VK_RIGHT},   {"Home", VK_HOME}, {"End", VK_END},      {"PageUp", VK_PRIOR},
-        {"PageDown", VK_NEXT}, {"Tab", VK_TAB},   {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE},
+        {"F1", VK_F1},         {"Up", VK_UP},
+        {"Down", VK_DOWN},     {"Left", VK_LEFT},
+        {"Right", VK_RIGHT},   {"Home", VK_HOME},
+        {"End", VK_END},       {"PageUp", VK_PRIOR},
+        {"PageDown", VK_NEXT}, {"Tab", VK_TAB},
+        {"Enter", VK_RETURN},  {"Escape", VK_ESCAPE},
+        {"Space", VK_SPACE},   {"Shift+Tab", VK_TAB | win::UserInput::kWithShift},
     };
     for (const Key& k : kKeys)
         if (k.name == name) return k.key;

@@ -1,5 +1,8 @@
 #include "platform/win/user_input.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/win/controls.h"
 
 namespace zk::win {
@@ -16,6 +19,36 @@ constexpr LPARAM kOutside = MAKELPARAM(0xFFFF, 0xFFFF);  // (-1, -1)
 
 bool isButtonKind(HWND h) {
     return h->type == WindowType::Button && (h->style & BS_TYPEMASK) != BS_GROUPBOX;
+}
+
+bool isPushButton(HWND h) {
+    const DWORD type = h->style & BS_TYPEMASK;
+    return h->type == WindowType::Button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+bool takesKeys(HWND h) {
+    for (HWND p = h; p && p->type != WindowType::Desktop; p = p->parent)
+        if (!p->enabled() || !p->visible()) return false;
+    return true;
+}
+
+// The tab stops below `root` in dialog order: children in creation order, each
+// before the windows inside it.
+void collectTabStops(HWND root, std::vector<HWND>& stops) {
+    for (HWND child : root->children) {
+        if (!IsWindow(child) || !takesKeys(child)) continue;
+        if (child->style & WS_TABSTOP) stops.push_back(child);
+        collectTabStops(child, stops);
+    }
+}
+
+HWND findById(HWND root, int id) {
+    for (HWND child : root->children) {
+        if (!IsWindow(child)) continue;
+        if (child->id == id && child->type == WindowType::Button) return child;
+        if (HWND inner = findById(child, id)) return inner;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -159,7 +192,60 @@ HWND UserInput::keyTarget() const {
     return topLevel_;
 }
 
+bool UserInput::dialogKey(UINT virtualKey, bool shift) {
+    HWND focus = GetFocus();
+    switch (virtualKey) {
+        case VK_TAB: {
+            if (!IsWindow(topLevel_)) return true;
+            std::vector<HWND> stops;
+            collectTabStops(topLevel_, stops);
+            if (stops.empty()) return true;
+            const auto at = std::find(stops.begin(), stops.end(), focus);
+            size_t next = 0;
+            if (at == stops.end())
+                next = shift ? stops.size() - 1 : 0;
+            else if (shift)
+                next = (static_cast<size_t>(at - stops.begin()) + stops.size() - 1) % stops.size();
+            else
+                next = (static_cast<size_t>(at - stops.begin()) + 1) % stops.size();
+            SetFocus(stops[next]);
+            // Tabbing into an edit selects its whole text.
+            if (IsWindow(stops[next]) && stops[next]->type == WindowType::Edit)
+                SendMessage(stops[next], EM_SETSEL, 0, -1);
+            return true;
+        }
+        case VK_RETURN:
+        case VK_ESCAPE: {
+            HWND button =
+                virtualKey == VK_RETURN && IsWindow(focus) && isPushButton(focus)
+                    ? focus
+                    : (IsWindow(topLevel_)
+                           ? findById(topLevel_, virtualKey == VK_RETURN ? IDOK : IDCANCEL)
+                           : nullptr);
+            if (IsWindow(button) && takesKeys(button)) SendMessage(button, BM_CLICK, 0, 0);
+            return true;
+        }
+        case VK_SPACE:
+            if (!IsWindow(focus) || !isButtonKind(focus)) return false;
+            SendMessage(focus, BM_CLICK, 0, 0);
+            return true;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (!IsWindow(focus) || focus->type != WindowType::UpDown) return false;
+            detail::upDownStep(focus, virtualKey == VK_UP || virtualKey == VK_RIGHT);
+            if (IsWindow(focus)) detail::upDownEnd(focus);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void UserInput::key(UINT virtualKey) {
+    const bool shift = (virtualKey & kWithShift) != 0;
+    virtualKey &= ~kWithShift;
+    if (dialogKey(virtualKey, shift)) return;
     HWND target = keyTarget();
     if (!IsWindow(target)) return;
     SendMessage(target, WM_KEYDOWN, virtualKey, 1);

@@ -13,7 +13,11 @@
 //
 // Keys go to the window with the focus, else to the top-level window the user
 // works in. F1 becomes WM_HELP to that window, which passes it up to its
-// parents until one handles it.
+// parents until one handles it. The dialog keys are taken first, as the
+// platform's dialog manager takes them: Tab and Shift+Tab move the focus
+// through the tab stops in dialog order, Enter presses the focused push button
+// or else the default button (IDOK), Escape presses IDCANCEL, Space clicks a
+// focused button, and the arrow keys step a focused up-down.
 
 #include <optional>
 #include <string>
@@ -64,7 +68,9 @@ class UserInput {
     // down arrow.
     InputRefusal spin(HWND upDown, bool up);
     // A key pressed and released on the window with the focus (WM_KEYDOWN,
-    // WM_CHAR for typing keys, WM_KEYUP).
+    // WM_CHAR for typing keys, WM_KEYUP), unless it is a dialog key. `virtualKey`
+    // may carry kWithShift (Shift+Tab).
+    static constexpr UINT kWithShift = 0x10000;
     void key(UINT virtualKey);
     // The focus moved to `window` (as a click or Tab would).
     InputRefusal focus(HWND window);
@@ -73,6 +79,7 @@ class UserInput {
     InputRefusal usable(HWND h) const;
     void moveTo(HWND under);
     HWND keyTarget() const;
+    bool dialogKey(UINT virtualKey, bool shift);
 
     HWND topLevel_;
     HWND pointer_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -262,6 +263,49 @@ TEST_F(PageTest, HelpLineExplainsTheControlUnderThePointer) {
     const auto paint = page->state()["controls"].back()["paint"];
     EXPECT_EQ(paint["text_color"], "#0000E6");
     EXPECT_EQ(paint["back_mode"], "transparent");
+}
+
+TEST_F(PageTest, DialogKeysMoveTheFocusClickAndCloseAsTheDialogManagerDoes) {
+    TestFilter filter("maze");
+    filter.put("EffectAreaEnabled", 1);
+    auto page = open(filter);
+    // Tab walks the tab stops in dialog order, Shift+Tab walks back; an edit
+    // tabbed into has its whole text selected.
+    std::vector<HWND> visited;
+    for (int i = 0; i < 40; ++i) {
+        act(*page, Kind::Key, 0, "Tab");
+        ASSERT_TRUE(GetFocus());
+        EXPECT_TRUE(GetFocus()->style & WS_TABSTOP) << GetFocus()->id;
+        if (GetFocus()->type == win::WindowType::Edit) {
+            EXPECT_EQ(GetFocus()->edit()->selStart, 0);
+            EXPECT_EQ(GetFocus()->edit()->selEnd, static_cast<int>(GetFocus()->text.size()));
+        }
+        if (!visited.empty() && GetFocus() == visited.front()) break;
+        visited.push_back(GetFocus());
+    }
+    ASSERT_GT(visited.size(), 3u);
+    EXPECT_EQ(GetFocus(), visited.front()) << "the tab stops wrap round";
+    act(*page, Kind::Key, 0, "Shift+Tab");
+    EXPECT_EQ(GetFocus(), visited.back());
+    const auto enable = std::find(visited.begin(), visited.end(), control(*page, 182));
+    ASSERT_NE(enable, visited.end()) << "the Enabled check box is a tab stop";
+
+    // Space clicks the focused check box.
+    while (GetFocus() != *enable) act(*page, Kind::Key, 0, "Tab");
+    act(*page, Kind::Key, 0, "Space");
+    EXPECT_EQ(filter.get("Enabled"), 0);
+    EXPECT_FALSE(checked(*page, 182));
+    // Escape presses Cancel: the frame closes and the edit is undone.
+    act(*page, Kind::Key, 0, "Escape");
+    EXPECT_FALSE(page->isOpen());
+    EXPECT_NE(filter.get("Enabled"), 0);
+
+    // Enter presses OK: the frame closes and keeps the edit.
+    page = open(filter);
+    act(*page, Kind::Slide, 183, {}, 20);
+    act(*page, Kind::Key, 0, "Enter");
+    EXPECT_FALSE(page->isOpen());
+    EXPECT_EQ(filter.get("Divisions"), 20);
 }
 
 TEST_F(PageTest, EnableSwitchesTheEffectControls) {
