@@ -14,6 +14,7 @@ def address(array):
 @pytest.mark.parametrize("shape", [(48, 64, 3), (48, 64)], ids=["bgr", "grey"])
 def test_contiguous_frames_go_through_without_a_copy(shape):
     frame = numpy.random.default_rng(1).integers(0, 256, shape, dtype=numpy.uint8)
+    frame.flags.writeable = False  # an input is only read
     f = zkefx.Filter("lens", Refraction=50)
     out = f(frame)
     assert f._last_buffers() == (address(frame), address(out))
