@@ -59,7 +59,8 @@ f.set(**settings) puts settings in the order given and returns the values
 stored (a clamped value is also warned about); f.get(name), f.settings,
 f.area = (left, top, right, bottom) in pixels (top and bottom counted from
 the picture's top) or None, f.set_map(array) (Bump Map), f.reset() (the
-stream starts over: stateful effects begin again).
+stream starts over: Rain and Dizzy begin again, the generators from the
+seed; Aging's scratches on screen go on, as the filter's do after a stop).
 )";
 
 void appendStubSettings(std::string& out, const FilterDescriptor& d) {

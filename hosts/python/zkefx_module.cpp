@@ -340,7 +340,9 @@ PYBIND11_MODULE(zkefx, m) {
             "Bump Map: the relief from this (H, W, 3) BGR image instead of the frame "
             "(UseBuffer on); the image is copied.")
         .def("reset", &FilterSession::reset,
-             "Starts the stream again: stateful effects begin as on the first frame.")
+             "Starts the stream again: Rain and Dizzy begin as on the first frame, the "
+             "generators from the seed; Aging's scratches on screen go on, as the filter's do "
+             "after a stop.")
         .def_property_readonly(
             "effect", [](const FilterSession& s) { return std::string(s.descriptor().hostName); })
         .def_property_readonly("seed", &FilterSession::seed)
