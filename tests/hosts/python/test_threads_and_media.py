@@ -79,3 +79,30 @@ def test_the_installed_module_makes_filters(tmp_path):
     module, shape = done.stdout.split("\n")[:2]
     assert pathlib.Path(module).is_relative_to(packages)
     assert shape == "(480, 640, 3)"
+
+
+def readme_examples():
+    """The README's Python examples that read in.mp4 (the OpenCV and PyAV loops)."""
+    readme = (pathlib.Path(__file__).parents[3] / "README.md").read_text()
+    section = readme.split("\n## Python\n", 1)[1].split("\n## ", 1)[0]
+    blocks = section.split("```python\n")[1:]
+    return [block.split("```", 1)[0] for block in blocks if '"in.mp4"' in block]
+
+
+@pytest.mark.parametrize("example", readme_examples(), ids=["opencv", "pyav"])
+def test_the_readme_s_loops_run(tmp_path, example):
+    subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25",
+                    "-frames:v", "5", "-pix_fmt", "yuv420p", str(tmp_path / "in.mp4")],
+                   check=True)
+    done = subprocess.run([sys.executable, "-c", example], cwd=tmp_path, capture_output=True,
+                          text=True)
+    for module in ("cv2", "av"):
+        if f"No module named '{module}'" in done.stderr:
+            pytest.skip(f"{module} is not installed")
+    assert done.returncode == 0, done.stderr
+    written = [p for p in tmp_path.glob("*.mp4") if p.name != "in.mp4"]
+    assert len(written) == 1
+    count = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                            str(written[0])], capture_output=True, text=True, check=True)
+    assert count.stdout.strip() == "5"
