@@ -14,11 +14,29 @@
 namespace zk::cli {
 namespace {
 
+// The encoder's format nearest to the frames: with alpha where they carry it,
+// and deeper than 8 bits where the input was and the encoder takes it.
+AVPixelFormat pictureFormat(const AVCodec* codec, bool alpha, int depth) {
+    const AVPixelFormat source = alpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    if (!codec->pix_fmts) return source;
+    int loss = 0;
+    const AVPixelFormat nearest =
+        avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, alpha, &loss);
+    if (depth > 8) {
+        const AVPixelFormat deep = avcodec_find_best_pix_fmt_of_list(
+            codec->pix_fmts, alpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48, alpha, &loss);
+        if (depthOf(deep) > 8 && hasAlpha(deep) == hasAlpha(nearest)) return deep;
+    }
+    return nearest;
+}
+
 class ImageEncoder {
   public:
-    // `alpha`: the frames carry alpha, which the picture keeps where its format
-    // holds alpha.
-    ImageEncoder(AVCodecID id, int width, int height, bool alpha, const std::string& output) {
+    // The frames of `clip` carry alpha where it has alpha, which the picture
+    // keeps where its format holds alpha; the picture keeps the clip's depth
+    // where its format takes it.
+    ImageEncoder(AVCodecID id, const ClipInfo& clip, const std::string& output) {
+        const int width = clip.width, height = clip.height;
         // The animated WebP encoder writes frames the muxer would wrap: the still
         // encoder writes a whole file.
         const AVCodec* codec =
@@ -26,13 +44,8 @@ class ImageEncoder {
         if (!codec) codec = avcodec_find_encoder(id);
         if (!codec)
             throw Failure(std::string("no encoder for ") + avcodec_get_name(id) + " images");
-        const AVPixelFormat source = alpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-        AVPixelFormat format = source;
-        if (codec->pix_fmts) {
-            int loss = 0;
-            format = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, alpha, &loss);
-        }
-        if (alpha) {
+        const AVPixelFormat format = pictureFormat(codec, clip.alpha, clip.depth);
+        if (clip.alpha) {
             if (hasAlpha(format))
                 withAlpha_ = allocFrame(width, height, AV_PIX_FMT_BGRA);
             else
@@ -90,7 +103,7 @@ class LastFrameSink : public OutputSink {
   public:
     LastFrameSink(const OutputTarget& target, const ClipInfo& clip)
         : file_(target.path),
-          encoder_(target.imageCodec, clip.width, clip.height, clip.alpha, target.path),
+          encoder_(target.imageCodec, clip, target.path),
           last_(allocBgrFrame(clip.width, clip.height)) {}
 
     void write(const AVFrame* frame) override {
@@ -121,8 +134,7 @@ class LastFrameSink : public OutputSink {
 class SequenceSink : public OutputSink {
   public:
     SequenceSink(const OutputTarget& target, const ClipInfo& clip)
-        : pattern_(target.path),
-          encoder_(target.imageCodec, clip.width, clip.height, clip.alpha, target.path) {}
+        : pattern_(target.path), encoder_(target.imageCodec, clip, target.path) {}
 
     void write(const AVFrame* frame) override {
         const std::string name = sequenceName(pattern_, ++number_);

@@ -208,7 +208,7 @@ TEST_F(ColourTest, OutputKeepsTheInputsColours) {
     }
 }
 
-TEST_F(ColourTest, DeeperInputIsWrittenAtItsDepth) {
+TEST_F(ColourTest, DeeperVideoIsWrittenAtItsDepth) {
     for (const char* format : {"yuv420p10le", "yuv422p10le"}) {
         SCOPED_TRACE(format);
         ffmpeg({"-f", "lavfi", "-i", "smptehdbars=size=320x180", "-frames:v", "2", "-vf",
@@ -225,6 +225,28 @@ TEST_F(ColourTest, DeeperInputIsWrittenAtItsDepth) {
         expectBarsWithin(accurateRgb("lossless.y4m", "bt709"), accurateRgb("deep.mkv", "bt709"),
                          320, 3);
     }
+}
+
+TEST_F(ColourTest, DeeperPictureIsWrittenAtItsDepth) {
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=48x32", "-frames:v", "1", "-pix_fmt", "rgb48be",
+            "deep.png"});
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=48x32", "-frames:v", "1", "-c:v", "ffv1",
+            "-pix_fmt", "yuv420p10le", "deep.mkv"});
+    for (const char* input : {"deep.png", "deep.mkv"}) {
+        SCOPED_TRACE(input);
+        expectSuccess(zkefx(
+            {"render", "--effect", "lens", "--set", "Enabled=0", "-i", input, "-o", "out.png"}));
+        EXPECT_EQ(probeColour(path("out.png")).pixelFormat, "rgb48be");
+        // 8-bit JPEG takes no more.
+        expectSuccess(zkefx({"render", "--effect", "lens", "-i", input, "-o", "out.jpg"}));
+        EXPECT_EQ(probeColour(path("out.jpg")).pixelFormat, "yuvj444p");
+    }
+    const auto rgb = [&](const std::string& file) {
+        return ffmpeg({"-i", file, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    };
+    expectSuccess(zkefx(
+        {"render", "--effect", "lens", "--set", "Enabled=0", "-i", "deep.png", "-o", "out.png"}));
+    EXPECT_EQ(rgb("out.png"), rgb("deep.png"));
 }
 
 TEST_F(ColourTest, AlphaGoesRoundTheEffectOrIsDroppedWithANote) {
