@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "hosts/cli/errors.h"
 #include "hosts/cli/yuv_convert.h"
@@ -143,6 +144,32 @@ int depthOf(AVPixelFormat format) {
 bool hasAlpha(AVPixelFormat format) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
     return d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+AVPixelFormat withAlphaOf(AVPixelFormat format) {
+    switch (format) {
+        case AV_PIX_FMT_RGB24:
+            return AV_PIX_FMT_RGBA;
+        case AV_PIX_FMT_BGR24:
+        case AV_PIX_FMT_BGR0:
+            return AV_PIX_FMT_BGRA;
+        case AV_PIX_FMT_RGB0:
+            return AV_PIX_FMT_RGBA;
+        case AV_PIX_FMT_RGB48BE:
+            return AV_PIX_FMT_RGBA64BE;
+        case AV_PIX_FMT_RGB48LE:
+            return AV_PIX_FMT_RGBA64LE;
+        default:
+            break;
+    }
+    // The planar formats name their alpha variant: yuv420p10le, yuva420p10le; gbrp, gbrap.
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (!d || !(d->flags & AV_PIX_FMT_FLAG_PLANAR)) return AV_PIX_FMT_NONE;
+    const std::string_view name = d->name;
+    if (!name.starts_with("yuv") && !name.starts_with("gbrp")) return AV_PIX_FMT_NONE;
+    const std::string withAlpha =
+        std::string(name.substr(0, 3)) + "a" + std::string(name.substr(3));
+    return av_get_pix_fmt(withAlpha.c_str());
 }
 
 AVPixelFormat planarYuvOf(Chroma chroma, int depth) {

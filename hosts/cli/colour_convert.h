@@ -25,6 +25,10 @@ ColourDescription describeClip(const AVFrame& first, AVCodecID codec);
 int depthOf(AVPixelFormat format);
 bool hasAlpha(AVPixelFormat format);
 
+// The variant of a format with alpha (yuv420p: yuva420p, rgb24: rgba ...), or
+// AV_PIX_FMT_NONE where it has none.
+AVPixelFormat withAlphaOf(AVPixelFormat format);
+
 // The planar YUV format of a chroma sampling at a depth (8, 10, 12 or 16 bits;
 // other depths take the next one up), or AV_PIX_FMT_NONE.
 AVPixelFormat planarYuvOf(Chroma chroma, int depth);

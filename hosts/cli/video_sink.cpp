@@ -89,10 +89,11 @@ AVRational frameTick(AVRational rate) {
 class VideoSink : public OutputSink {
   public:
     VideoSink(const OutputTarget& target, const ClipInfo& clip) : file_(target.path) {
-        const CodecChoice choice =
+        CodecChoice choice =
             chooseCodec(target.format, clip.width, clip.height,
                         target.chroma != Chroma::Unknown ? target.chroma : clip.chroma, clip.depth);
         if (!choice.codec) throw Failure("no video encoder for " + target.path);
+        if (clip.alpha) keepAlpha(choice, clip, target.path);
         AVFormatContext* muxer = nullptr;
         if (const int rc =
                 avformat_alloc_output_context2(&muxer, target.format, nullptr, target.path.c_str());
@@ -116,7 +117,6 @@ class VideoSink : public OutputSink {
         // inputs), and says so.
         const bool yuv = std::string_view(av_get_pix_fmt_name(choice.format)).starts_with("yuv");
         if (yuv) tagColour(*encoder_, clip.colour);
-        if (clip.alpha) noteAlphaDropped(target.path);
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER)
             encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (std::string_view(choice.codec->name) == "libx264")
@@ -148,7 +148,12 @@ class VideoSink : public OutputSink {
 
     void write(const AVFrame* frame) override {
         if (const int rc = av_frame_make_writable(converted_.get()); rc < 0) fail(rc);
-        convertFrame(sws_, frame, converted_.get());
+        const AVFrame* picture = frame;
+        if (withAlpha_) {
+            mergeAlpha(frame, withAlpha_.get());
+            picture = withAlpha_.get();
+        }
+        convertFrame(sws_, picture, converted_.get());
         converted_->pts = pts_++;
         send(converted_.get());
     }
@@ -162,6 +167,18 @@ class VideoSink : public OutputSink {
     std::vector<PendingFile*> files() override { return {&file_}; }
 
   private:
+    // The input's alpha goes into the variant of the format that holds alpha,
+    // where the encoder takes it; otherwise it is dropped, and a note says so.
+    void keepAlpha(CodecChoice& choice, const ClipInfo& clip, const std::string& path) {
+        const AVPixelFormat withAlpha = withAlphaOf(choice.format);
+        if (withAlpha == AV_PIX_FMT_NONE || !supports(choice.codec, withAlpha)) {
+            noteAlphaDropped(path);
+            return;
+        }
+        choice.format = withAlpha;
+        withAlpha_ = allocFrame(clip.width, clip.height, AV_PIX_FMT_BGRA);
+    }
+
     [[noreturn]] void fail(int code) const {
         throw Failure("cannot write " + file_.finalPath() + ": " + avError(code));
     }
@@ -191,6 +208,7 @@ class VideoSink : public OutputSink {
     AVFormatContext* muxer_ = nullptr;
     CodecContextPtr encoder_;
     AVStream* stream_ = nullptr;
+    FramePtr withAlpha_;  // a frame and its alpha, where the output keeps alpha
     FramePtr converted_;
     PacketPtr packet_;
     SwsPtr sws_;

@@ -269,6 +269,9 @@ TEST_F(ColourTest, AlphaGoesRoundTheEffectOrIsDroppedWithANote) {
               ffmpeg({"-i", "in.png", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}));
     expectSuccess(zkefx({"render", "--effect", "lens", "-i", "in.mov", "-o", "f_%d.png"}));
     EXPECT_EQ(alphaOf("f_3.png"), alpha);
+    // A video whose encoder takes alpha (APNG's RGBA) keeps it in every frame.
+    expectSuccess(zkefx({"render", "--effect", "lens", "-i", "in.mov", "-o", "out.apng"}));
+    EXPECT_EQ(alphaOf("out.apng"), alpha + alpha + alpha);
 
     for (const char* output : {"out.jpg", "out.mp4"}) {
         const CommandResult r = zkefx({"render", "--effect", "lens", "-i", "in.png", "-o", output});
