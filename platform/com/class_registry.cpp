@@ -75,7 +75,9 @@ std::optional<InprocServer> findInprocServer(REFCLSID clsid) {
         if (key.queryValue("", &type, path.data(), &size) != win::ERROR_SUCCESS) continue;
         path.resize(size);
         while (!path.empty() && path.back() == '\0') path.pop_back();
-        if (!path.empty()) return InprocServer{std::move(path), root.root};
+        // Only an absolute path names one module: a relative one would be
+        // looked up from whatever folder the host happens to run in.
+        if (!path.empty() && path.front() == '/') return InprocServer{std::move(path), root.root};
     }
     return std::nullopt;
 }

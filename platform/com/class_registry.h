@@ -49,7 +49,8 @@ std::string classKeyPath(const ClassesRoot& root, REFCLSID clsid);
 HRESULT hresultFromRegistry(int32_t rc);
 
 // The in-process server registered for a class: the module path, looked up in
-// the user's classes first. Nothing when the class is not registered.
+// the user's classes first. Nothing when the class is not registered, or
+// registered with a relative path (which names no particular file).
 std::optional<std::string> inprocServerPath(REFCLSID clsid);
 // The same with where it was found, so that a message can name the registration.
 struct InprocServer {

@@ -99,7 +99,14 @@ HRESULT classObjectFromModuleLocked(const std::string& path, REFCLSID clsid, REF
         tLastModuleError = path + " has no DllGetClassObject";
         return CO_E_ERRORINDLL;
     }
-    return module->getClassObject(clsid, riid, ppv);
+    const HRESULT hr = module->getClassObject(clsid, riid, ppv);
+    // A module that answers success without an object is broken: its caller
+    // would use a null pointer.
+    if (SUCCEEDED(hr) && !*ppv) {
+        tLastModuleError = path + ": DllGetClassObject answered success without a class object";
+        return CO_E_ERRORINDLL;
+    }
+    return hr;
 }
 
 HRESULT createThroughFactory(IUnknown* classObject, IUnknown* outer, REFIID riid, void** ppv) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/com/class_registry.h"
 #include "tests/platform/com/sample_module.h"
@@ -86,6 +87,7 @@ TEST_F(ComRuntime, ReportsTheFailuresOfThePlatform) {
         {hives_.dir().path().string(), hresultFromWin32(ERROR_MOD_NOT_FOUND)},
         {notAModule, hresultFromWin32(ERROR_BAD_EXE_FORMAT)},
         {ZK_ENTRYLESS_MODULE, CO_E_ERRORINDLL},
+        {ZK_NULL_OBJECT_MODULE, CO_E_ERRORINDLL},  // success, but no object
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -106,6 +108,23 @@ TEST_F(ComRuntime, ReportsTheFailuresOfThePlatform) {
         CoCreateInstance(CLSID_Sample, nullptr, CLSCTX_LOCAL_SERVER, IID_ISample, sample.putVoid()),
         REGDB_E_CLASSNOTREG);
     CoFreeUnusedLibraries();
+}
+
+// A relative module path would be taken from whatever folder the host runs in.
+TEST_F(ComRuntime, ARelativeModulePathIsNoRegistration) {
+    const std::filesystem::path module = ZK_SAMPLE_MODULE;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(module.parent_path());
+    for (const std::string& relative :
+         {module.filename().string(), "./" + module.filename().string()}) {
+        SCOPED_TRACE(relative);
+        registerSample(relative, RegistrationScope::Machine);
+        EXPECT_EQ(zk::com::inprocServerPath(CLSID_Sample), std::nullopt);
+        ComPtr<ISample> sample;
+        EXPECT_EQ(create(sample), REGDB_E_CLASSNOTREG);
+        EXPECT_FALSE(sample);
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST_F(ComRuntime, UnregisteringRemovesTheClassKey) {
