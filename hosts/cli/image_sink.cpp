@@ -134,7 +134,11 @@ class LastFrameSink : public OutputSink {
 class SequenceSink : public OutputSink {
   public:
     SequenceSink(const OutputTarget& target, const ClipInfo& clip)
-        : pattern_(target.path), encoder_(target.imageCodec, clip, target.path) {}
+        : pattern_(target.path), encoder_(target.imageCodec, clip, target.path) {
+        // The frames a killed numbered render parked stay until a render looks:
+        // this one does, before it parks its own.
+        removeDeadParkedTemporaries(pattern_);
+    }
 
     void write(const AVFrame* frame) override {
         const std::string name = sequenceName(pattern_, ++number_);

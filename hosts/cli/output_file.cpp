@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "hosts/cli/errors.h"
 
@@ -31,13 +33,18 @@ std::string temporaryPrefix(const std::string& baseName) {
     return "." + baseName + std::string(kTemporaryMark);
 }
 
-std::string randomTemporaryName(const std::string& baseName) {
+std::string randomLetters() {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string name = temporaryPrefix(baseName);
-    for (size_t i = 0; i < kRandomLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    return name;
+    std::string letters;
+    for (size_t i = 0; i < kRandomLetters; ++i)
+        letters += kLetters[random() % (sizeof kLetters - 1)];
+    return letters;
+}
+
+std::string randomTemporaryName(const std::string& baseName) {
+    return temporaryPrefix(baseName) + randomLetters();
 }
 
 bool lockedByUs(int fd) {
@@ -77,36 +84,181 @@ bool exchangeUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-}  // namespace
+// Parked temporaries keep no descriptor, so no lock of their own says that a
+// render still owns them. Each process that parks files in a folder holds a
+// lock on an owner file there, ".zkefx-ID.owner", for as long as it runs, and
+// names its parked temporaries ".NAME.zkefx-ID": a temporary whose owner file
+// is locked is a live render's; one whose owner's lock is free was left by a
+// render that died.
+constexpr std::string_view kOwnerMark = ".zkefx-";
+constexpr std::string_view kOwnerSuffix = ".owner";
 
-int removeLeftoverTemporaries(int dirFd, const std::string& baseName) {
-    const std::string prefix = temporaryPrefix(baseName);
+std::string ownerFileName(std::string_view id) {
+    return std::string(kOwnerMark) + std::string(id) + std::string(kOwnerSuffix);
+}
+
+// The ID of an owner file's name, or empty.
+std::string_view ownerIdOf(std::string_view name) {
+    if (!name.starts_with(kOwnerMark) || !name.ends_with(kOwnerSuffix) ||
+        name.size() != kOwnerMark.size() + kRandomLetters + kOwnerSuffix.size())
+        return {};
+    return name.substr(kOwnerMark.size(), kRandomLetters);
+}
+
+// The ID at the end of a temporary's name (".NAME.zkefx-ID"), or empty.
+std::string_view temporaryIdOf(std::string_view name) {
+    if (name.size() < 1 + kTemporaryMark.size() + kRandomLetters + 1 || name.front() != '.')
+        return {};
+    const std::string_view id = name.substr(name.size() - kRandomLetters);
+    if (name.substr(name.size() - kRandomLetters - kTemporaryMark.size(), kTemporaryMark.size()) !=
+        kTemporaryMark)
+        return {};
+    return id;
+}
+
+// True while a render holds the lock of the owner file `id` in the folder
+// (this process included: its own lock is on another open file).
+bool ownerIsAlive(int dirFd, std::string_view id) {
+    const std::string name = ownerFileName(id);
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool alive = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return alive;
+}
+
+// Removes the regular file `name` when its lock is free and the name still
+// names the file that was locked, so that a file just made under it is never taken.
+bool removeIfUnlocked(int dirFd, const char* name) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held {
+    }, named{};
+    const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lockedByUs(fd) &&
+                         ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+                         ::unlinkat(dirFd, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+std::vector<std::string> namesIn(int dirFd) {
+    std::vector<std::string> names;
     const int listingFd = ::dup(dirFd);
-    if (listingFd < 0) return 0;
+    if (listingFd < 0) return names;
     DIR* listing = ::fdopendir(listingFd);
     if (!listing) {
         ::close(listingFd);
-        return 0;
+        return names;
     }
+    while (const dirent* entry = ::readdir(listing)) names.emplace_back(entry->d_name);
+    ::closedir(listing);
+    return names;
+}
+
+// This process's owner file of each folder it parked files in, locked until
+// the process ends and then removed.
+class ParkOwners {
+  public:
+    ~ParkOwners() {
+        for (Owner& owner : owners_) {
+            ::unlinkat(owner.dirFd, ownerFileName(owner.id).c_str(), 0);
+            ::close(owner.fd);
+            ::close(owner.dirFd);
+        }
+    }
+    // The owner ID for the folder, made (and the folder's dead renders'
+    // leftovers cleaned) on first use; empty when no owner file can be made.
+    std::string idFor(int dirFd) {
+        struct stat folder {};
+        if (::fstat(dirFd, &folder) != 0) return {};
+        std::lock_guard lock(mutex_);
+        for (const Owner& owner : owners_)
+            if (owner.device == folder.st_dev && owner.inode == folder.st_ino) return owner.id;
+        removeDeadParkedTemporariesIn(dirFd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string id = randomLetters();
+            const int fd = ::openat(dirFd, ownerFileName(id).c_str(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return {};
+            }
+            const int ownDir = ::dup(dirFd);
+            if (ownDir < 0 || !lockedByUs(fd)) {
+                ::unlinkat(dirFd, ownerFileName(id).c_str(), 0);
+                ::close(fd);
+                if (ownDir >= 0) ::close(ownDir);
+                return {};
+            }
+            owners_.push_back({folder.st_dev, folder.st_ino, ownDir, fd, id});
+            return id;
+        }
+        return {};
+    }
+
+  private:
+    struct Owner {
+        dev_t device;
+        ino_t inode;
+        int dirFd;
+        int fd;
+        std::string id;
+    };
+    std::mutex mutex_;
+    std::vector<Owner> owners_;
+};
+
+ParkOwners& parkOwners() {
+    static ParkOwners owners;
+    return owners;
+}
+
+}  // namespace
+
+int removeDeadParkedTemporariesIn(int dirFd) {
+    const std::vector<std::string> names = namesIn(dirFd);
     int removed = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(prefix) || name.size() != prefix.size() + kRandomLetters) continue;
+    for (const std::string& owner : names) {
+        const std::string_view id = ownerIdOf(owner);
+        if (id.empty()) continue;
+        // Held while its temporaries go, so that no render takes the ID meanwhile.
         const int fd =
-            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            ::openat(dirFd, owner.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat held {
-        }, named{};
-        // A free lock: the render that wrote it has ended. The name must still be
-        // the file we locked, so that a file just made under it is never taken.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lockedByUs(fd) &&
-            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-            ::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockedByUs(fd)) {
+            for (const std::string& name : names)
+                if (name != owner && temporaryIdOf(name) == id &&
+                    removeIfUnlocked(dirFd, name.c_str()))
+                    ++removed;
+            ::unlinkat(dirFd, owner.c_str(), 0);
+        }
         ::close(fd);
     }
-    ::closedir(listing);
+    return removed;
+}
+
+int removeDeadParkedTemporaries(const std::string& outputPath) {
+    const std::filesystem::path parent = std::filesystem::path(outputPath).parent_path();
+    const int dirFd =
+        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    const int removed = removeDeadParkedTemporariesIn(dirFd);
+    ::close(dirFd);
+    return removed;
+}
+
+int removeLeftoverTemporaries(int dirFd, const std::string& baseName) {
+    const std::string prefix = temporaryPrefix(baseName);
+    int removed = 0;
+    for (const std::string& name : namesIn(dirFd)) {
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + kRandomLetters) continue;
+        // A free lock: the render that wrote it has ended, unless it parked the
+        // file and still holds its owner file.
+        if (!ownerIsAlive(dirFd, temporaryIdOf(name)) && removeIfUnlocked(dirFd, name.c_str()))
+            ++removed;
+    }
     return removed;
 }
 
@@ -196,6 +348,13 @@ void PendingFile::park() {
     if (::fstatat(folderFd(), baseName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(st.st_mode) && !keepModeOf(st))
         throw Failure(systemError("cannot write", finalPath_));
+    // Under the name of this process's owner file, which says the file is
+    // still wanted once its descriptor (and lock) is gone.
+    if (const std::string id = tempName_.empty() ? parkOwners().idFor(dirFd_) : std::string();
+        !id.empty()) {
+        const std::string name = temporaryPrefix(baseName_) + id;
+        if (linkUnnamed(fd_, dirFd_, name) == 0) tempName_ = name;
+    }
     prepareName();
     ::close(fd_);
     ::close(dirFd_);

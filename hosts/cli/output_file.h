@@ -8,6 +8,9 @@
 // write the folder can redirect it. While a render owns a temporary it holds an
 // exclusive lock on it; temporaries of that pattern whose lock is free were left
 // by a render that died, and a later PendingFile of the same output removes them.
+// A parked temporary has no descriptor to lock: it is named after an owner file
+// that its process keeps locked, and a later numbered render in the folder
+// removes the parked files of owners that died.
 //
 // A Publication gives every file of a render its final name in one step that can
 // be undone: an existing file is exchanged with the new one, so that it can be
@@ -93,5 +96,12 @@ class Publication {
 // Removes the leftover temporaries of `baseName` in the folder `dirFd` that no
 // running render owns. Answers how many it removed.
 int removeLeftoverTemporaries(int dirFd, const std::string& baseName);
+
+// Removes the parked temporaries of every render that parked files in a folder
+// and has ended (its owner file's lock is free), with their owner files: in
+// the folder `dirFd`, or in the folder of the output `outputPath`. Answers how
+// many temporaries it removed.
+int removeDeadParkedTemporariesIn(int dirFd);
+int removeDeadParkedTemporaries(const std::string& outputPath);
 
 }  // namespace zk::cli

@@ -350,6 +350,36 @@ TEST_F(ReliabilityTest, LeftoverTemporariesGoUnlessARenderOwnsThem) {
     EXPECT_FALSE(fs::exists(path("victim")));
 }
 
+TEST_F(ReliabilityTest, AKilledNumberedRenderLeavesNothingForTheNextOne) {
+    // Beyond the first 128 frames a numbered render parks them under hidden names.
+    Background render(
+        {"render", "--effect", "maze", "--size", "16x16", "--frames", "100000", "-o", "f_%05d.png"},
+        dir_, environment());
+    const auto parked = [&] {
+        int count = 0;
+        for (const std::string& name : names()) count += name.starts_with(".f_");
+        return count;
+    };
+    for (int i = 0; i < 2000 && parked() < 10; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    render.signal(SIGKILL);
+    render.waitFor(std::chrono::seconds(5));
+    ASSERT_GE(parked(), 10);
+
+    // A render that parks files in the same folder keeps its own and another
+    // live render's, which the test holds here.
+    writeText(path(".zkefx-Live01.owner"), "");
+    writeText(path(".f_99999.png.zkefx-Live01"), "a live render's frame");
+    const int owner = ::open(path(".zkefx-Live01.owner").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(owner, LOCK_EX), 0);
+    const CommandResult r = zkefx(
+        {"render", "--effect", "maze", "--size", "16x16", "--frames", "2", "-o", "f_%05d.png"});
+    ::close(owner);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(names(), (std::set<std::string>{"f_00001.png", "f_00002.png", ".zkefx-Live01.owner",
+                                              ".f_99999.png.zkefx-Live01"}));
+}
+
 // ---- limits and options -----------------------------------------------------
 
 // A PNG that names a frame of width × height but holds no picture data.
