@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole commands side by side on the same input: 100 frames of 1920x1080 Y4M
-# (4:2:0) in and out, each command with its default threads. Prints the median
-# wall time of each over RUNS runs (default 5) and the ratio zkefx / ffmpeg.
+# (4:2:0) in and out, and a 1920x1080 H.264 + AAC MP4 of 100 frames whose sound
+# is copied, each command with its default threads. Prints the median wall
+# time of each over RUNS runs (default 5) and the ratio zkefx / ffmpeg.
 #
 #   bench/end_to_end.sh [path/to/zkefx]     (default: build/release/hosts/cli/zkefx)
 set -euo pipefail
@@ -12,6 +13,9 @@ trap 'rm -rf "$work"' EXIT
 
 ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 100 -pix_fmt yuv420p \
     "$work/in.y4m"
+ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000 -t 4 -c:v libx264 -pix_fmt yuv420p -c:a aac \
+    "$work/in.mp4"
 
 # The median wall time in seconds of running "$@" $runs times (after one warm-up).
 median() {
@@ -45,3 +49,6 @@ compare lens \
 compare copy-through \
     "$zkefx" render --effect lens --set Enabled=0 -i "$work/in.y4m" -o "$work/z.y4m" -- \
     ffmpeg -v error -y -i "$work/in.y4m" -vf format=bgr24,format=yuv420p "$work/f.y4m"
+compare lens-mp4-aac \
+    "$zkefx" render --effect lens -i "$work/in.mp4" -o "$work/z.mp4" -- \
+    ffmpeg -v error -y -i "$work/in.mp4" -vf lenscorrection=k1=0.2:k2=0.1 -c:a copy "$work/f.mp4"

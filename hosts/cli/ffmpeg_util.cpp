@@ -67,6 +67,8 @@ bool FrameSource::readInto(AVFrame* into) {
     // The alpha that goes round the effects beside the picture (colour_convert.h).
     if (const int rc = av_buffer_replace(&into->opaque_ref, frame->opaque_ref); rc < 0)
         throw Failure("cannot copy a frame: " + avError(rc));
+    into->pts = frame->pts;
+    into->pkt_duration = frame->pkt_duration;
     return true;
 }
 

@@ -95,6 +95,8 @@ void runFramePipeline(FrameSource& source, FrameProcessor& processor, OutputSink
             // The alpha the effects do not see goes round them (colour_convert.h).
             if (av_buffer_replace(&(*out)->opaque_ref, (*in)->opaque_ref) < 0)
                 throw Failure("out of memory");
+            (*out)->pts = (*in)->pts;
+            (*out)->pkt_duration = (*in)->pkt_duration;
             if (!freeIn.push(*in) || !readyOut.push(*out)) break;
         }
         readyOut.close();

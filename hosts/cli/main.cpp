@@ -12,6 +12,7 @@
 #include "hosts/cli/errors.h"
 #include "hosts/cli/filter_info.h"
 #include "hosts/cli/help_path_command.h"
+#include "hosts/cli/media_options.h"
 #include "hosts/cli/page_command.h"
 #include "hosts/cli/pixel_limit.h"
 #include "hosts/cli/register_command.h"
@@ -101,6 +102,9 @@ int run(int argc, char** argv) {
     app.set_help_all_flag("--help-all", "Help for every command");
     bool verbose = false;
     app.add_flag("-v,--verbose", verbose, "Show FFmpeg's own messages");
+    app.set_version_flag(
+        "--version", [] { return versionText(); },
+        "Print the version and the FFmpeg libraries in use");
 
     const auto takeAll = CLI::MultiOptionPolicy::TakeAll;
     RenderJob job;
@@ -160,6 +164,7 @@ int run(int argc, char** argv) {
                      "Threads each filter runs its rows on (0: all hardware threads)")
         ->default_val(0)
         ->check(CLI::Range(0, kMaxThreads));
+    const MediaOptions mediaOptions(*render);
 
     DemoJob demo;
     std::string demoSize;
@@ -252,6 +257,8 @@ int run(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "zkefx: %s (see zkefx --help)\n", e.what());
         return kExitUsage;
@@ -302,6 +309,7 @@ int run(int argc, char** argv) {
         if (chroma == "420") job.chroma = Chroma::C420;
         if (chroma == "422") job.chroma = Chroma::C422;
         if (chroma == "444") job.chroma = Chroma::C444;
+        mediaOptions.apply(job);
         runRender(job);
     } else {
         if (*demoFramesOption) demo.frames = parseCount("--frames", demoFrames);
@@ -324,6 +332,6 @@ int main(int argc, char** argv) {
         return zk::cli::kExitUsage;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zkefx: %s\n", e.what());
-        return zk::cli::kExitFailure;
+        return zk::cli::failureStatus();
     }
 }

@@ -11,11 +11,13 @@
 #include "hosts/cli/colour_convert.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"
+#include "hosts/cli/orientation.h"
 #include "hosts/cli/pixel_limit.h"
 
 extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
+#include <libavutil/mathematics.h>
 }
 
 namespace zk::cli {
@@ -95,18 +97,56 @@ class MediaFile : public FrameSource {
         if (const int e = avcodec_open2(decoder_.get(), decoder, nullptr); e < 0)
             fail("cannot decode", e);
         still_ = isImageDemuxer(format_->iformat);
+        timeBase_ = st->time_base;
+        std::optional<double> angle;
+        if (options.autorotate) {
+            orientation_ = orientationOf(st, angle);
+            if (angle)
+                std::fprintf(stderr,
+                             "zkefx: %s is shown turned by %.0f degrees; only quarter turns are "
+                             "made, so its pictures are read as stored\n",
+                             path_.c_str(), *angle);
+        }
+        if (options.streams && !still_)
+            streams_ = std::make_unique<StreamCopy>(format_, stream_, *options.streams,
+                                                    options.autorotate && !angle);
 
         packet_.reset(av_packet_alloc());
         decoded_.reset(av_frame_alloc());
         if (!packet_ || !decoded_) throw Failure("out of memory");
-        if (!decodeNext()) {
+        // Cut times count from the input's first time, as ffmpeg's -ss and -t do.
+        cutOrigin_ = options.start.value_or(0) +
+                     (format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0);
+        if (options.start) seekToCut();
+        if (options.duration) {
+            // The end is counted from the start asked for, in the input's times.
+            end_ = StreamTime{cutOrigin_ + *options.duration, AV_TIME_BASE_Q};
+            if (streams_) streams_->setEnd(*end_);
+        }
+        if (!decodeShown()) {
             requireRefusedWithinPixelLimit();
+            if (options.start || options.duration)
+                throw Failure(path_ + ": no video frame in the part --start and --duration cut");
             throw Failure(path_ + ": no video frame could be decoded");
         }
         requireWithinPixelLimit(decoded_->width, decoded_->height, path_, false);
+        // Output times count from the first picture's time after a cut, else
+        // from the input's first time (a transport stream often starts late),
+        // as ffmpeg counts them.
+        if (options.start && frameTime(decoded_.get()) != AV_NOPTS_VALUE)
+            shift_ = frameTime(decoded_.get());
+        else if (!options.start && format_->start_time != AV_NOPTS_VALUE && !still_)
+            shift_ = av_rescale_q(format_->start_time, AV_TIME_BASE_Q, timeBase_);
+        if (streams_ && (options.start || shift_ != 0))
+            streams_->setOrigin({shift_, timeBase_}, options.start.has_value());
 
-        info_.width = options.size ? options.size->first : decoded_->width;
-        info_.height = options.size ? options.size->second : decoded_->height;
+        const int storedWidth = decoded_->width, storedHeight = decoded_->height;
+        const bool swapped = orientation_.transpose;
+        info_.width = options.size ? options.size->first : swapped ? storedHeight : storedWidth;
+        info_.height = options.size ? options.size->second : swapped ? storedWidth : storedHeight;
+        if (!orientation_.upright())
+            stored_ = swapped ? allocBgrFrame(info_.height, info_.width)
+                              : allocBgrFrame(info_.width, info_.height);
         const AVRational rate = av_guess_frame_rate(format_, st, nullptr);
         if (rate.num > 0 && rate.den > 0) info_.frameRate = rate;
         if (still_ && st->nb_frames <= 1)
@@ -115,6 +155,8 @@ class MediaFile : public FrameSource {
             info_.frameCount = limit_ ? std::min(*limit_, st->nb_frames) : st->nb_frames;
         else
             info_.frameCount = limit_.value_or(-1);
+        if ((options.start || options.duration) && !still_) info_.frameCount = limit_.value_or(-1);
+        if (!still_) info_.timeBase = timeBase_;
         const auto format = static_cast<AVPixelFormat>(decoded_->format);
         info_.chroma = chromaOf(format);
         info_.colour = describeClip(*decoded_, decoder->id);
@@ -132,9 +174,9 @@ class MediaFile : public FrameSource {
         if (limit_ && delivered_ >= *limit_) return nullptr;
         if (pending_) {
             pending_ = false;
-            toBgr_.convert(decoded_.get(), bgr_.get());
-        } else if (decodeNext()) {
-            toBgr_.convert(decoded_.get(), bgr_.get());
+            convert(bgr_.get());
+        } else if (decodeShown()) {
+            convert(bgr_.get());
         } else if (!(still_ && decodedCount_ == 1 && limit_)) {
             return nullptr;
         }
@@ -149,11 +191,39 @@ class MediaFile : public FrameSource {
         if (limit_ && delivered_ >= *limit_) return false;
         if (pending_)
             pending_ = false;
-        else if (!decodeNext())
+        else if (!decodeShown())
             return false;
-        toBgr_.convert(decoded_.get(), into);
+        convert(into);
         ++delivered_;
         return true;
+    }
+
+    StreamCopy* otherStreams() override {
+        return streams_.get();
+    }
+
+    void finishReading() override {
+        if (!streams_ || flushed_) return;
+        // The picture stopped before the file's end: the other streams go on to
+        // where it stopped (the end of its last frame, unless a duration was cut).
+        if (!end_) {
+            end_ = StreamTime{lastEnd_, timeBase_};
+            streams_->setEnd(*end_);
+        }
+        // Packets are muxed by time, so reading stops a little past the end.
+        const StreamTime margin{end_->ts + av_rescale_q(2, {1, 1}, end_->base), end_->base};
+        for (;;) {
+            const int rc = av_read_frame(format_, packet_.get());
+            if (rc == AVERROR_EOF) return;
+            if (rc < 0) fail("cannot read", rc);
+            const AVStream* st = format_->streams[packet_->stream_index];
+            const int64_t t = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+            const bool over =
+                t != AV_NOPTS_VALUE && av_compare_ts(t, st->time_base, margin.ts, margin.base) >= 0;
+            streams_->offer(packet_.get());
+            av_packet_unref(packet_.get());
+            if (over) return;
+        }
     }
 
   private:
@@ -176,6 +246,56 @@ class MediaFile : public FrameSource {
             requireWithinPixelLimit(decoder_->width, decoder_->height, path_, false);
         else
             requireWithinPixelLimit(tRefusedWidth, tRefusedHeight, path_, false);
+    }
+
+    // A frame's own time in the stream's time base.
+    static int64_t frameTime(const AVFrame* frame) {
+        return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                              : frame->pts;
+    }
+
+    // Seeks to the keyframe at or before the cut's start; decodeShown() then
+    // skips the frames before it.
+    void seekToCut() {
+        cutStart_ = StreamTime{cutOrigin_, AV_TIME_BASE_Q};
+        if (still_) return;
+        // A failed seek leaves the reading at the start: the frames before are skipped.
+        avformat_seek_file(format_, -1, INT64_MIN, cutOrigin_, cutOrigin_, 0);
+    }
+
+    // Decodes the next frame inside the cut into decoded_; false after the last.
+    bool decodeShown() {
+        while (!ended_ && decodeNext()) {
+            const int64_t t = frameTime(decoded_.get());
+            if (t != AV_NOPTS_VALUE && cutStart_ &&
+                av_compare_ts(t, timeBase_, cutStart_->ts, cutStart_->base) < 0)
+                continue;
+            if (t != AV_NOPTS_VALUE && end_ &&
+                av_compare_ts(t, timeBase_, end_->ts, end_->base) >= 0) {
+                ended_ = true;
+                return false;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Converts decoded_ into `into` as shown, with the frame's own times.
+    void convert(AVFrame* into) {
+        if (orientation_.upright()) {
+            toBgr_.convert(decoded_.get(), into);
+        } else {
+            toBgr_.convert(decoded_.get(), stored_.get());
+            orient(stored_.get(), into, orientation_);
+        }
+        if (still_) return;
+        const int64_t t = frameTime(decoded_.get());
+        int64_t duration = decoded_->pkt_duration;
+        if (duration <= 0 && info_.frameRate.num > 0)
+            duration = av_rescale_q(1, av_inv_q(info_.frameRate), timeBase_);
+        into->pts = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t - shift_;
+        into->pkt_duration = duration;
+        if (t != AV_NOPTS_VALUE) lastEnd_ = t + std::max<int64_t>(duration, 0);
     }
 
     // Decodes the next frame into decoded_; false at the end of the stream.
@@ -201,6 +321,7 @@ class MediaFile : public FrameSource {
                 av_packet_unref(packet_.get());
                 if (sent < 0 && sent != AVERROR(EAGAIN)) failDecoding(sent);
             } else {
+                if (streams_) streams_->offer(packet_.get());
                 av_packet_unref(packet_.get());
             }
         }
@@ -218,8 +339,18 @@ class MediaFile : public FrameSource {
     PacketPtr packet_;
     FramePtr decoded_;
     FramePtr bgr_;
+    FramePtr stored_;  // the picture as stored, before it is turned
     PictureToBgr toBgr_;
     ClipInfo info_;
+    AVRational timeBase_{1, 1};  // of the video stream
+    Orientation orientation_;
+    std::unique_ptr<StreamCopy> streams_;
+    int64_t cutOrigin_ = 0;  // where the cut starts, in microseconds of the input's times
+    std::optional<StreamTime> cutStart_;
+    std::optional<StreamTime> end_;
+    int64_t shift_ = 0;    // the input time that is output time zero
+    int64_t lastEnd_ = 0;  // where the last frame delivered ends
+    bool ended_ = false;   // the end of the cut was reached
     bool still_ = false;
     bool pending_ = false;
     bool flushed_ = false;

@@ -53,8 +53,9 @@ void OutputSink::commit() {
     publication.confirm();
 }
 
-std::unique_ptr<OutputSink> openSink(const OutputTarget& target, const ClipInfo& clip) {
-    if (target.kind == OutputKind::Video) return openVideoSink(target, clip);
+std::unique_ptr<OutputSink> openSink(const OutputTarget& target, const ClipInfo& clip,
+                                     StreamCopy* streams) {
+    if (target.kind == OutputKind::Video) return openVideoSink(target, clip, streams);
     return openImageSink(target, clip);
 }
 

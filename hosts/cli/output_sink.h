@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/cli/encoder_options.h"
 #include "hosts/cli/frame_source.h"
 #include "hosts/cli/output_file.h"
 
@@ -24,6 +25,7 @@ struct OutputTarget {
     const AVOutputFormat* format = nullptr;   // the muxer of a video
     AVCodecID imageCodec = AV_CODEC_ID_NONE;  // the encoder of an image or sequence
     Chroma chroma = Chroma::Unknown;          // asked for by the user; Unknown: the input's
+    EncoderOptions encoder;                   // of a video
 };
 
 // Tells what `path` names from its extension and printf pattern. Throws UsageError
@@ -44,8 +46,10 @@ class OutputSink {
     void commit();
 };
 
-// Opens the output for a clip of `clip`'s size and rate. Throws Failure.
-std::unique_ptr<OutputSink> openSink(const OutputTarget& target, const ClipInfo& clip);
+// Opens the output for a clip of `clip`'s size and rate. A video output also
+// carries `streams` (the input's other streams) when given. Throws Failure.
+std::unique_ptr<OutputSink> openSink(const OutputTarget& target, const ClipInfo& clip,
+                                     StreamCopy* streams = nullptr);
 
 // Writes every frame to each of `sinks` in turn.
 std::unique_ptr<OutputSink> teeSinks(std::unique_ptr<OutputSink> first,

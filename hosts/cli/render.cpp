@@ -22,11 +22,21 @@ namespace zk::cli {
 namespace {
 
 std::unique_ptr<FrameSource> openSource(const std::optional<std::string>& input,
-                                        std::optional<int64_t> frames,
-                                        std::optional<std::pair<int32_t, int32_t>> size) {
-    if (input) return openMediaFile(*input, {frames, size});
-    const auto [w, h] = size.value_or(std::pair{kTestClipWidth, kTestClipHeight});
-    return makeTestClip(w, h, frames.value_or(kTestClipFrames));
+                                        const ReadOptions& options) {
+    if (input) return openMediaFile(*input, options);
+    const auto [w, h] = options.size.value_or(std::pair{kTestClipWidth, kTestClipHeight});
+    return makeTestClip(w, h, options.frames.value_or(kTestClipFrames));
+}
+
+// What of the input a render to `target` reads: the cut, the turn, and the
+// other streams where the output is a video.
+ReadOptions readOptionsOf(const RenderJob& job, const OutputTarget& target) {
+    ReadOptions options{job.frames, job.size};
+    options.start = job.start;
+    options.duration = job.duration;
+    options.autorotate = job.autorotate;
+    if (target.kind == OutputKind::Video) options.streams = job.streams;
+    return options;
 }
 
 // What a render writes besides its outputs: files made once the frames are
@@ -54,6 +64,7 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, OutputSink& si
             progress.frameDone();
             if (onFrame) onFrame(++done, info.frameCount);
         });
+    source.finishReading();
     progress.finish();
     sink.finish();
     std::vector<PendingFile> extra =
@@ -71,13 +82,18 @@ void renderFrames(FrameSource& source, FrameProcessor& processor, OutputSink& si
 void runRender(const RenderJob& job) {
     OutputTarget target = classifyOutput(job.output);
     target.chroma = job.chroma;
+    target.encoder = job.encoder;
+    if (target.kind != OutputKind::Video &&
+        (job.encoder.codec || job.encoder.crf || job.encoder.preset || job.encoder.bitrate ||
+         job.encoder.pixFmt || !job.encoder.options.empty()))
+        throw UsageError("the encoder options are for a video output, not " + job.output);
     // The filters first: a mistake in their settings is reported before any file is
     // opened. A graph file's filters load their records; none stores anything
     // when it goes away.
     RenderChain chain(job.graph ? std::vector<EffectStage>{} : job.stages, job.graph, job.chain);
-    std::unique_ptr<FrameSource> source = openSource(job.input, job.frames, job.size);
+    std::unique_ptr<FrameSource> source = openSource(job.input, readOptionsOf(job, target));
     chain.start(source->info().width, source->info().height);
-    std::unique_ptr<OutputSink> sink = openSink(target, source->info());
+    std::unique_ptr<OutputSink> sink = openSink(target, source->info(), source->otherStreams());
     Companions companions;
     if (job.saveGraph)
         companions.files = [&] {
@@ -97,7 +113,7 @@ void runDemo(const DemoJob& job) {
     for (const FilterClass& entry : filterTable()) {
         const std::string base =
             (std::filesystem::path(job.folder) / std::string(entry.descriptor.hostName)).string();
-        std::unique_ptr<FrameSource> source = openSource(std::nullopt, job.frames, job.size);
+        std::unique_ptr<FrameSource> source = openSource(std::nullopt, {job.frames, job.size});
         RenderChain chain({{&entry, {}, {}}}, std::nullopt, job.chain);
         chain.start(source->info().width, source->info().height);
         std::unique_ptr<OutputSink> sink =

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "hosts/cli/effect_stage.h"
+#include "hosts/cli/encoder_options.h"
 #include "hosts/cli/frame_source.h"
 #include "hosts/cli/render_chain.h"
 #include "hosts/cli/signals.h"  // gInterrupted: a render stops at its next frame
+#include "hosts/cli/stream_copy.h"
 
 namespace zk::cli {
 
@@ -27,6 +29,11 @@ struct RenderJob {
     std::optional<std::string> graph;  // a graph file whose chain replaces `stages`
     std::optional<std::string> saveGraph;  // where the chain is saved after the render
     Chroma chroma = Chroma::Unknown;       // of a video output; Unknown: the input's
+    std::optional<int64_t> start;          // the cut of the input, in microseconds
+    std::optional<int64_t> duration;
+    bool autorotate = true;  // pictures turned as the input's display matrix shows them
+    StreamChoices streams;   // the input's other streams a video output carries
+    EncoderOptions encoder;  // of a video output
     // Called after each frame with the frames done and the total (-1 if unknown).
     std::function<void(int64_t done, int64_t total)> onFrame;
 };

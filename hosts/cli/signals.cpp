@@ -16,13 +16,14 @@ namespace {
 constexpr unsigned kGraceSeconds = 1;
 
 std::atomic<int> gShieldDepth{0};
+std::atomic<int> gFirstSignal{0};
 std::atomic<bool> gEndPending{false};  // a forced end waits for the shield
 
 [[noreturn]] void endNow() {
     static constexpr char kMessage[] = "zkefx: interrupted\n";
     // Only async-signal-safe calls from here on.
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-    ::_exit(kExitFailure);
+    ::_exit(failureStatus());
 }
 
 void endUnlessShielded() {
@@ -33,7 +34,9 @@ void endUnlessShielded() {
     endNow();
 }
 
-void onInterrupt(int) {
+void onInterrupt(int number) {
+    int none = 0;
+    gFirstSignal.compare_exchange_strong(none, number);
     if (gInterrupted.exchange(true)) {
         endUnlessShielded();  // a second signal: no more waiting
         return;
@@ -54,6 +57,10 @@ void install(int signal, void (*handler)(int)) {
 }
 
 }  // namespace
+
+int failureStatus() {
+    return gFirstSignal.load() == SIGINT ? kExitInterrupted : kExitFailure;
+}
 
 void installSignalHandlers() {
     install(SIGINT, onInterrupt);

@@ -12,7 +12,14 @@ namespace zk::cli {
 // Set by the first SIGINT or SIGTERM.
 extern std::atomic<bool> gInterrupted;
 
+// The exit status of the command ended by the first signal, 130 after SIGINT
+// (Ctrl-C) as shells and ffmpeg report it, and of a command that failed: 1.
+inline constexpr int kExitInterrupted = 130;
+
 void installSignalHandlers();
+
+// The exit status of a failed command: kExitInterrupted when Ctrl-C ended it.
+int failureStatus();
 
 class SignalShield {
   public:

@@ -9,7 +9,8 @@
 namespace zk::cli {
 
 std::unique_ptr<OutputSink> openImageSink(const OutputTarget& target, const ClipInfo& clip);
-std::unique_ptr<OutputSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip);
+std::unique_ptr<OutputSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip,
+                                          StreamCopy* streams);
 
 // The file name of picture `number` of a printf-pattern sequence, or empty when
 // `pattern` holds no single frame-number field.

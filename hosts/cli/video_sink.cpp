@@ -2,6 +2,8 @@
 // into a temporary file, which is renamed to the output name when the stream is
 // complete.
 
+#include <algorithm>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "hosts/cli/ffmpeg_util.h"
 #include "hosts/cli/output_file.h"
 #include "hosts/cli/sinks.h"
+#include "hosts/cli/stream_copy.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -77,6 +80,49 @@ CodecChoice chooseCodec(const AVOutputFormat* format, int width, int height, Chr
     return {};
 }
 
+// The pixel format for an encoder the user named: the one asked for, else the
+// input's chroma sampling, else 4:2:0 for even sizes, 4:4:4, or the nearest
+// to BGR24 the encoder takes.
+CodecChoice chooseNamed(const AVCodec* codec, int width, int height, Chroma wanted, int depth,
+                        const std::optional<std::string>& pixFmt) {
+    if (pixFmt) {
+        const AVPixelFormat asked = requirePixelFormat(*pixFmt);
+        if (!supports(codec, asked))
+            throw UsageError(std::string("the ") + codec->name +
+                             " encoder does not take --pix-fmt " + *pixFmt);
+        return {codec, asked};
+    }
+    const bool even = width % 2 == 0 && height % 2 == 0;
+    const AVPixelFormat keep = even ? planarYuvOf(wanted, depth) : AV_PIX_FMT_NONE;
+    if (!codec->pix_fmts) return {codec, AV_PIX_FMT_BGR24};
+    if (codec->id == AV_CODEC_ID_FFV1 && keep == AV_PIX_FMT_NONE &&
+        supports(codec, AV_PIX_FMT_BGR0))
+        return {codec, AV_PIX_FMT_BGR0};
+    if (keep != AV_PIX_FMT_NONE && supports(codec, keep)) return {codec, keep};
+    if (even && supports(codec, AV_PIX_FMT_YUV420P)) return {codec, AV_PIX_FMT_YUV420P};
+    if (supports(codec, AV_PIX_FMT_YUV444P)) return {codec, AV_PIX_FMT_YUV444P};
+    int loss = 0;
+    return {codec, avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_BGR24, 0, &loss)};
+}
+
+// Muxers that write each frame's own time. Others (Y4M, AVI, raw streams) hold
+// a constant rate, given by the time base, so frames are counted at the rate.
+bool keepsFrameTimes(const AVOutputFormat* format) {
+    static constexpr std::string_view kTimed[] = {"mp4",      "mov",  "ipod",   "3gp", "3g2",
+                                                  "ismv",     "f4v",  "psp",    "nut", "flv",
+                                                  "matroska", "webm", "mpegts", "ogg"};
+    for (const std::string_view name : kTimed)
+        if (name == format->name) return true;
+    return false;
+}
+
+// Encoders of the MPEG family that refuse time base denominators above 65535.
+bool shortTimeBase(AVCodecID id) {
+    return id == AV_CODEC_ID_MPEG4 || id == AV_CODEC_ID_H263 || id == AV_CODEC_ID_H263P ||
+           id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO ||
+           id == AV_CODEC_ID_MSMPEG4V2 || id == AV_CODEC_ID_MSMPEG4V3;
+}
+
 // The codec's time base: one tick per frame. MPEG-4 and others refuse
 // denominators above 65535, so the rate is reduced to fit.
 AVRational frameTick(AVRational rate) {
@@ -88,12 +134,25 @@ AVRational frameTick(AVRational rate) {
 
 class VideoSink : public OutputSink {
   public:
-    VideoSink(const OutputTarget& target, const ClipInfo& clip) : file_(target.path) {
-        CodecChoice choice =
-            chooseCodec(target.format, clip.width, clip.height,
-                        target.chroma != Chroma::Unknown ? target.chroma : clip.chroma, clip.depth);
+    VideoSink(const OutputTarget& target, const ClipInfo& clip, StreamCopy* streams)
+        : file_(target.path), streams_(streams) {
+        const Chroma wanted = target.chroma != Chroma::Unknown ? target.chroma : clip.chroma;
+        const EncoderOptions& options = target.encoder;
+        CodecChoice choice;
+        if (options.codec) {
+            choice = chooseNamed(requireVideoEncoder(*options.codec), clip.width, clip.height,
+                                 wanted, clip.depth, options.pixFmt);
+            if (avformat_query_codec(target.format, choice.codec->id, FF_COMPLIANCE_NORMAL) == 0)
+                throw UsageError("output " + target.path + " cannot hold " +
+                                 avcodec_get_name(choice.codec->id) + " video");
+        } else {
+            choice = chooseCodec(target.format, clip.width, clip.height, wanted, clip.depth);
+            if (choice.codec && options.pixFmt)
+                choice = chooseNamed(choice.codec, clip.width, clip.height, wanted, clip.depth,
+                                     options.pixFmt);
+        }
         if (!choice.codec) throw Failure("no video encoder for " + target.path);
-        if (clip.alpha) keepAlpha(choice, clip, target.path);
+        if (clip.alpha) keepAlpha(choice, clip, target.path, options.pixFmt.has_value());
         AVFormatContext* muxer = nullptr;
         if (const int rc =
                 avformat_alloc_output_context2(&muxer, target.format, nullptr, target.path.c_str());
@@ -110,8 +169,13 @@ class VideoSink : public OutputSink {
         encoder_->width = clip.width;
         encoder_->height = clip.height;
         encoder_->pix_fmt = choice.format;
-        encoder_->time_base = frameTick(clip.frameRate);
-        encoder_->framerate = av_inv_q(encoder_->time_base);
+        // Each frame keeps its own time where the muxer writes it: the input's
+        // time base, so that no time is rounded.
+        ownTimes_ = clip.timeBase.num > 0 && keepsFrameTimes(target.format) &&
+                    !(shortTimeBase(choice.codec->id) && clip.timeBase.den > 65535);
+        encoder_->time_base = ownTimes_ ? clip.timeBase : frameTick(clip.frameRate);
+        encoder_->framerate = clip.frameRate;
+        if (!ownTimes_) encoder_->framerate = av_inv_q(encoder_->time_base);
         encoder_->sample_aspect_ratio = {1, 1};
         // YUV is written in the input's colours (BT.601 limited range for RGB
         // inputs), and says so.
@@ -119,11 +183,9 @@ class VideoSink : public OutputSink {
         if (yuv) tagColour(*encoder_, clip.colour);
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER)
             encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (std::string_view(choice.codec->name) == "libx264")
-            av_opt_set(encoder_->priv_data, "crf", "18", 0);
-        if (const int rc = avcodec_open2(encoder_.get(), choice.codec, nullptr); rc < 0)
-            throw Failure(std::string("cannot open the ") + choice.codec->name + " encoder for " +
-                          target.path + ": " + avError(rc));
+        // CRF 18 for libx264 unless a rate was asked for.
+        openEncoder(encoder_.get(), options,
+                    std::string_view(choice.codec->name) == "libx264" ? "18" : nullptr);
 
         stream_ = avformat_new_stream(muxer_, nullptr);
         if (!stream_) throw Failure("out of memory");
@@ -133,6 +195,10 @@ class VideoSink : public OutputSink {
         stream_->time_base = encoder_->time_base;
         stream_->avg_frame_rate = encoder_->framerate;
         stream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
+        if (streams_) {
+            streams_->describeVideo(stream_);
+            streams_->addStreams(muxer_);
+        }
 
         // The muxer writes the temporary through its descriptor: no name, no protocol.
         io_ = openDescriptorIo(file_.descriptor());
@@ -154,12 +220,24 @@ class VideoSink : public OutputSink {
             picture = withAlpha_.get();
         }
         convertFrame(sws_, picture, converted_.get());
-        converted_->pts = pts_++;
+        int64_t pts = least_, duration = 1;
+        if (ownTimes_) {
+            // A frame without a time follows the one before; times that do not
+            // rise (a damaged input) are moved on, as encoders take no other.
+            duration = frame->pkt_duration > 0 ? frame->pkt_duration : 1;
+            pts = std::max(frame->pts != AV_NOPTS_VALUE ? frame->pts : following_, least_);
+            following_ = pts + duration;
+        }
+        least_ = pts + 1;
+        converted_->pts = pts;
+        durations_[pts] = duration;
         send(converted_.get());
+        if (streams_) streams_->writeUntil(muxer_, {pts + duration, encoder_->time_base});
     }
 
     void finish() override {
         send(nullptr);
+        if (streams_) streams_->writeRest(muxer_);
         if (const int rc = av_write_trailer(muxer_); rc < 0) fail(rc);
         avio_flush(io_.get());
         if (io_->error < 0) fail(io_->error);
@@ -169,8 +247,11 @@ class VideoSink : public OutputSink {
   private:
     // The input's alpha goes into the variant of the format that holds alpha,
     // where the encoder takes it; otherwise it is dropped, and a note says so.
-    void keepAlpha(CodecChoice& choice, const ClipInfo& clip, const std::string& path) {
-        const AVPixelFormat withAlpha = withAlphaOf(choice.format);
+    // A pixel format the user asked for stays as asked.
+    void keepAlpha(CodecChoice& choice, const ClipInfo& clip, const std::string& path, bool asked) {
+        const AVPixelFormat withAlpha =
+            asked ? (hasAlpha(choice.format) ? choice.format : AV_PIX_FMT_NONE)
+                  : withAlphaOf(choice.format);
         if (withAlpha == AV_PIX_FMT_NONE || !supports(choice.codec, withAlpha)) {
             noteAlphaDropped(path);
             return;
@@ -190,7 +271,12 @@ class VideoSink : public OutputSink {
             const int rc = avcodec_receive_packet(encoder_.get(), packet_.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
             if (rc < 0) fail(rc);
-            // libx264 leaves the duration 0, which would drop the last frame of an MP4.
+            // Each packet gets its frame's duration: libx264 leaves it 0, which
+            // would drop the last frame of an MP4 and shorten a variable rate.
+            if (const auto it = durations_.find(packet_->pts); it != durations_.end()) {
+                packet_->duration = it->second;
+                durations_.erase(it);
+            }
             if (packet_->duration == 0) packet_->duration = 1;
             av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
@@ -212,13 +298,18 @@ class VideoSink : public OutputSink {
     FramePtr converted_;
     PacketPtr packet_;
     SwsPtr sws_;
-    int64_t pts_ = 0;
+    StreamCopy* streams_;  // the input's other streams, or null
+    bool ownTimes_ = false;
+    int64_t least_ = 0;                     // the least time the next frame may have
+    int64_t following_ = 0;                 // where the frame before ends
+    std::map<int64_t, int64_t> durations_;  // of the frames in the encoder, by time
 };
 
 }  // namespace
 
-std::unique_ptr<OutputSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip) {
-    return std::make_unique<VideoSink>(target, clip);
+std::unique_ptr<OutputSink> openVideoSink(const OutputTarget& target, const ClipInfo& clip,
+                                          StreamCopy* streams) {
+    return std::make_unique<VideoSink>(target, clip, streams);
 }
 
 }  // namespace zk::cli

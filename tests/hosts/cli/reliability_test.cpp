@@ -471,7 +471,10 @@ TEST_F(ReliabilityTest, SignalsEndARenderPromptlyAndLeaveNothing) {
                           dir_, environment());
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         render.signal(number);
-        EXPECT_EQ(render.waitFor(std::chrono::seconds(10)), std::optional<int>(1)) << number;
+        // Ctrl-C ends with 130, as shells and ffmpeg report it; SIGTERM is a failure.
+        EXPECT_EQ(render.waitFor(std::chrono::seconds(10)),
+                  std::optional<int>(number == SIGINT ? 130 : 1))
+            << number;
         EXPECT_EQ(names(), std::set<std::string>{}) << number;
     }
 }
