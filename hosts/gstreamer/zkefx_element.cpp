@@ -144,9 +144,9 @@ void classInit(gpointer klass, gpointer classData) {
 
     auto* elementClass = GST_ELEMENT_CLASS(klass);
     const std::string longName = "zkefx " + std::string(filter.descriptor().effectName);
-    gst_element_class_set_metadata(elementClass, g_intern_string(longName.c_str()),
-                                   "Filter/Effect/Video",
-                                   g_intern_string(std::string(filter.summary).c_str()), "zkefx");
+    gst_element_class_set_metadata(
+        elementClass, g_intern_string(longName.c_str()), "Filter/Effect/Video",
+        g_intern_string(std::string(filter.summary).c_str()), ZKEFX_AUTHORS);
     gst_element_class_add_static_pad_template(elementClass, &sinkTemplate);
     gst_element_class_add_static_pad_template(elementClass, &srcTemplate);
 

@@ -24,5 +24,5 @@ gboolean pluginInit(GstPlugin* plugin) {
 extern "C" {
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, zkefx,
                   "The zkefx video effects, one element per effect", pluginInit, ZKEFX_VERSION,
-                  "unknown", "zkefx", "zkefx")
+                  ZKEFX_GST_LICENSE, "zkefx", ZKEFX_ORIGIN)
 }

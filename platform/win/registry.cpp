@@ -1,11 +1,13 @@
 #include "platform/win/registry.h"
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,7 +17,7 @@
 #include "platform/win/file_replace.h"
 
 #ifndef ZKEFX_MACHINE_CONFIG_DIR
-#define ZKEFX_MACHINE_CONFIG_DIR "/usr/local/etc/zkefx"
+#define ZKEFX_MACHINE_CONFIG_DIR ""
 #endif
 
 namespace zk::win {
@@ -195,17 +197,34 @@ bool readTransactionHive(RegistryRoot root, const std::function<void(const Hive&
 
 }  // namespace
 
+std::string machineConfigDirectory() {
+    // The environment may move the machine configuration (tests, a user
+    // without write access to the installed one).
+    if (const char* dir = std::getenv("ZKEFX_MACHINE_CONFIG_DIR"); dir && *dir) return dir;
+    if (*ZKEFX_MACHINE_CONFIG_DIR) return ZKEFX_MACHINE_CONFIG_DIR;
+    // The prefix this library runs from: the folder above its lib, lib64 or
+    // lib/<multiarch> folder (in a build tree, the build folder).
+    namespace fs = std::filesystem;
+    Dl_info info{};
+    fs::path prefix = "/usr/local";
+    if (::dladdr(reinterpret_cast<const void*>(&machineConfigDirectory), &info) && info.dli_fname) {
+        std::error_code ec;
+        fs::path folder = fs::weakly_canonical(fs::path(info.dli_fname), ec).parent_path();
+        if (folder.parent_path().filename() == "lib") folder = folder.parent_path();
+        if (folder.filename() == "lib" || folder.filename() == "lib64")
+            prefix = folder.parent_path();
+    }
+    // The system's own prefix keeps its configuration in /etc, as packages do.
+    return prefix == "/usr" ? std::string("/etc/zkefx") : (prefix / "etc/zkefx").string();
+}
+
 std::string hiveFile(RegistryRoot root) {
     {
         std::lock_guard lock(gOverrideMutex);
         if (!gOverrides[rootIndex(root)].empty()) return gOverrides[rootIndex(root)];
     }
-    if (root == RegistryRoot::LocalMachine) {
-        // The environment may move the machine configuration (tests, a user
-        // without write access to the built-in directory).
-        const char* dir = std::getenv("ZKEFX_MACHINE_CONFIG_DIR");
-        return std::string(dir && *dir ? dir : ZKEFX_MACHINE_CONFIG_DIR) + "/registry/machine.reg";
-    }
+    if (root == RegistryRoot::LocalMachine)
+        return machineConfigDirectory() + "/registry/machine.reg";
     const std::string dir = userConfigDirectory();
     return dir.empty() ? std::string() : dir + "/zkefx/registry/user.reg";
 }

@@ -4,9 +4,8 @@
 //
 // Per-user hive:   $XDG_CONFIG_HOME/zkefx/registry/user.reg
 //                  (XDG_CONFIG_HOME unset, empty or relative: ~/.config)
-// Per-machine hive: <machine config dir>/registry/machine.reg, the directory
-//                  fixed when the project is configured (ZKEFX_MACHINE_CONFIG_DIR),
-//                  or the environment variable ZKEFX_MACHINE_CONFIG_DIR when set.
+// Per-machine hive: <machine config dir>/registry/machine.reg, see
+//                  machineConfigDirectory().
 // Either file can be redirected within the process with setHiveFile().
 //
 // A handle reads a snapshot of its key when it is opened, and its writes become
@@ -44,6 +43,11 @@ enum class RegistryRoot { CurrentUser, LocalMachine };
 
 // The file that holds a root's hive.
 std::string hiveFile(RegistryRoot root);
+// The machine's configuration folder: the environment variable
+// ZKEFX_MACHINE_CONFIG_DIR when set; else the folder fixed when the project was
+// configured, when one was; else <prefix>/etc/zkefx of the prefix the platform
+// library runs from (/etc/zkefx for the prefix /usr).
+std::string machineConfigDirectory();
 // Makes the process use `file` for the root's hive; an empty name restores the
 // default location.
 void setHiveFile(RegistryRoot root, std::string file);

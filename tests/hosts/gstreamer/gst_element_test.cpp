@@ -310,6 +310,20 @@ bool hasFlags(GParamSpec* spec, int flags) {
     return (spec->flags & flags) == flags;
 }
 
+TEST(GstElementTest, ThePluginNamesItsLicenceAuthorsAndOrigin) {
+    GstPlugin* plugin = gst_registry_find_plugin(gst_registry_get(), "zkefx");
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_STREQ(gst_plugin_get_license(plugin), "MIT/X11");
+    const std::string origin = gst_plugin_get_origin(plugin);
+    EXPECT_EQ(origin.rfind("https://", 0), 0u) << origin;
+    gst_object_unref(plugin);
+    GstElementFactory* factory = gst_element_factory_find("zkefxlens");
+    ASSERT_NE(factory, nullptr);
+    EXPECT_STREQ(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_AUTHOR),
+                 "the zkefx authors");
+    gst_object_unref(factory);
+}
+
 TEST(GstElementTest, ElementsAndPropertiesFollowTheSettingsTables) {
     for (const plugin::PluginFilter& f : plugin::pluginFilters()) {
         const std::string name = "zkefx" + std::string(f.name());
