@@ -87,6 +87,8 @@ void runRender(const RenderJob& job) {
         (job.encoder.codec || job.encoder.crf || job.encoder.preset || job.encoder.bitrate ||
          job.encoder.pixFmt || !job.encoder.options.empty()))
         throw UsageError("the encoder options are for a video output, not " + job.output);
+    if (!job.input && (job.start || job.duration))
+        throw UsageError("--start and --duration cut an input file (-i INPUT)");
     // The filters first: a mistake in their settings is reported before any file is
     // opened. A graph file's filters load their records; none stores anything
     // when it goes away.

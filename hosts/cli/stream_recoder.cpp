@@ -41,6 +41,20 @@ int sampleRateFor(const AVCodec* codec, int wanted) {
     return best;
 }
 
+// The decoder of `input`, opened. Throws Failure.
+CodecContextPtr openDecoder(const AVStream* input) {
+    const AVCodec* decoder = avcodec_find_decoder(input->codecpar->codec_id);
+    if (!decoder) throw Failure("no decoder");
+    CodecContextPtr context(avcodec_alloc_context3(decoder));
+    if (!context) throw Failure("out of memory");
+    if (const int rc = avcodec_parameters_to_context(context.get(), input->codecpar); rc < 0)
+        throw Failure("cannot decode: " + avError(rc));
+    context->pkt_timebase = input->time_base;
+    if (const int rc = avcodec_open2(context.get(), decoder, nullptr); rc < 0)
+        throw Failure("cannot decode: " + avError(rc));
+    return context;
+}
+
 struct SwrFree {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
@@ -52,17 +66,12 @@ struct FifoFree {
 // encoder's frame size.
 class AudioRecoder : public StreamRecoder {
   public:
-    AudioRecoder(const AVStream* input, const AVCodec* codec, const AVFormatContext* muxer) {
-        const AVCodec* decoder = avcodec_find_decoder(input->codecpar->codec_id);
-        if (!decoder) throw Failure("no decoder");
-        decoder_.reset(avcodec_alloc_context3(decoder));
+    AudioRecoder(const AVStream* input, const AVCodec* codec, const AVFormatContext* muxer)
+        : decoder_(openDecoder(input)) {
         encoder_.reset(avcodec_alloc_context3(codec));
         frame_.reset(av_frame_alloc());
         packet_.reset(av_packet_alloc());
-        if (!decoder_ || !encoder_ || !frame_ || !packet_) throw Failure("out of memory");
-        check(avcodec_parameters_to_context(decoder_.get(), input->codecpar));
-        decoder_->pkt_timebase = input->time_base;
-        check(avcodec_open2(decoder_.get(), decoder, nullptr));
+        if (!encoder_ || !frame_ || !packet_) throw Failure("out of memory");
         inputBase_ = input->time_base;
 
         encoder_->sample_rate = sampleRateFor(codec, decoder_->sample_rate);
@@ -206,15 +215,10 @@ bool isTextSubtitle(AVCodecID id) {
 // event keeping its packet's time and duration.
 class SubtitleRecoder : public StreamRecoder {
   public:
-    SubtitleRecoder(const AVStream* input, const AVCodec* codec, const AVFormatContext* muxer) {
-        const AVCodec* decoder = avcodec_find_decoder(input->codecpar->codec_id);
-        if (!decoder) throw Failure("no decoder");
-        decoder_.reset(avcodec_alloc_context3(decoder));
+    SubtitleRecoder(const AVStream* input, const AVCodec* codec, const AVFormatContext* muxer)
+        : decoder_(openDecoder(input)) {
         encoder_.reset(avcodec_alloc_context3(codec));
-        if (!decoder_ || !encoder_) throw Failure("out of memory");
-        check(avcodec_parameters_to_context(decoder_.get(), input->codecpar));
-        decoder_->pkt_timebase = input->time_base;
-        check(avcodec_open2(decoder_.get(), decoder, nullptr));
+        if (!encoder_) throw Failure("out of memory");
         base_ = input->time_base;
         encoder_->time_base = base_;
         encoder_->width = input->codecpar->width;

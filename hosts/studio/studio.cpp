@@ -166,6 +166,7 @@ ApiReply Studio::render() {
     job.size = options_.size;
     job.chain.seed = options_.seed;
     job.chain.threads = options_.threads;
+    job.encoder.threads = options_.threads;  // the encoder follows --threads too
     if (!render_.start(std::move(job), graph)) {
         std::remove(graph.c_str());
         return error(409, "a render is running");

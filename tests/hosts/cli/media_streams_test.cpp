@@ -290,6 +290,7 @@ TEST_F(MediaStreamsTest, ACutKeepsTheSoundInStepWithThePicture) {
         EXPECT_EQ(bad.exitCode, 2) << option << " " << value;
         EXPECT_NE(bad.err.find(value), std::string::npos) << bad.err;
     }
+    EXPECT_EQ(zkefx({"render", "--effect", "lens", "-o", "clip.mp4", "--start", "1"}).exitCode, 2);
     const CommandResult late = render("talk.mp4", "late.mp4", {"--start", "10"});
     EXPECT_EQ(late.exitCode, 1);
     EXPECT_NE(late.err.find("no video frame"), std::string::npos) << late.err;
