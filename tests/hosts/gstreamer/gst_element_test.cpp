@@ -3,16 +3,21 @@
 // settings tables; puts from another thread while buffers flow; flushes and
 // caps changes.
 
+#include <fcntl.h>
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -215,6 +220,27 @@ TEST(GstElementTest, OutputIsTheBytesOfZkefxRender) {
         const bool dry = c.effect == "rain" && c.properties.empty();
         expectFramesEqual(got, zkefxRender(dir, frames, args), frames, !dry);
     }
+}
+
+// A map location that is no regular file (a FIFO nobody writes) is refused at
+// once instead of holding the streaming thread in its open.
+TEST(GstElementTest, AMapLocationThatIsNoFileIsRefusedWithoutWaiting) {
+    const TempDir dir;
+    const std::string fifo = dir.path("map.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Harness h("zkefxbumpmap", {{"map-location", fifo}});
+    h.setCaps(16, 8);
+    auto pushed = std::async(std::launch::async, [&] {
+        return gst_harness_push(h.get(), bufferOf(randomPicture(16, 8, 1)));
+    });
+    const bool answered = pushed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered) {
+        // Let a reader stuck in its open go: a writer that leaves at once.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_TRUE(answered);
+    pushed.get();  // the frame went on without the map (the element warned)
 }
 
 // After a flush the stateful effects start over: the same frames give the same
