@@ -1,7 +1,6 @@
 #include "hosts/cli/colour_convert.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "hosts/cli/errors.h"
@@ -32,16 +31,6 @@ bool sameSize(const AVFrame* a, const AVFrame* b) {
 // bytes in the full range).
 bool isYuv420(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
-}
-
-// A picture being written is described by its own tags; an untagged one is
-// BT.601 (the JPEG formats full range), as FFmpeg's encoders take it.
-ColourDescription describeWritten(const AVFrame& frame) {
-    ColourDescription c;
-    if (frame.colorspace != AVCOL_SPC_UNSPECIFIED) c.matrix = frame.colorspace;
-    const bool jpeg = std::strncmp(descriptorOf(frame.format)->name, "yuvj", 4) == 0;
-    c.range = frame.color_range == AVCOL_RANGE_JPEG || jpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    return c;
 }
 
 void yuv420ToBgr(const yuv::Coefficients& k, const AVFrame* src, AVFrame* dst) {
@@ -82,7 +71,7 @@ void setColourDetails(SwsContext* sws, const AVFrame* src, const AVFrame* dst) {
         wantSrcRange = isFullRange(c);
     }
     if (isYuv(dst->format)) {
-        const ColourDescription c = describeWritten(*dst);
+        const ColourDescription c = describeWrittenPicture(*dst);
         wantTable = swscaleTableOf(c);
         wantDstRange = isFullRange(c);
     }
@@ -104,7 +93,7 @@ void convertFrame(SwsPtr& sws, const AVFrame* src, AVFrame* dst) {
     }
     if (sameSize(src, dst) && src->format == AV_PIX_FMT_BGR24 && isYuv420(dst->format) &&
         src->width % 2 == 0 && src->height % 2 == 0) {
-        const ColourDescription written = describeWritten(*dst);
+        const ColourDescription written = describeWrittenPicture(*dst);
         if (const auto k = rowCoefficientsOf(written)) {
             bgrToYuv420(*k, src, dst);
             dst->color_range = written.range;

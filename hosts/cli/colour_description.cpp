@@ -26,37 +26,40 @@ bool isJpegFormat(int format) {
     return d && std::string_view(d->name).starts_with("yuvj");
 }
 
-bool isTagged(AVColorSpace matrix) {
-    return matrix != AVCOL_SPC_UNSPECIFIED && matrix != AVCOL_SPC_RESERVED &&
-           matrix != AVCOL_SPC_RGB && matrix < AVCOL_SPC_NB;
+// The three tags share their numbering (ITU-T H.273): 0 (reserved, or RGB for
+// the matrix), 2 (unspecified) and 3 (reserved) say nothing about a YUV picture.
+bool isGiven(int code, int count) {
+    return code != 0 && code != 2 && code != 3 && code < count;
 }
 
 }  // namespace
 
 ColourDescription describePicture(const AVFrame& frame) {
     const bool hd = isHd(frame), pal = is625Lines(frame);
+    // The file's tag where it gives one, else the guess for the picture's size.
+    const auto orGuess = [&](auto tag, int count, decltype(tag) hdGuess, decltype(tag) palGuess,
+                             decltype(tag) sdGuess) {
+        return isGiven(tag, count) ? tag : hd ? hdGuess : pal ? palGuess : sdGuess;
+    };
     ColourDescription c;
-    c.matrix = isTagged(frame.colorspace) ? frame.colorspace
-               : hd                       ? AVCOL_SPC_BT709
-               : pal                      ? AVCOL_SPC_BT470BG
-                                          : AVCOL_SPC_SMPTE170M;
+    c.matrix = orGuess(frame.colorspace, AVCOL_SPC_NB, AVCOL_SPC_BT709, AVCOL_SPC_BT470BG,
+                       AVCOL_SPC_SMPTE170M);
     c.range = frame.color_range == AVCOL_RANGE_JPEG || isJpegFormat(frame.format)
                   ? AVCOL_RANGE_JPEG
                   : AVCOL_RANGE_MPEG;
-    c.primaries = frame.color_primaries != AVCOL_PRI_UNSPECIFIED &&
-                          frame.color_primaries != AVCOL_PRI_RESERVED &&
-                          frame.color_primaries != AVCOL_PRI_RESERVED0
-                      ? frame.color_primaries
-                  : hd  ? AVCOL_PRI_BT709
-                  : pal ? AVCOL_PRI_BT470BG
-                        : AVCOL_PRI_SMPTE170M;
-    c.transfer = frame.color_trc != AVCOL_TRC_UNSPECIFIED &&
-                         frame.color_trc != AVCOL_TRC_RESERVED &&
-                         frame.color_trc != AVCOL_TRC_RESERVED0
-                     ? frame.color_trc
-                 : hd ? AVCOL_TRC_BT709
-                      : AVCOL_TRC_SMPTE170M;
+    c.primaries = orGuess(frame.color_primaries, AVCOL_PRI_NB, AVCOL_PRI_BT709, AVCOL_PRI_BT470BG,
+                          AVCOL_PRI_SMPTE170M);
+    c.transfer = orGuess(frame.color_trc, AVCOL_TRC_NB, AVCOL_TRC_BT709, AVCOL_TRC_SMPTE170M,
+                         AVCOL_TRC_SMPTE170M);
     c.siting = frame.chroma_location;
+    return c;
+}
+
+ColourDescription describeWrittenPicture(const AVFrame& frame) {
+    ColourDescription c;
+    if (isGiven(frame.colorspace, AVCOL_SPC_NB)) c.matrix = frame.colorspace;
+    if (frame.color_range == AVCOL_RANGE_JPEG || isJpegFormat(frame.format))
+        c.range = AVCOL_RANGE_JPEG;
     return c;
 }
 

@@ -31,6 +31,11 @@ struct ColourDescription {
 // when the frame does not say).
 ColourDescription describePicture(const AVFrame& frame);
 
+// The description of a picture being written: its own matrix and range tags;
+// an untagged one is BT.601 (the JPEG formats full range), as FFmpeg's
+// encoders take it.
+ColourDescription describeWrittenPicture(const AVFrame& frame);
+
 // The siting of a subsampled picture decoded by `codec` that does not say:
 // the centre for JPEG and MPEG-1, the left edge for MPEG-2, H.264 and the others.
 AVChromaLocation usualSiting(AVCodecID codec);
