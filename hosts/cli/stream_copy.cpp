@@ -30,8 +30,18 @@ bool chosen(const AVStream* stream, const StreamChoices& choices) {
 
 // avformat_query_codec answers 1 for a codec the muxer writes, 0 for one it
 // refuses and a negative code when it cannot tell, which is taken as a refusal.
-bool containerTakes(const AVOutputFormat* format, AVCodecID id) {
-    return avformat_query_codec(format, id, FF_COMPLIANCE_NORMAL) == 1;
+// Attachments (fonts, cover files) go into Matroska whatever their kind.
+bool containerTakes(const AVOutputFormat* format, const AVCodecParameters* stream) {
+    if (stream->codec_type == AVMEDIA_TYPE_ATTACHMENT)
+        return std::string_view(format->name) == "matroska";
+    return avformat_query_codec(format, stream->codec_id, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+// A QuickTime timecode track: its time is the picture's "timecode" tag, from
+// which the MOV and MP4 muxers write the track again.
+bool isTimecodeTrack(const AVStream* stream) {
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_DATA &&
+           stream->codecpar->codec_tag == MKTAG('t', 'm', 'c', 'd');
 }
 
 std::string describe(const AVStream* stream) {
@@ -71,11 +81,12 @@ StreamCopy::StreamCopy(const AVFormatContext* input, int videoStream, const Stre
       pictureTurned_(pictureTurned),
       plans_(input->nb_streams) {
     // A stream the demuxer discards itself (the text track that holds an MP4's
-    // chapters) is read through the chapters, not as a stream.
+    // chapters) is read through the chapters, not as a stream; a timecode
+    // track goes across as the picture's timecode tag.
     for (unsigned i = 0; i < input->nb_streams; ++i)
         plans_[i].kept = static_cast<int>(i) != videoStream &&
                          input->streams[i]->discard != AVDISCARD_ALL &&
-                         chosen(input->streams[i], choices);
+                         !isTimecodeTrack(input->streams[i]) && chosen(input->streams[i], choices);
 }
 
 StreamCopy::~StreamCopy() {
@@ -88,8 +99,7 @@ void StreamCopy::addStreams(AVFormatContext* muxer) {
         Plan& plan = plans_[i];
         if (!plan.kept) continue;
         const AVStream* in = input_->streams[i];
-        const AVCodecID id = in->codecpar->codec_id;
-        const bool copied = containerTakes(muxer->oformat, id);
+        const bool copied = containerTakes(muxer->oformat, in->codecpar);
         if (!copied) {
             std::string why;
             const AVCodecID target = recodingTarget(muxer->oformat, in->codecpar, why);
@@ -147,6 +157,11 @@ void StreamCopy::describeVideo(AVStream* video) const {
     const AVStream* in = input_->streams[videoStream_];
     copyMetadata(&video->metadata, in->metadata);
     video->disposition = in->disposition;
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        if (isTimecodeTrack(input_->streams[i]))
+            if (const AVDictionaryEntry* timecode =
+                    av_dict_get(input_->streams[i]->metadata, "timecode", nullptr, 0))
+                av_dict_set(&video->metadata, "timecode", timecode->value, AV_DICT_DONT_OVERWRITE);
     if (pictureTurned_) return;
     size_t size = 0;
     const uint8_t* matrix = av_stream_get_side_data(in, AV_PKT_DATA_DISPLAYMATRIX, &size);

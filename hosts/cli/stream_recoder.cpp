@@ -297,7 +297,7 @@ AVCodecID recodingTarget(const AVOutputFormat* format, const AVCodecParameters* 
         if (avformat_query_codec(format, AV_CODEC_ID_MOV_TEXT, FF_COMPLIANCE_NORMAL) == 1)
             id = AV_CODEC_ID_MOV_TEXT;
     } else {
-        why = "only sound and text subtitles are re-encoded";
+        why = "its codec does not go into this container";
         return AV_CODEC_ID_NONE;
     }
     if (id == AV_CODEC_ID_NONE || !encoderOf(id)) {

@@ -35,6 +35,7 @@ struct StreamFacts {
     std::vector<double> times;  // every packet's pts in seconds, in presentation order
     std::vector<int> sizes;     // every packet's size, in file order
     std::optional<double> rotation;
+    std::map<std::string, std::string> tags;
     bool internal = false;  // read by the demuxer itself, as an MP4's chapter track
 };
 
@@ -66,12 +67,19 @@ FileFacts probe(const std::string& path) {
         StreamFacts s;
         const char* type = av_get_media_type_string(st->codecpar->codec_type);
         s.type = type ? type : "unknown";
-        s.codec = avcodec_get_name(st->codecpar->codec_id);
+        // A track of no FFmpeg codec (a QuickTime timecode) by its tag.
+        char fourcc[AV_FOURCC_MAX_STRING_SIZE] = {};
+        s.codec = st->codecpar->codec_id != AV_CODEC_ID_NONE
+                      ? avcodec_get_name(st->codecpar->codec_id)
+                      : av_fourcc_make_string(fourcc, st->codecpar->codec_tag);
         s.timeBase = st->time_base;
         s.internal = st->discard == AVDISCARD_ALL;
         size_t size = 0;
         if (const uint8_t* m = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size))
             s.rotation = av_display_rotation_get(reinterpret_cast<const int32_t*>(m));
+        const AVDictionaryEntry* tag = nullptr;
+        while ((tag = av_dict_get(st->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+            s.tags[tag->key] = tag->value;
         facts.streams.push_back(s);
     }
     const AVDictionaryEntry* e = nullptr;
@@ -153,14 +161,20 @@ class MediaStreamsTest : public ::testing::Test {
             << ";FFMETADATA1\ntitle=Talk\n[CHAPTER]\n"
                "TIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=One\n";
         std::ofstream(inputs_ / "words.srt") << "1\n00:00:00,500 --> 00:00:01,500\nHello\n";
+        std::ofstream(inputs_ / "font.ttf") << "not really a font";
         make({picture,
               tone,
               {"-i", "chapters.txt", "-map", "0", "-map", "1", "-map_metadata", "2", "-t", "3",
-               "-c:v", "libx264", "-g", "25", "-c:a", "aac", "talk.mp4"}});
+               "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-timecode", "01:00:00:00",
+               "talk.mp4"}});
         make({picture,
               tone,
-              {"-i", "words.srt", "-map", "0", "-map", "1", "-map", "2", "-t", "2", "-c:v",
-               "libx264", "-c:a", "pcm_s16le", "-c:s", "srt", "talk.mkv"}});
+              {"-i",      "words.srt", "-map",          "0",
+               "-map",    "1",         "-map",          "2",
+               "-t",      "2",         "-c:v",          "libx264",
+               "-c:a",    "pcm_s16le", "-c:s",          "srt",
+               "-attach", "font.ttf",  "-metadata:s:t", "mimetype=application/x-truetype-font",
+               "talk.mkv"}});
         make({picture, tone, {"-t", "1", "-c:v", "libx264", "-c:a", "aac", "talk.ts"}});
         // Ten frames 40 ms apart, then ten 100 ms apart.
         make({picture,
@@ -217,22 +231,26 @@ TEST_F(MediaStreamsTest, EveryStreamIsCopiedConvertedOrDroppedWithANote) {
         std::vector<std::string> notes;    // each said on standard error (none: silent)
     };
     const std::vector<Case> cases = {
-        {"talk.mp4", "out.mp4", {}, {"video:h264", "audio:aac"}, {}},
-        {"talk.mkv", "out.mkv", {}, {"video:h264", "audio:pcm_s16le", "subtitle:subrip"}, {}},
+        {"talk.mp4", "out.mp4", {}, {"video:h264", "audio:aac", "data:tmcd"}, {}},
+        {"talk.mkv",
+         "out.mkv",
+         {},
+         {"video:h264", "audio:pcm_s16le", "subtitle:subrip", "attachment:ttf"},
+         {}},
         {"talk.mkv",
          "out.mp4",
          {},
          {"video:h264", "audio:aac", "subtitle:mov_text"},
          {"audio stream 1 (pcm_s16le) re-encoded as aac",
-          "subtitle stream 2 (subrip) re-encoded "
-          "as mov_text"}},
+          "subtitle stream 2 (subrip) re-encoded as mov_text",
+          "cannot hold the attachment stream 3 (ttf): dropped"}},
         {"talk.mp4",
          "out.webm",
          {"--codec", "libvpx-vp9", "--encoder-option", "deadline=realtime", "--encoder-option",
           "cpu-used=8"},
          {"video:vp9", "audio:opus"},
          {"audio stream 1 (aac) re-encoded as opus"}},
-        {"talk.mkv", "out.mkv", {"--no-audio", "--no-subtitles"}, {"video:h264"}, {}},
+        {"talk.mkv", "out.mkv", {"--no-audio", "--no-subtitles", "--no-data"}, {"video:h264"}, {}},
         {"talk.mp4", "out.y4m", {}, {"video:rawvideo"}, {"cannot hold the audio stream 1 (aac)"}},
     };
     for (const Case& c : cases) {
@@ -246,12 +264,14 @@ TEST_F(MediaStreamsTest, EveryStreamIsCopiedConvertedOrDroppedWithANote) {
         }
     }
 
-    // Copied sound is the input's packets; the title and chapters come along.
+    // Copied sound is the input's packets; the title, the chapters and the
+    // timecode come along.
     const FileFacts in = probe(input("talk.mp4"));
     ASSERT_EQ(render("talk.mp4", "out.mp4").exitCode, 0);
     EXPECT_EQ(probe(path("out.mp4")).first("audio")->sizes, in.first("audio")->sizes);
     EXPECT_EQ(probe(path("out.mp4")).metadata["title"], "Talk");
     EXPECT_EQ(probe(path("out.mp4")).chapters, 1u);
+    EXPECT_EQ(probe(path("out.mp4")).first("video")->tags.at("timecode"), "01:00:00:00");
 
     // Numbered pictures have no sound, and say nothing about it.
     const CommandResult numbered = render("talk.mp4", "frame_%03d.png", {"--frames", "2"});
