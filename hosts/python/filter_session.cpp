@@ -1,6 +1,8 @@
 #include "hosts/python/filter_session.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "hosts/python/effect_catalog.h"
 
@@ -11,8 +13,12 @@ namespace {
 // such frames, so a C-contiguous array of packed rows goes through as it stands.
 constexpr RowOrder kArrayRowOrder = RowOrder::TopDown;
 
-bool isFarEdge(const SettingDef& s) {
-    return s.put == PutRule::EdgeRight || s.put == PutRule::EdgeBottom;
+// The effect-area edges in the order they are put: far edges first.
+constexpr PutRule kEdgeOrder[] = {PutRule::EdgeRight, PutRule::EdgeBottom, PutRule::EdgeLeft,
+                                  PutRule::EdgeTop};
+
+bool isEdge(const SettingDef& s) {
+    return std::find(std::begin(kEdgeOrder), std::end(kEdgeOrder), s.put) != std::end(kEdgeOrder);
 }
 
 }  // namespace
@@ -27,12 +33,25 @@ FilterSession::FilterSession(std::string_view effect, uint32_t seed, int threads
     filter_ = &graph_->add(findEffect(effect).ids.filter);
     takesMap_ = filter_->takesMap();
     // The table's defaults, so that a filter gives the same output on every
-    // machine: the far edges of the effect area first, so that each edge put,
-    // clamped against the edges stored at that moment, reaches its default
-    // whatever area was stored before.
-    for (const bool farEdges : {true, false})
-        for (const SettingDef& s : descriptor_.settings)
-            if (isFarEdge(s) == farEdges) filter_->put(s.property, s.defaultValue);
+    // machine, whatever was stored before.
+    std::vector<Step> defaults;
+    for (int field = 0; field < descriptor_.fieldCount(); ++field)
+        defaults.push_back({field, descriptor_.settings[field].defaultValue});
+    for (const Step& step : inPutOrder(defaults))
+        filter_->put(descriptor_.settings[step.field].property, step.value);
+}
+
+std::vector<FilterSession::Step> FilterSession::inPutOrder(const std::vector<Step>& steps) const {
+    std::vector<Step> ordered;
+    for (const Step& step : steps)
+        if (step.field < 0 || !isEdge(descriptor_.settings[step.field])) ordered.push_back(step);
+    for (const PutRule edge : kEdgeOrder)
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+            if (step->field >= 0 && descriptor_.settings[step->field].put == edge) {
+                ordered.push_back(*step);
+                break;
+            }
+    return ordered;
 }
 
 FilterSession::~FilterSession() = default;
@@ -49,7 +68,7 @@ std::vector<PutResult> FilterSession::put(
     }
     std::lock_guard lock(mutex_);
     std::vector<PutResult> results;
-    for (const Step& step : steps) {
+    for (const Step& step : connected_ ? inPutOrder(steps) : steps) {
         if (connected_) {
             results.push_back(putNow(step.field, step.value));
         } else {
@@ -98,9 +117,9 @@ std::vector<PutResult> FilterSession::process(ConstFrameView in, FrameView out,
     std::lock_guard lock(mutex_);
     connect(in.width, in.height, format);
     std::vector<PutResult> results;
-    // The waiting steps in the order they were given, as the command makes its
-    // --set and --map steps once connected.
-    for (const Step& step : waiting_) {
+    // The waiting steps, as the command makes its --set and --map steps once
+    // connected.
+    for (const Step& step : inPutOrder(waiting_)) {
         if (step.field < 0)
             applyMap();
         else

@@ -50,9 +50,9 @@ class FilterSession {
     int threads() const { return threads_; }
     bool takesMap() const { return takesMap_; }
 
-    // Puts the values in the order given, through the filter's automation
-    // interface at once when connected, else once it connects. Every property
-    // is checked before anything is put. Throws host::UsageError.
+    // Puts the values (in the order inPutOrder says) through the filter's
+    // automation interface, at once when connected, else once it connects.
+    // Every property is checked before anything is put. Throws host::UsageError.
     std::vector<PutResult> put(const std::vector<std::pair<std::string, int32_t>>& values);
     // A property's value: the filter's, or the last one waiting for it.
     int32_t get(std::string_view property) const;
@@ -78,6 +78,13 @@ class FilterSession {
         int field = -1;  // a put of this field, or the map when -1
         int32_t value = 0;
     };
+    // The steps as they are made: in the order given, except that the edges of
+    // the effect area come after the others, each with the last value given for
+    // it, far edges first (Right, Bottom, Left, Top). Each edge put clamps
+    // against the edges stored at that moment; in this order the puts reach
+    // the area asked for whatever area was stored before, as the command and
+    // the plugins put them.
+    std::vector<Step> inPutOrder(const std::vector<Step>& steps) const;
     void connect(int32_t width, int32_t height, host::PixelFormat format);
     PutResult putNow(int field, int32_t value);
     void applyMap();

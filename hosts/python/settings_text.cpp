@@ -55,8 +55,10 @@ frame connects the filter for its size, which is when settings given before
 it are put (so that they clamp against the real frame); a frame of another
 size reconnects it. The GIL is released while the frame is processed.
 
-f.set(**settings) puts settings in the order given and returns the values
-stored (a clamped value is also warned about); f.get(name), f.settings,
+f.set(**settings) puts settings in the order given (the edges of the effect
+area far edges first, so that any order reaches the area asked for) and
+returns the values stored (a clamped value is also warned about);
+f.get(name), f.settings,
 f.area = (left, top, right, bottom) in pixels (top and bottom counted from
 the picture's top) or None, f.set_map(array) (Bump Map), f.reset() (the
 stream starts over: Rain and Dizzy begin again, the generators from the

@@ -67,9 +67,13 @@ pyb::object pythonValue(const SettingDef& s, int32_t value) {
 void warnClamps(const FilterSession& session, const std::vector<PutResult>& results) {
     for (const PutResult& r : results) {
         if (r.waiting || r.given == r.stored) continue;
-        const std::string text = std::string(session.descriptor().hostName) + ": " +
-                                 std::string(r.property) + "=" + std::to_string(r.given) +
-                                 " was stored as " + std::to_string(r.stored);
+        const FilterDescriptor& d = session.descriptor();
+        const bool ignored = d.settings[d.findProperty(r.property)].put == PutRule::OneOf;
+        const std::string setting = std::string(r.property) + "=" + std::to_string(r.given);
+        const std::string text =
+            std::string(d.hostName) + ": " + setting +
+            (ignored ? " was ignored, the value kept is " : " was clamped to ") +
+            std::to_string(r.stored);
         if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) < 0) throw pyb::error_already_set();
     }
 }

@@ -111,12 +111,27 @@ def test_bad_input_raises_with_a_sentence(error, words, call, frames):
 def test_puts_clamp_against_the_frame_and_warn_as_the_command_does(frames):
     f = zkefx.Filter("lens", Refraction=500)
     assert f.get("Refraction") == 500  # waiting for the first frame
-    with pytest.warns(UserWarning, match="Refraction=500 was stored as 160"):
+    with pytest.warns(UserWarning, match="Refraction=500 was clamped to 160"):
         f(frames[0])
     assert f.settings["Refraction"] == 160
-    with pytest.warns(UserWarning, match="Right=1000 was stored as 64"):
-        assert f.set(Right=1000, refraction="0x20") == {"Right": 64, "Refraction": 32}
+    with pytest.warns(UserWarning, match="Right=1000 was clamped to 64"):
+        assert f.set(Right=1000, refraction="0x20") == {"Refraction": 32, "Right": 64}
     assert f.get("Enabled") is True
+    aging = zkefx.Filter("aging", MovieColors=3)
+    with pytest.warns(UserWarning, match="MovieColors=3 was ignored, the value kept is 1"):
+        aging(frames[0])
+
+
+def test_edges_given_in_any_order_reach_the_area_asked_for(frames):
+    # Each edge put clamps against the stored edges (Right and Bottom are 1 at
+    # first): the far edges go first, whatever order they are given in.
+    f = zkefx.Filter("lens", Left=10, Top=5, Right=40, Bottom=30, EffectAreaEnabled=True)
+    f(frames[0])
+    assert f.area == (10, 5, 40, 30)
+    f.set(Top=32, Bottom=44)
+    assert f.area == (10, 32, 40, 44)
+    f.area = (1, 2, 8, 9)
+    assert f.area == (1, 2, 8, 9)
 
 
 @pytest.mark.parametrize("effect", ["rain", "dizzy"])
