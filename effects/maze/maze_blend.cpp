@@ -13,25 +13,29 @@ namespace zk::maze {
 
 namespace {
 
+// Only odd byte values are tried: for q = 2^k p, p odd, each product and the sum
+// are those of p scaled by 2^k (exact in binary floating point), and the sum lies
+// within far less than 1/2 of q, so it truncates to q exactly when p's truncates
+// to p. 0 always gives 0.
 bool keepsEqualBytesPortable(double r) {
     bool kept = true;
-    for (int32_t q = 0; q < 256; ++q) kept &= static_cast<int32_t>(q * r + q * (1.0 - r)) == q;
+    for (int32_t q = 1; q < 256; q += 2) kept &= static_cast<int32_t>(q * r + q * (1.0 - r)) == q;
     return kept;
 }
 
 #if defined(__x86_64__)
-// The same four byte values at a time: the same IEEE products, sum and truncation.
+// The same odd byte values four at a time: the same IEEE products, sum and truncation.
 __attribute__((target("avx2"))) bool keepsEqualBytesAvx2(double r) {
     const __m256d weight = _mm256_set1_pd(r);
     const __m256d rest = _mm256_set1_pd(1.0 - r);
-    __m256d q = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
-    __m128i qBytes = _mm_setr_epi32(0, 1, 2, 3);
+    __m256d q = _mm256_setr_pd(1.0, 3.0, 5.0, 7.0);
+    __m128i qBytes = _mm_setr_epi32(1, 3, 5, 7);
     __m128i differs = _mm_setzero_si128();
-    for (int32_t k = 0; k < 64; ++k) {
+    for (int32_t k = 0; k < 32; ++k) {
         const __m256d v = _mm256_add_pd(_mm256_mul_pd(q, weight), _mm256_mul_pd(q, rest));
         differs = _mm_or_si128(differs, _mm_xor_si128(_mm256_cvttpd_epi32(v), qBytes));
-        q = _mm256_add_pd(q, _mm256_set1_pd(4.0));
-        qBytes = _mm_add_epi32(qBytes, _mm_set1_epi32(4));
+        q = _mm256_add_pd(q, _mm256_set1_pd(8.0));
+        qBytes = _mm_add_epi32(qBytes, _mm_set1_epi32(8));
     }
     return _mm_testz_si128(differs, differs) != 0;
 }

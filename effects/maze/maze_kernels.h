@@ -54,6 +54,14 @@ struct MazeMap {
     std::vector<std::vector<Run>> rowRuns;
     std::vector<int32_t> tailOffsets;  // the last min(w, 16) sample offsets of each row
     std::vector<uint32_t> pairWeights;
+    // The rectangle size and form the weights were computed for: they depend on
+    // nothing else, so a change of Divisions, of the break or of where the
+    // rectangle lies keeps them.
+    struct WeightsKey {
+        int32_t w = -1, h = -1, form = -1;
+        bool operator==(const WeightsKey&) const = default;
+    };
+    WeightsKey weightsKey;
 };
 
 // What a kernel may use besides the frames: where slices run and the map.

@@ -8,6 +8,7 @@
 #include "effects/maze/maze_kernels.h"
 #include "effects/maze/maze_runs.h"
 #include "effects/maze/maze_wedge.h"
+#include "effects/maze/maze_wedge_finder.h"
 
 namespace zk {
 namespace {
@@ -33,6 +34,10 @@ void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeC
     const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
     map.sampleOffset.resize(pixels);
     const WedgeGeometry geometry(rect, params);
+    const maze::WedgeFinder finder(geometry, params.divisions);
+    const MazeMap::WeightsKey weightsKey{w, h, weights == Weights::fixed ? 1 : 0};
+    const bool keepWeights = map.weightsKey == weightsKey;
+    map.weightsKey = {};
     if constexpr (weights == Weights::fixed) {
         map.weight = {};
         map.fixedWeight.resize(static_cast<size_t>(w) * static_cast<size_t>(h / 2 + 1));
@@ -50,18 +55,22 @@ void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeC
     // Offsets count from buffer row 0 (negative for a negative stride).
     const uint8_t* origin = in.base;
     context.slices.run(rect.yEnd - rect.yBegin, [&](int32_t begin, int32_t end) {
+        int32_t rowWedge = 0;  // of the first pixel of the row before
         for (int32_t j = begin; j < end; ++j) {
             const int32_t y = rect.yBegin + j;
             const double dy = geometry.rowOffset(y);
+            int32_t wedge = rowWedge;
             const size_t first = static_cast<size_t>(j) * w;
             // Rows j and h − j (and columns x and their mirrors, below) lie at opposite
             // offsets from the centre: exact half-integers times 1 / R, so their
             // weights are equal doubles. Fixed weights are kept for rows 0 .. h / 2.
-            const bool ownsFixedRow = weights == Weights::fixed && j <= h / 2;
+            const bool ownsFixedRow = weights == Weights::fixed && j <= h / 2 && !keepWeights;
             uint32_t* fixedRow =
                 ownsFixedRow ? map.fixedWeight.data() + static_cast<size_t>(j) * w : nullptr;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
-                const maze::WedgeSample s = geometry.sample(x, y, dy);
+                const maze::WedgeSample s =
+                    finder.sample(x, y, geometry.columnOffset(x), dy, wedge);
+                if (x == rect.xBegin) rowWedge = wedge;
                 const size_t at = first + static_cast<size_t>(x - rect.xBegin);
                 map.sampleOffset[at] = static_cast<int32_t>(
                     in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
@@ -72,11 +81,12 @@ void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeC
                                                     ? fixedRow[mirror - rect.xBegin]
                                                     : maze::fixedWeightOf(s.r);
                 } else {
-                    map.weight[at] = s.r;
+                    if (!keepWeights) map.weight[at] = s.r;
                 }
             }
         }
     });
+    map.weightsKey = weightsKey;
 }
 
 // Offset from buffer row 0 of the last byte at which a 4-byte read stays inside the

@@ -7,6 +7,7 @@
 #include "core/frame_slices.h"
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_wedge.h"
+#include "effects/maze/maze_wedge_finder.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -83,12 +84,17 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
     const int32_t h = rect.yEnd - rect.yBegin;
     const int32_t tail = std::min(w, kTailPixels);
     const WedgeGeometry geometry(rect, params);
+    const WedgeFinder finder(geometry, params.divisions);
     map.sampleOffset = {};
     map.weight = {};
     map.fixedWeight = {};
     map.rowRuns.resize(static_cast<size_t>(h));
     map.tailOffsets.resize(static_cast<size_t>(h) * tail);
-    map.pairWeights.resize(static_cast<size_t>(w) * static_cast<size_t>(h / 2 + 1));
+    const MazeMap::WeightsKey weightsKey{w, h, kRunsForm};
+    const bool keepWeights = map.weightsKey == weightsKey;
+    map.weightsKey = {};
+    if (!keepWeights)
+        map.pairWeights.resize(static_cast<size_t>(w) * static_cast<size_t>(h / 2 + 1));
     map.columnDx.resize(static_cast<size_t>(w));
     map.rowDy.resize(static_cast<size_t>(h));
     for (int32_t x = rect.xBegin; x < rect.xEnd; ++x)
@@ -98,15 +104,19 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
     const uint8_t* origin = in.base;
     slices.run(h, [&](int32_t begin, int32_t end) {
         std::vector<int32_t> offsets(static_cast<size_t>(w));
+        int32_t rowWedge = 0;  // of the first pixel of the row before
         for (int32_t j = begin; j < end; ++j) {
             const int32_t y = rect.yBegin + j;
             const double dy = geometry.rowOffset(y);
+            int32_t wedge = rowWedge;
             // Rows j and h − j, and columns x and their mirrors, have equal weights
             // (maze_mapped.cpp): weights are kept for rows 0 .. h / 2.
-            uint32_t* weights =
-                j <= h / 2 ? map.pairWeights.data() + static_cast<size_t>(j) * w : nullptr;
+            uint32_t* weights = j <= h / 2 && !keepWeights
+                                    ? map.pairWeights.data() + static_cast<size_t>(j) * w
+                                    : nullptr;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
-                const WedgeSample s = geometry.sample(x, y, dy);
+                const WedgeSample s = finder.sample(x, y, geometry.columnOffset(x), dy, wedge);
+                if (x == rect.xBegin) rowWedge = wedge;
                 offsets[x - rect.xBegin] = static_cast<int32_t>(
                     in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
                 if (weights == nullptr) continue;
@@ -122,6 +132,7 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
         }
     });
     if (!weightsFit) map.pairWeights = {};
+    map.weightsKey = weightsKey;
 }
 
 // Which vector lane holds which byte's weight. The 16 bytes of chunk part c are

@@ -81,21 +81,35 @@ class WedgeGeometry {
     double columnOffset(int32_t x) const { return (static_cast<double>(x) - rect_.cx) * invR_; }
 
     WedgeSample sample(int32_t x, int32_t y, double dy) const {
+        const double dx = columnOffset(x);
+        const double wedge = wedgeOf(dx, dy);
+        const double A = angleOf(wedge);
+        return sampleAt(x, y, dx, dy, std::cos(A), std::sin(A));
+    }
+
+    // Which wedge the direction (dx, dy) lies in, as a whole number.
+    double wedgeOf(double dx, double dy) const { return std::floor(std::atan2(dy, dx) * P1_); }
+    // The angle the samples of a wedge are moved along.
+    double angleOf(double wedge) const { return (wedge + 1.0) * P2_; }
+    // The sample of pixel (x, y), its offsets dx and dy, in the wedge whose angle has
+    // this cosine and sine.
+    WedgeSample sampleAt(int32_t x, int32_t y, double dx, double dy, double cosA,
+                         double sinA) const {
         const double X = x;
         const double Y = y;
-        const double dx = columnOffset(x);
-        const double A = (std::floor(std::atan2(dy, dx) * P1_) + 1.0) * P2_;
         const double r = std::sqrt(dx * dx + dy * dy);
         int32_t sx, sy;
         if (params_.centerBreak) {
-            sx = truncPosition(X - std::cos(A) * K_);
-            sy = truncPosition(Y - std::sin(A) * K_);
+            sx = truncPosition(X - cosA * K_);
+            sy = truncPosition(Y - sinA * K_);
         } else {
-            sx = truncPosition(X - std::sin(A) * K_);
-            sy = truncPosition(Y - std::cos(A) * K_);
+            sx = truncPosition(X - sinA * K_);
+            sy = truncPosition(Y - cosA * K_);
         }
         return {std::clamp(sx, 0, rect_.clampW - 1), std::clamp(sy, 0, rect_.clampH - 1), r};
     }
+    // The factor atan2 is scaled by before the wedge is its floor.
+    double wedgesPerRadian() const { return P1_; }
 
   private:
     WedgeRect rect_;
