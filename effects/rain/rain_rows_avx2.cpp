@@ -547,6 +547,11 @@ ZK_AVX2 void renderRowAvx2(ConstFrameView in, FrameView out, const RainMap& map,
             if (pair) copyRow(in.base, row1, col0, col1, out1 + 3 * size_t(x));
         }
     }
+    // The compiler turns this call into a jump out of the function and then leaves
+    // the upper halves of the vector registers in use (it clears them before
+    // calls and returns, not before such jumps): the code after it, and the
+    // caller's SSE code, would each pay for the transition.
+    _mm256_zeroupper();
     renderBlocks(in, out, map, y, x, span.xLast);
 }
 
