@@ -2,7 +2,9 @@
 # Whole commands side by side on the same input: 100 frames of 1920x1080 Y4M
 # (4:2:0) in and out, and a 1920x1080 H.264 + AAC MP4 of 100 frames whose sound
 # is copied, each command with its default threads. Prints the median wall
-# time of each over RUNS runs (default 5) and the ratio zkefx / ffmpeg.
+# time of each over RUNS runs (default 5), its median CPU time (user and
+# system, from /usr/bin/time) and the ratio zkefx / ffmpeg; then zkefx on all
+# threads against one thread on renders bound by decoding and encoding.
 #
 #   bench/end_to_end.sh [path/to/zkefx]     (default: build/release/hosts/cli/zkefx)
 set -euo pipefail
@@ -17,18 +19,22 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 \
     -f lavfi -i sine=frequency=440:sample_rate=48000 -t 4 -c:v libx264 -pix_fmt yuv420p -c:a aac \
     "$work/in.mp4"
 
-# The median wall time in seconds of running "$@" $runs times (after one warm-up).
+# The median wall time and the median CPU time in seconds of running "$@" $runs
+# times (after one warm-up), as "wall cpu".
 median() {
     "$@" >/dev/null 2>&1
-    local times=()
+    local times=() cpus=()
     for ((i = 0; i < runs; i++)); do
         local start end
         start=$(date +%s.%N)
-        "$@" >/dev/null 2>&1
+        /usr/bin/time -o "$work/time" -f '%U %S' "$@" >/dev/null 2>&1
         end=$(date +%s.%N)
         times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
+        cpus+=("$(awk '{print $1 + $2}' "$work/time")")
     done
-    printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+    local mid='{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+    echo "$(printf '%s\n' "${times[@]}" | sort -g | awk "$mid")" \
+        "$(printf '%s\n' "${cpus[@]}" | sort -g | awk "$mid")"
 }
 
 compare() {
@@ -37,10 +43,22 @@ compare() {
     local split=0
     for arg in "$@"; do [[ $arg == -- ]] && break; split=$((split + 1)); done
     local ourCommand=("${@:1:split}") theirCommand=("${@:split+2}")
-    ours=$(median "${ourCommand[@]}")
-    theirs=$(median "${theirCommand[@]}")
-    printf '%-14s zkefx %.3f s   ffmpeg %.3f s   ratio %.2f\n' "$name" "$ours" "$theirs" \
+    read -r ours oursCpu < <(median "${ourCommand[@]}")
+    read -r theirs theirsCpu < <(median "${theirCommand[@]}")
+    printf '%-14s zkefx %.3f s (cpu %.2f s)   ffmpeg %.3f s (cpu %.2f s)   ratio %.2f\n' "$name" \
+        "$ours" "$oursCpu" "$theirs" "$theirsCpu" \
         "$(awk -v a="$ours" -v b="$theirs" 'BEGIN {print a / b}')"
+}
+
+# zkefx with all threads against one: wall and CPU time of each, and the CPU ratio.
+threads() {
+    local name="$1" one oneCpu all allCpu
+    shift
+    read -r one oneCpu < <(median "$@" --threads 1)
+    read -r all allCpu < <(median "$@" --threads 0)
+    printf '%-14s threads 1 %.3f s (cpu %.2f s)   threads 0 %.3f s (cpu %.2f s)   cpu ratio %.2f\n' \
+        "$name" "$one" "$oneCpu" "$all" "$allCpu" \
+        "$(awk -v a="$allCpu" -v b="$oneCpu" 'BEGIN {print a / b}')"
 }
 
 compare lens \
@@ -52,3 +70,9 @@ compare copy-through \
 compare lens-mp4-aac \
     "$zkefx" render --effect lens -i "$work/in.mp4" -o "$work/z.mp4" -- \
     ffmpeg -v error -y -i "$work/in.mp4" -vf lenscorrection=k1=0.2:k2=0.1 -c:a copy "$work/f.mp4"
+
+ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 1000 -pix_fmt yuv420p \
+    "$work/small.y4m"
+threads lens "$zkefx" render --effect lens -i "$work/in.y4m" -o "$work/z.y4m"
+threads copy-through "$zkefx" render --effect lens --set Enabled=0 -i "$work/in.y4m" -o "$work/z.y4m"
+threads rain-640x480 "$zkefx" render --effect rain -i "$work/small.y4m" -o "$work/z.y4m"

@@ -23,6 +23,9 @@ class SliceBody {
               (*static_cast<std::remove_reference_t<F>*>(o))(begin, end);
           }) {}
     void operator()(int32_t begin, int32_t end) const { call_(object_, begin, end); }
+    // The same for every body made from the same lambda (its call adapter): which
+    // loop this is, for an executor that learns what a loop's items cost.
+    const void* kind() const { return reinterpret_cast<const void*>(call_); }
 
   private:
     void* object_;
