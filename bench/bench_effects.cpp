@@ -228,7 +228,7 @@ std::string sizeName(Size s) {
 const bool registered = [] {
     const int all = zk::hardwareThreads();
     for (const Size size : kSizes)
-        for (const int threads : {1, all})
+        for (const int threads : {1, 2, all})
             benchmark::RegisterBenchmark(
                 ("copy/" + sizeName(size) + "/threads:" + std::to_string(threads)).c_str(),
                 copyThrough, size, threads)
@@ -241,7 +241,7 @@ const bool registered = [] {
             for (const bool area : {false, true})
                 for (const bool heavy : {false, true})
                     for (const Size size : kSizes)
-                        for (const int threads : {1, all}) {
+                        for (const int threads : {1, 2, all}) {
                             const std::string name =
                                 std::string(entry.descriptor.hostName) + "/" +
                                 std::string(variants[v].name) + (area ? "/area" : "/whole") +
@@ -262,7 +262,7 @@ const bool registered = [] {
             // The reference keeps no geometry: every frame costs the same.
             for (size_t v = 1; v < variants.size(); ++v) {
                 if (!zk::machineRuns(variants[v])) continue;
-                for (const int threads : {1, all}) {
+                for (const int threads : {1, 2, all}) {
                     const Size size{1920, 1080};
                     const std::string name = std::string(entry.descriptor.hostName) + "/" +
                                              std::string(variants[v].name) +
