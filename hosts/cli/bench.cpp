@@ -90,6 +90,9 @@ void printLine(const BenchJob& job, std::string_view effect, int threads, double
 }  // namespace
 
 void runBench(const BenchJob& job) {
+    if (job.frames > kMaxBenchFrames)
+        throw UsageError("--frames: a bench times at most " + std::to_string(kMaxBenchFrames) +
+                         " frames");
     std::vector<const FilterClass*> entries;
     if (job.effect == "all") {
         for (const FilterClass& entry : filterTable()) entries.push_back(&entry);

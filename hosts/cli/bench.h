@@ -6,6 +6,9 @@
 
 namespace zk::cli {
 
+// The most frames a bench times: their times are kept for the median.
+inline constexpr int64_t kMaxBenchFrames = 1000000;
+
 struct BenchJob {
     std::string effect = "all";  // a command-line effect name or "all"
     int32_t width = 1280;

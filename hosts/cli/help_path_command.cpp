@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "hosts/cli/errors.h"
+#include "hosts/cli/registry_report.h"
 #include "module/pages/help_path.h"
 #include "platform/win/registry.h"
 
@@ -32,16 +33,20 @@ void set(const std::vector<std::string>& given) {
             std::fprintf(stderr, "zkefx: warning: %s is not a directory (stored all the same)\n",
                          dir.c_str());
     }
-    if (const int32_t rc = pages::writeHelpPath(directories))
-        throw Failure("cannot store the help path (error " + std::to_string(rc) + ") " +
+    if (const int32_t rc = pages::writeHelpPath(directories)) {
+        throwIfCommitFailed("storing the help path");  // the file's own reason, when it has one
+        throw Failure("cannot store the help path: " + describeRegistryError(rc) + " " +
                       hiveLine());
+    }
 }
 
 void clear() {
     const int32_t rc = pages::clearHelpPath();
-    if (rc != 0 && rc != win::ERROR_FILE_NOT_FOUND)
-        throw Failure("cannot remove the help path (error " + std::to_string(rc) + ") " +
+    if (rc != 0 && rc != win::ERROR_FILE_NOT_FOUND) {
+        throwIfCommitFailed("removing the help path");
+        throw Failure("cannot remove the help path: " + describeRegistryError(rc) + " " +
                       hiveLine());
+    }
 }
 
 void show() {

@@ -297,7 +297,9 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
 
 bool PendingFile::keepModeOf(const struct stat& replaced) {
     // A parked file took the mode when it was parked: nothing is changed by name.
-    return fd_ < 0 || ::fchmod(fd_, replaced.st_mode & 07777) == 0;
+    // The set-user and set-group bits are not carried over: a program the
+    // render overwrites must not start running as its owner with new content.
+    return fd_ < 0 || ::fchmod(fd_, replaced.st_mode & 07777 & ~mode_t{S_ISUID | S_ISGID}) == 0;
 }
 
 PendingFile::~PendingFile() {

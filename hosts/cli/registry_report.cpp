@@ -58,4 +58,25 @@ void warnAboutKeptSettings(std::string_view filter, const std::string& file,
                  keptKeys.size() == 1 ? "its" : "their", keptKeys.size() == 1 ? "" : "s");
 }
 
+std::string describeRegistryError(int32_t rc) {
+    switch (rc) {
+        case win::ERROR_FILE_NOT_FOUND:
+            return "not found";
+        case win::ERROR_ACCESS_DENIED:
+            return "access denied";
+        case win::ERROR_INVALID_HANDLE:
+            return "the key is not open";
+        case win::ERROR_WRITE_FAULT:
+            return "the hive file cannot be written";
+        case win::ERROR_READ_FAULT:
+            return "the hive file cannot be read";
+        case win::ERROR_INVALID_PARAMETER:
+            return "not a valid key or value";
+        case win::ERROR_MORE_DATA:
+            return "the value is larger than expected";
+        default:
+            return "registry error " + std::to_string(rc);
+    }
+}
+
 }  // namespace zk::cli

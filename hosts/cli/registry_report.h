@@ -5,6 +5,7 @@
 // and a commit that stores nothing becomes a failure of the command. An INI
 // import that finds only some of a filter's keys says which settings it kept.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ void reportRegistryProblems();
 // Throws Failure naming the file and the reason when a commit has failed since
 // the last call; `what` says what was being stored.
 void throwIfCommitFailed(const std::string& what);
+
+// A registry function's error number in words ("access denied", ...).
+std::string describeRegistryError(int32_t rc);
 
 // A warning on standard error naming the keys of `filter` that `file` does not
 // hold (none: nothing is said).

@@ -47,8 +47,8 @@ void runSettings(const SettingsJob& job) {
         const int32_t rc = removeFromRegistry(entry.descriptor);
         throwIfCommitFailed("removing the stored settings of " + name);
         if (rc != win::ERROR_SUCCESS && rc != win::ERROR_FILE_NOT_FOUND)
-            throw Failure("removing the stored settings of " + name + " failed (error " +
-                          std::to_string(rc) + ")");
+            throw Failure("removing the stored settings of " + name +
+                          " failed: " + describeRegistryError(rc));
         std::printf("%s: %s\n", name.c_str(),
                     rc == win::ERROR_SUCCESS ? "stored settings removed" : "nothing was stored");
         return;

@@ -193,8 +193,15 @@ void PackFilter::exportSettings(const std::string& iniPath) {
     const com::Bstr file(iniPath);
     VARIANT v = plain(VT_BSTR);
     v.bstrVal = file.get();
-    callCommon("ExportSettings", {v},
-               "exporting the settings of " + std::string(name()) + " to " + iniPath);
+    const std::string what = "exporting the settings of " + std::string(name()) + " to " + iniPath;
+    try {
+        callCommon("ExportSettings", {v}, what);
+    } catch (const HostFailure& failure) {
+        // The export answers only E_FAIL; the file's own error says why.
+        if (const int error = win::lastPrivateProfileError())
+            throw HostFailure(what + " failed: " + std::strerror(error), failure.code);
+        throw;
+    }
 }
 
 void PackFilter::commitSettings() {

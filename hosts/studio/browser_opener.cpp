@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,16 +16,37 @@ extern char** environ;
 namespace zk::studio {
 namespace {
 
+constexpr char kFolderPrefix[] = "zkefx-studio-open-";
+
 // The user's runtime folder where the session has one (only the user may
 // enter it), else the temporary folder.
-std::string pageFolderPattern() {
+std::filesystem::path pageBase() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::error_code error;
-    const std::filesystem::path base =
-        runtime && *runtime && std::filesystem::is_directory(runtime, error)
-            ? std::filesystem::path(runtime)
-            : std::filesystem::temp_directory_path();
-    return (base / "zkefx-studio-open-XXXXXX").string();
+    return runtime && *runtime && std::filesystem::is_directory(runtime, error)
+               ? std::filesystem::path(runtime)
+               : std::filesystem::temp_directory_path();
+}
+
+// Removes the page folders of this user's studios that were killed: their
+// page's lock is free. A folder without its page yet belongs to a studio
+// that is starting.
+void removeLeftPages(const std::filesystem::path& base) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+        if (!entry.path().filename().string().starts_with(kFolderPrefix)) continue;
+        struct stat folder {};
+        if (::lstat(entry.path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+            folder.st_uid != ::getuid())
+            continue;
+        const std::string page = (entry.path() / "studio.html").string();
+        const int fd = ::open(page.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        const bool left = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        std::error_code ignored;
+        if (left) std::filesystem::remove_all(entry.path(), ignored);
+    }
 }
 
 // The address goes into an attribute and a link: it holds only the
@@ -51,20 +74,25 @@ bool writeAll(int fd, const std::string& text) {
 }  // namespace
 
 ForwardPage::~ForwardPage() {
-    if (folder_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::optional<ForwardPage> openInBrowser(const std::string& address) {
-    std::string folder = pageFolderPattern();
+    const std::filesystem::path base = pageBase();
+    removeLeftPages(base);
+    std::string folder = (base / (std::string(kFolderPrefix) + "XXXXXX")).string();
     if (!mkdtemp(folder.data())) return std::nullopt;  // mode 0700
     ForwardPage page(folder);
     const std::string path = page.path();
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return std::nullopt;
-    const bool written = writeAll(fd, forwardingPage(address));
-    if (close(fd) != 0 || !written) return std::nullopt;
+    page.hold(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, forwardingPage(address)))
+        return std::nullopt;
 
     std::string program = "xdg-open";
     std::string argument = path;

@@ -7,15 +7,19 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace zk::studio {
 
-// The forwarding page: removed with its folder when this object goes.
+// The forwarding page: removed with its folder when this object goes. The
+// page stays locked meanwhile; a page whose lock is free was left by a studio
+// that was killed, and the next studio to open a browser removes it.
 class ForwardPage {
   public:
     explicit ForwardPage(std::string folder) : folder_(std::move(folder)) {}
     ~ForwardPage();
-    ForwardPage(ForwardPage&& other) noexcept : folder_(std::move(other.folder_)) {
+    ForwardPage(ForwardPage&& other) noexcept
+        : folder_(std::move(other.folder_)), fd_(std::exchange(other.fd_, -1)) {
         other.folder_.clear();
     }
     ForwardPage(const ForwardPage&) = delete;
@@ -23,9 +27,12 @@ class ForwardPage {
     ForwardPage& operator=(ForwardPage&&) = delete;
 
     std::string path() const { return folder_ + "/studio.html"; }
+    // Takes the page's descriptor, which holds the lock.
+    void hold(int fd) { fd_ = fd; }
 
   private:
     std::string folder_;
+    int fd_ = -1;
 };
 
 // Writes the forwarding page (mode 0600 in a fresh folder of mode 0700) and

@@ -1,5 +1,7 @@
 #include "hosts/studio/render_task.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace zk::studio {
@@ -12,7 +14,7 @@ RenderTask::~RenderTask() {
     }
 }
 
-bool RenderTask::start(cli::RenderJob job, std::string graphToRemove) {
+bool RenderTask::start(cli::RenderJob job, int graphDescriptor) {
     std::lock_guard lock(mutex_);
     if (running_) return false;
     if (thread_.joinable()) thread_.join();
@@ -26,14 +28,14 @@ bool RenderTask::start(cli::RenderJob job, std::string graphToRemove) {
         done_ = done;
         total_ = total;
     };
-    thread_ = std::thread([this, job = std::move(job), graph = std::move(graphToRemove)] {
+    thread_ = std::thread([this, job = std::move(job), graphDescriptor] {
         std::string error;
         try {
             cli::runRender(job);
         } catch (const std::exception& e) {
             error = e.what();
         }
-        if (!graph.empty()) std::remove(graph.c_str());
+        ::close(graphDescriptor);
         std::lock_guard endLock(mutex_);
         running_ = false;
         error_ = error;

@@ -17,9 +17,10 @@ namespace zk::studio {
 class RenderTask {
   public:
     ~RenderTask();
-    // Starts the job unless one is running (then false). The job's graph file
-    // is removed when the render ends.
-    bool start(cli::RenderJob job, std::string graphToRemove);
+    // Starts the job unless one is running (then false). The descriptor of the
+    // job's graph file (a file without a name, which nothing outlives) is
+    // closed when the render ends.
+    bool start(cli::RenderJob job, int graphDescriptor);
     // {"running", "done", "total", "output", "error"}
     nlohmann::json progress() const;
 

@@ -1,8 +1,11 @@
 #include "hosts/studio/studio.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "hosts/cli/errors.h"
@@ -146,16 +149,28 @@ ApiReply Studio::act(const std::string& body) {
 
 ApiReply Studio::render() {
     if (!options_.output) return error(409, "the studio was started without -o OUTPUT");
-    // The chain's current settings travel in a graph file, as `render --graph` takes them.
-    std::string graph = (std::filesystem::temp_directory_path() / "zkefx-studio-XXXXXX").string();
-    const int fd = mkstemp(graph.data());
-    if (fd < 0) return error(500, "cannot make a temporary file");
-    close(fd);
+    // The chain's current settings travel in a graph file, as `render --graph`
+    // takes them: one in memory, named through this process's descriptors, so
+    // that a studio that is killed leaves no file behind.
+    const int fd = memfd_create("zkefx-studio-graph", MFD_CLOEXEC);
+    if (fd < 0)
+        return error(500, std::string("cannot make the graph file: ") + std::strerror(errno));
+    const std::string graph = "/proc/self/fd/" + std::to_string(fd);
     try {
-        std::lock_guard lock(chainMutex_);
-        graph_->saveGraphFile(graph);
+        std::string content;
+        {
+            std::lock_guard lock(chainMutex_);
+            content = graph_->graphFileContent("the studio's graph");
+        }
+        for (size_t done = 0; done < content.size();) {
+            const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+            if (wrote <= 0)
+                throw std::runtime_error(std::string("cannot write the graph file: ") +
+                                         std::strerror(wrote < 0 ? errno : ENOSPC));
+            done += static_cast<size_t>(wrote);
+        }
     } catch (const std::exception& e) {
-        std::remove(graph.c_str());
+        ::close(fd);
         return error(500, e.what());
     }
     cli::RenderJob job;
@@ -167,8 +182,8 @@ ApiReply Studio::render() {
     job.chain.seed = options_.seed;
     job.chain.threads = options_.threads;
     job.encoder.threads = options_.threads;  // the encoder follows --threads too
-    if (!render_.start(std::move(job), graph)) {
-        std::remove(graph.c_str());
+    if (!render_.start(std::move(job), fd)) {
+        ::close(fd);
         return error(409, "a render is running");
     }
     return reply(202, render_.progress());

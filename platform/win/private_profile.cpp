@@ -20,6 +20,14 @@ namespace {
 // within the process.
 std::mutex gProfileMutex;
 
+thread_local int tLastError = 0;
+
+// The result of a write that reached the file: false with the reason kept.
+bool written(int error) {
+    tLastError = error;
+    return error == 0;
+}
+
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 char lower(char c) {
@@ -203,6 +211,7 @@ uint32_t getPrivateProfileString(const char* section, const char* key, const cha
 
 bool writePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName) {
+    tLastError = 0;
     if (!section || !fileName || !*fileName) return false;
     const std::string_view sectionName = section;
     if (!validSection(sectionName) || (key && !validKey(key))) return false;
@@ -212,7 +221,7 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
     // A symbolic link is followed, so that the link stays.
     const std::string target = followLinks(fileName);
     const FileText read = readWholeFile(target);
-    if (read.error) return false;
+    if (read.error) return written(read.error);
     ProfileFile file = ProfileFile::parse(read.text);
     const auto occurrences = file.sections(sectionName);
     bool changed = false;
@@ -233,7 +242,7 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
                     changed = true;
                 }
         }
-        if (!changed) return true;
+        if (!changed) return written(0);
     } else {
         const std::string_view keyName = trim(key);
         Line* existing = nullptr;
@@ -246,7 +255,7 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
         }
         if (existing) {
             const std::string text = std::string(existing->name()) + "=" + value;
-            if (text == existing->text) return true;
+            if (text == existing->text) return written(0);
             existing->text = text;
         } else if (!occurrences.empty()) {
             // After the last non-blank line of the section's first occurrence.
@@ -260,11 +269,12 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
             file.lines.push_back({std::string(keyName) + "=" + value, LineKind::Key});
         }
     }
-    return replaceFile(target, file.serialize(), 0666) == 0;
+    return written(replaceFile(target, file.serialize(), 0666));
 }
 
 bool writePrivateProfileSection(const char* section, std::span<const ProfileEntry> entries,
                                 const char* fileName) {
+    tLastError = 0;
     if (!section || !fileName || !*fileName || !validSection(section)) return false;
     for (const auto& [key, value] : entries)
         if (!validKey(key) || hasLineBreak(value)) return false;
@@ -272,13 +282,17 @@ bool writePrivateProfileSection(const char* section, std::span<const ProfileEntr
     std::lock_guard lock(gProfileMutex);
     const std::string target = followLinks(fileName);
     const FileText read = readWholeFile(target);
-    if (read.error) return false;
+    if (read.error) return written(read.error);
     ProfileFile file = ProfileFile::parse(read.text);
     eraseSection(file, file.sections(section));
     if (!entries.empty()) appendSection(file, section);
     for (const auto& [key, value] : entries)
         file.lines.push_back({std::string(trim(key)) + "=" + value, LineKind::Key});
-    return replaceFile(target, file.serialize(), 0666) == 0;
+    return written(replaceFile(target, file.serialize(), 0666));
+}
+
+int lastPrivateProfileError() {
+    return tLastError;
 }
 
 bool hasPrivateProfileKey(const char* section, const char* key, const char* fileName) {

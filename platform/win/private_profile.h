@@ -40,6 +40,11 @@ using ProfileEntry = std::pair<std::string, std::string>;  // key, value
 bool writePrivateProfileSection(const char* section, std::span<const ProfileEntry> entries,
                                 const char* fileName);
 
+// The system's error number of the last profile write on this thread that
+// could not read or write its file (0 when it failed for another reason or
+// has not failed), as the platform's last-error value tells a caller why.
+int lastPrivateProfileError();
+
 // True when the file holds the key in the section (with any value, empty too).
 bool hasPrivateProfileKey(const char* section, const char* key, const char* fileName);
 

@@ -252,6 +252,25 @@ TEST_F(ReliabilityTest, AnImportOfSomeKeysKeepsTheOthersAndSaysWhich) {
     EXPECT_NE(stored.find("\"Center Break\"=dword:00000001"), std::string::npos) << stored;
 }
 
+TEST_F(ReliabilityTest, FailuresToStoreSayWhyInWords) {
+    // The machine hive's name is a folder; the export's folder does not exist.
+    fs::create_directories(config_ / "machine" / "registry" / "machine.reg");
+    const std::vector<std::string> env = {
+        environment(), "ZKEFX_MACHINE_CONFIG_DIR=" + (config_ / "machine").string()};
+    for (const auto& args : std::vector<std::vector<std::string>>{{"help-path", "set", "/tmp"},
+                                                                  {"help-path", "clear"}}) {
+        const CommandResult r = runCommand(ZKEFX_BINARY, args, dir_.string(), env);
+        EXPECT_EQ(r.exitCode, 1) << args[1];
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("error 29"), std::string::npos) << r.err;
+    }
+    const CommandResult r =
+        zkefx({"settings", "export", "--effect", "maze", (dir_ / "none" / "x.ini").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("0x80004005"), std::string::npos) << r.err;
+}
+
 // ---- outputs ----------------------------------------------------------------
 
 TEST_F(ReliabilityTest, FailedOutputLeavesNoSettingsGraphOrFrames) {
@@ -288,12 +307,14 @@ TEST_F(ReliabilityTest, FilesThatWereThereComeBackWhenTheCommitFails) {
     }
 }
 
-TEST_F(ReliabilityTest, ReplacedOutputsKeepTheirPermissions) {
+TEST_F(ReliabilityTest, ReplacedOutputsKeepTheirPermissionsButNotSetIdBits) {
     for (const char* name : {"still.png", "clip.mkv", "seq_1.png"}) {
         writeText(path(name), "old");
         fs::permissions(path(name), fs::perms::owner_read | fs::perms::owner_write);
     }
-    for (const char* output : {"still.png", "clip.mkv", "seq_%d.png"}) {
+    writeText(path("setid.png"), "old");
+    ASSERT_EQ(::chmod(path("setid.png").c_str(), 06750), 0);
+    for (const char* output : {"still.png", "clip.mkv", "seq_%d.png", "setid.png"}) {
         const CommandResult r =
             zkefx({"render", "--effect", "maze", "--size", "16x16", "--frames", "2", "-o", output});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -303,6 +324,9 @@ TEST_F(ReliabilityTest, ReplacedOutputsKeepTheirPermissions) {
         EXPECT_EQ(permissionsOf(path(name)), fs::perms::owner_read | fs::perms::owner_write)
             << name;
     }
+    struct stat st {};
+    ASSERT_EQ(::stat(path("setid.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
 }
 
 TEST_F(ReliabilityTest, TemporariesHaveNoNameWhileARenderWrites) {
@@ -441,6 +465,15 @@ TEST_F(ReliabilityTest, FramesAboveThePixelLimitAreRefusedBeforeAllocation) {
         args.insert(args.end(), options.begin(), options.end());
         const CommandResult r = zkefx(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+}
+
+TEST_F(ReliabilityTest, BenchFrameCountsBeyondItsBoundAreUsageErrors) {
+    for (const char* frames : {"100000000", "999999999999"}) {
+        const CommandResult r =
+            zkefx({"bench", "--effect", "maze", "--size", "8x8", "--frames", frames});
+        EXPECT_EQ(r.exitCode, 2) << frames << r.err;
+        EXPECT_NE(r.err.find("at most 1000000 frames"), std::string::npos) << r.err;
     }
 }
 

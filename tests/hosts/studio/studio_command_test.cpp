@@ -124,5 +124,50 @@ TEST_F(StudioCommandTest, TheTokenNeverAppearsInACommandLineOrEnvironment) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(handed).parent_path()));
 }
 
+// A studio killed in the middle of a render leaves no file anywhere; the page
+// it handed the browser goes when the next studio starts.
+TEST_F(StudioCommandTest, AStudioKilledDuringARenderLeavesNoFiles) {
+    namespace fs = std::filesystem;
+    const std::string bin = folder_ + "/bin", tmp = folder_ + "/tmp", runtime = folder_ + "/run";
+    for (const std::string& dir : {bin, tmp, runtime}) fs::create_directory(dir);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const auto writeOpener = [&](const std::string& body) {
+        std::ofstream(bin + "/xdg-open") << "#!/usr/bin/env python3\n"
+                                            "import os, re, signal, sys, time, urllib.request\n"
+                                         << body;
+        fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    };
+    const char* path = std::getenv("PATH");
+    const auto studioWithOpener = [&] {
+        return test::runCommand(
+            ZKEFX_BINARY,
+            {"studio", "--effect", "lens", "--size", "64x48", "-o", "out.mkv", "--frames",
+             "100000"},
+            folder_,
+            {"XDG_CONFIG_HOME=" + folder_ + "/config",
+             "ZKEFX_MACHINE_CONFIG_DIR=" + folder_ + "/machine", "TMPDIR=" + tmp,
+             "XDG_RUNTIME_DIR=" + runtime, "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
+    };
+    // Starts a render through the page's address, then kills the studio.
+    writeOpener(
+        "url = re.search(r'url=([^\"]+)\"', open(sys.argv[1]).read()).group(1)\n"
+        "base, token = url.split('/?token=')\n"
+        "urllib.request.urlopen(urllib.request.Request(base + '/api/render?token=' + token, "
+        "data=b'', method='POST')).read()\n"
+        "time.sleep(0.3)\n"
+        "os.kill(os.getppid(), signal.SIGKILL)\n");
+    const test::CommandResult killed = studioWithOpener();
+    EXPECT_EQ(killed.exitCode, -1) << killed.err;
+    EXPECT_TRUE(fs::is_empty(tmp));
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".out.mkv")) << entry.path();
+    EXPECT_FALSE(fs::is_empty(runtime));  // the killed studio's page
+
+    writeOpener("os.kill(os.getppid(), signal.SIGINT)\n");
+    const test::CommandResult next = studioWithOpener();
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_TRUE(fs::is_empty(runtime));
+}
+
 }  // namespace
 }  // namespace zk::studio
