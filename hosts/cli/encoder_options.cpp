@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -62,6 +63,10 @@ void openEncoder(AVCodecContext* encoder, const EncoderOptions& options, const c
     if (options.crf) set("crf", *options.crf);
     if (options.preset) set("preset", *options.preset);
     if (options.bitrate) set("b", *options.bitrate);
+    // libx265 prints its own report on standard error unless told not to,
+    // which FFmpeg's quiet log level does not reach; -v lets it speak.
+    if (name == "libx265" && av_log_get_level() < AV_LOG_INFO)
+        set("x265-params", "log-level=error");
     for (const auto& [key, value] : options.options) set(key, value);
     std::unique_ptr<AVDictionary, DictFree> dict(raw);
     encoder->thread_count = options.threads;

@@ -80,6 +80,20 @@ CodecChoice chooseCodec(const AVOutputFormat* format, int width, int height, Chr
     return {};
 }
 
+// The full-range (JPEG) form of an 8-bit planar YUV format, or none.
+AVPixelFormat fullRangeTwin(AVPixelFormat format) {
+    switch (format) {
+        case AV_PIX_FMT_YUV420P:
+            return AV_PIX_FMT_YUVJ420P;
+        case AV_PIX_FMT_YUV422P:
+            return AV_PIX_FMT_YUVJ422P;
+        case AV_PIX_FMT_YUV444P:
+            return AV_PIX_FMT_YUVJ444P;
+        default:
+            return AV_PIX_FMT_NONE;
+    }
+}
+
 // The pixel format for an encoder the user named: the one asked for, else the
 // input's chroma sampling, else 4:2:0 for even sizes, 4:4:4, or the nearest
 // to BGR24 the encoder takes.
@@ -98,11 +112,21 @@ CodecChoice chooseNamed(const AVCodec* codec, int width, int height, Chroma want
     if (codec->id == AV_CODEC_ID_FFV1 && keep == AV_PIX_FMT_NONE &&
         supports(codec, AV_PIX_FMT_BGR0))
         return {codec, AV_PIX_FMT_BGR0};
-    if (keep != AV_PIX_FMT_NONE && supports(codec, keep)) return {codec, keep};
-    if (even && supports(codec, AV_PIX_FMT_YUV420P)) return {codec, AV_PIX_FMT_YUV420P};
-    if (supports(codec, AV_PIX_FMT_YUV444P)) return {codec, AV_PIX_FMT_YUV444P};
+    for (const AVPixelFormat format :
+         {keep, even ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NONE, AV_PIX_FMT_YUV444P}) {
+        if (format == AV_PIX_FMT_NONE) continue;
+        // Encoders that list the full-range formats first (Motion JPEG) take
+        // the limited ones only with a lower compliance: the full-range twin.
+        const AVPixelFormat twin = fullRangeTwin(format);
+        if (twin != AV_PIX_FMT_NONE && codec->pix_fmts[0] == twin) return {codec, twin};
+        if (supports(codec, format)) return {codec, format};
+    }
+    // The nearest the encoder takes to the input's sampling and depth, as ffmpeg
+    // picks it (ProRes: 4:2:2 10-bit from 4:2:0).
+    const AVPixelFormat from =
+        planarYuvOf(wanted != Chroma::Unknown ? wanted : Chroma::C444, depth);
     int loss = 0;
-    return {codec, avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_BGR24, 0, &loss)};
+    return {codec, avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, from, 0, &loss)};
 }
 
 // Muxers that write each frame's own time. Others (Y4M, AVI, raw streams) hold

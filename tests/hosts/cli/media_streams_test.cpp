@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include "command.h"
 #include "media_files.h"
@@ -365,8 +366,20 @@ TEST_F(MediaStreamsTest, PicturesAreTurnedAsTheDisplayMatrixShowsThem) {
 }
 
 TEST_F(MediaStreamsTest, EncoderOptionsAreFFmpegs) {
-    ASSERT_EQ(render("talk.mp4", "lossless.mkv", {"--codec", "ffv1", "--frames", "3"}).exitCode, 0);
-    EXPECT_EQ(probe(path("lossless.mkv")).first("video")->codec, "ffv1");
+    // An encoder by name gets the pixel format ffmpeg would give it.
+    for (const auto& [codec, output, format] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"ffv1", "lossless.mkv", "yuv420p"},
+             {"mjpeg", "jpeg.avi", "yuvj420p"},
+             {"prores_ks", "prores.mov", "yuv422p10le"},
+             {"libx265", "hevc.mp4", "yuv420p"}}) {
+        const CommandResult r = render("talk.mp4", output, {"--codec", codec, "--frames", "3"});
+        ASSERT_EQ(r.exitCode, 0) << codec << ": " << r.err;
+        EXPECT_EQ(r.err, "") << codec;  // libx265 keeps its report to itself
+        EXPECT_EQ(probe(path(output)).first("video")->codec,
+                  avcodec_get_name(avcodec_find_encoder_by_name(codec.c_str())->id));
+        EXPECT_EQ(probeVideo(path(output)).pixelFormat, format) << codec;
+    }
     const CommandResult tuned =
         render("talk.mp4", "tuned.mp4",
                {"--crf", "30", "--preset", "ultrafast", "--pix-fmt", "yuv444p", "--threads", "1",
