@@ -4,7 +4,9 @@
 # is copied, each command with its default threads. Prints the median wall
 # time of each over RUNS runs (default 5), its median CPU time (user and
 # system, from /usr/bin/time) and the ratio zkefx / ffmpeg; then zkefx on all
-# threads against one thread on renders bound by decoding and encoding.
+# threads against one thread on renders bound by decoding and encoding; then
+# zkefx on a BT.709 and a BT.601 H.264 file of the same 100 frames, and their
+# ratio.
 #
 #   bench/end_to_end.sh [path/to/zkefx]     (default: build/release/hosts/cli/zkefx)
 set -euo pipefail
@@ -18,6 +20,13 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 100 -pi
 ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 \
     -f lavfi -i sine=frequency=440:sample_rate=48000 -t 4 -c:v libx264 -pix_fmt yuv420p -c:a aac \
     "$work/in.mp4"
+
+# The same pictures as BT.601 and as BT.709 H.264, for the colour paths side by side.
+for matrix in smpte170m bt709; do
+    ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 100 \
+        -vf "scale=out_color_matrix=${matrix/smpte170m/bt601},format=yuv420p" -colorspace "$matrix" \
+        -color_primaries "$matrix" -color_trc "$matrix" -c:v libx264 "$work/$matrix.mp4"
+done
 
 # The median wall time and the median CPU time in seconds of running "$@" $runs
 # times (after one warm-up), as "wall cpu".
@@ -76,3 +85,9 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 1000 -pix
 threads lens "$zkefx" render --effect lens -i "$work/in.y4m" -o "$work/z.y4m"
 threads copy-through "$zkefx" render --effect lens --set Enabled=0 -i "$work/in.y4m" -o "$work/z.y4m"
 threads rain-640x480 "$zkefx" render --effect rain -i "$work/small.y4m" -o "$work/z.y4m"
+
+# The BT.709 path against the BT.601 one: the same rows with other coefficients.
+read -r bt709 bt709Cpu < <(median "$zkefx" render --effect lens -i "$work/bt709.mp4" -o "$work/z.mp4")
+read -r bt601 bt601Cpu < <(median "$zkefx" render --effect lens -i "$work/smpte170m.mp4" -o "$work/z.mp4")
+printf '%-14s bt709 %.3f s (cpu %.2f s)   bt601 %.3f s (cpu %.2f s)   ratio %.2f\n' bt709-vs-bt601 \
+    "$bt709" "$bt709Cpu" "$bt601" "$bt601Cpu" "$(awk -v a="$bt709" -v b="$bt601" 'BEGIN {print a / b}')"
