@@ -153,6 +153,8 @@ EffectName = Literal[)" +
 Frame = numpy.ndarray
 Area = tuple[int, int, int, int]
 
+__version__: str
+
 def effects() -> list[str]: ...
 def describe(name: EffectName | str) -> list[dict[str, Any]]: ...
 

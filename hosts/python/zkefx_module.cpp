@@ -272,6 +272,7 @@ PYBIND11_MODULE(zkefx, m) {
     m.doc() =
         "The zkefx video effects on NumPy frames (BGR uint8 arrays, top line first, as "
         "OpenCV gives them).";
+    m.attr("__version__") = ZKEFX_VERSION;
 
     py::register_exception_translator([](std::exception_ptr p) {
         try {
