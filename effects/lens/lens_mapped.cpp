@@ -241,7 +241,13 @@ void applyMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool f
 }
 
 // With `withoutWindows` given, `span` runs on the map's window program, and
-// `withoutWindows` where the program could not be coded.
+// `withoutWindows` where the program could not be coded, and on the first frame
+// of a map: coding the program costs several frames' worth of its savings, which
+// a still picture or a setting changed every frame never pays back.
+const LensWindowProgram* windowsFor(LensContext& context, bool wanted) {
+    return wanted && context.map.reused() ? context.map.windowProgram(context.slices) : nullptr;
+}
+
 template <SpanFn span, SpanFn withoutWindows = span>
 void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params,
                           LensContext& context) {
@@ -249,8 +255,7 @@ void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params,
         lensReferenceKernels().wholeFrame(in, out, params, context);
         return;
     }
-    const LensWindowProgram* windows =
-        span == withoutWindows ? nullptr : context.map.windowProgram(context.slices);
+    const LensWindowProgram* windows = windowsFor(context, span != withoutWindows);
     applyMap(in, out, AreaRect{0, 0, in.width, in.height}, params.keepSurroundings, false,
              context.map, windows, context.slices, windows ? span : withoutWindows);
 }
@@ -267,8 +272,7 @@ void lensEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, LensP
         lensReferenceKernels().effectArea(in, out, area, params, context);
         return;
     }
-    const LensWindowProgram* windows =
-        span == withoutWindows ? nullptr : context.map.windowProgram(context.slices);
+    const LensWindowProgram* windows = windowsFor(context, span != withoutWindows);
     applyMap(in, out, area, params.keepSurroundings, true, context.map, windows, context.slices,
              windows ? span : withoutWindows);
 }

@@ -53,7 +53,9 @@ struct IndexTerms {
 };
 
 // False where the point is too near the rim for the bound (refractPoint decides).
-inline bool estimateAxis(double d, double z, IndexTerms index, AxisEstimate& out) {
+// `invZ` is 1 / z, shared by the two axes of a point (its rounding is far inside
+// the bound's margin).
+inline bool estimateAxis(double d, double z, double invZ, IndexTerms index, AxisEstimate& out) {
     const double ad = std::fabs(d);
     if (ad + z > kMaxSlope * z) return false;
     const double d2 = d * d;
@@ -61,10 +63,10 @@ inline bool estimateAxis(double d, double z, IndexTerms index, AxisEstimate& out
     const double h2 = d2 + z2;
     const double w = std::sqrt(index.n2m1 * d2 + index.n2 * z2);
     const double v = d * h2 / (z * w + d2);
-    const double a1 = ad / z + 2.0;  // a + 1
+    const double a1 = ad * invZ + 2.0;  // a + 1
     const double e = d - v;
     out.v = v;
-    out.tol = 1024.0 * kUnitRoundoff * a1 * a1 * (z + e * e / z + ad) +
+    out.tol = 1024.0 * kUnitRoundoff * a1 * a1 * (z + e * e * invZ + ad) +
               64.0 * kUnitRoundoff * std::fabs(v);
     return true;
 }

@@ -13,7 +13,8 @@ namespace zk {
 bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
                             ptrdiff_t inputStride, SliceExecutor& slices) {
     const Key key{width, height, refraction, inputStride};
-    if (key_ == key) return true;
+    reused_ = key_ == key;
+    if (reused_) return true;
     key_.reset();
     windows_ = {};
     windowsCoded_ = false;
@@ -124,8 +125,9 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices) {
                 const double q = 1.0 - px * px / (rx * rx) - py * py / (ry * ry);
                 const double z = q > 0.0 ? static_cast<double>(g.R) * std::sqrt(q) : 0.0;
                 lens::AxisEstimate ex, ey;
-                if (z == 0.0 || !lens::estimateAxis(px, z, terms, ex) ||
-                    !lens::estimateAxis(py, z, terms, ey)) {
+                const double invZ = 1.0 / z;
+                if (z == 0.0 || !lens::estimateAxis(px, z, invZ, terms, ex) ||
+                    !lens::estimateAxis(py, z, invZ, terms, ey)) {
                     top[x] = exactOffset(x, y);
                     top[xm] = exactOffset(xm, y);
                     bottom[x] = exactOffset(x, ym);

@@ -47,6 +47,9 @@ class LensSourceMap {
 
     // How often the map has been computed (it is rebuilt only on a change).
     uint64_t builds() const { return builds_; }
+    // True when the last prepare() found the map already built: it serves a second
+    // frame at least.
+    bool reused() const { return reused_; }
     // Bytes of memory the map holds.
     size_t heldBytes() const {
         return offsets_.capacity() * sizeof(int32_t) + spans_.capacity() * sizeof(Span) +
@@ -65,6 +68,7 @@ class LensSourceMap {
     std::vector<int32_t> offsets_;  // 4 bytes per pixel
     std::vector<Span> spans_;
     uint64_t builds_ = 0;
+    bool reused_ = false;
     LensWindowProgram windows_;
     bool windowsCoded_ = false;
     bool windowsFailed_ = false;

@@ -61,13 +61,17 @@ TEST(LensMapped, EqualsTheReferenceOnRandomFramesAreasAndSettings) {
             LensEffect& e = *mapped[k];
             e.connectInput(w, h);
             for (int f = 0; f < 8; ++f) e.store(f, values[f]);
-            TestFrame a(w, h);
-            a.fill(1);
-            e.transform24(viewOf(in), viewOf(a));
-            ASSERT_EQ(test::firstDifference(a, b), -1)
-                << "frame " << i << ": " << w << "x" << h << " refraction " << refraction
-                << " kernels " << k / 3 << " executor " << k % 3 << " top-down " << topDown;
-            ASSERT_TRUE(a.guardsIntact());
+            // Twice: the first frame of a map goes without its window program.
+            for (int again = 0; again < 2; ++again) {
+                TestFrame a(w, h);
+                a.fill(1);
+                e.transform24(viewOf(in), viewOf(a));
+                ASSERT_EQ(test::firstDifference(a, b), -1)
+                    << "frame " << i << ": " << w << "x" << h << " refraction " << refraction
+                    << " kernels " << k / 3 << " executor " << k % 3 << " top-down " << topDown
+                    << " again " << again;
+                ASSERT_TRUE(a.guardsIntact());
+            }
         }
     }
 }
@@ -93,9 +97,11 @@ TEST(LensMapped, ReadsStayInsideTheInputBuffer) {
                             return topDown ? viewTopDown(v.data(), w, h, ptrdiff_t(w) * 3)
                                            : viewPacked(v.data(), layout);
                         };
-                        fast.transform24(view(in), view(a));
                         reference.transform24(view(in), view(b));
-                        ASSERT_EQ(a, b) << w << "x" << h << " refraction " << refraction;
+                        for (int again = 0; again < 2; ++again) {  // map, then window program
+                            fast.transform24(view(in), view(a));
+                            ASSERT_EQ(a, b) << w << "x" << h << " refraction " << refraction;
+                        }
                     }
             }
         }
@@ -139,9 +145,11 @@ TEST(LensMapped, WindowProgramLeapsAndWideRowsEqualTheReference) {
                     e->put(kLensLeft, 1);
                     e->put(kLensRight, c.width);
                 }
-                fast.transform24(view(in), view(a));
                 reference.transform24(view(in), view(b));
-                ASSERT_EQ(a, b) << c.width << "x" << c.height << " area " << area;
+                for (int again = 0; again < 2; ++again) {  // map, then window program
+                    fast.transform24(view(in), view(a));
+                    ASSERT_EQ(a, b) << c.width << "x" << c.height << " area " << area;
+                }
             }
     }
 }

@@ -76,7 +76,8 @@ TEST(LensSourceMap, RefractionLiesWellWithinTheEstimatesBound) {
         const double z = radius * std::sqrt(q);
         const double index = refractiveIndex(refractions[rng() % std::size(refractions)]);
         lens::AxisEstimate e;
-        if (z == 0.0 || !lens::estimateAxis(d, z, lens::IndexTerms::of(index), e)) continue;
+        if (z == 0.0 || !lens::estimateAxis(d, z, 1.0 / z, lens::IndexTerms::of(index), e))
+            continue;
         const double error = std::fabs(refractAxis(d, z, index) - e.v);
         ASSERT_LE(error, e.tol) << "d " << d << " z " << z << " index " << index;
         worst = std::max(worst, error / e.tol);
