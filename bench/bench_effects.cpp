@@ -1,7 +1,9 @@
 // Cost of one frame through each kernel variant of each effect that this machine
 // runs (the list the equality tests check), next to the copy-through of the same
 // frame (the floor: the memory traffic every effect must at least make). Names:
-// effect/variant/whole|area/default|heavy/size/threads.
+// effect/variant/whole|area/default|heavy/size/threads; at 1920x1080 also
+// effect/variant/whole/default|heavy/natural|topdown/size/threads: a picture with
+// natural statistics instead of the byte pattern, and the pattern in top-down rows.
 // Counters: ratio_to_copy (effect time / copy time, same size, same run) and
 // held_bytes_per_pixel (caches and state the effect keeps).
 // The change-every-frame cases (effect/variant/change:PROPERTY/size/threads) put a
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -64,18 +67,74 @@ constexpr HeavySetting kHeavySettings[] = {
 };
 // clang-format on
 
+// The input: a byte pattern (every byte differs from its neighbours, the worst
+// case for run-based kernels) or a picture with natural statistics: smooth
+// gradients and shading, flat patches with sharp edges, fine noise and rows of
+// text-like glyphs, as a camera or a title card gives them.
+enum class Picture { pattern, natural };
+
+uint8_t clampByte(int32_t v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+void paintNatural(std::vector<uint8_t>& bytes, const zk::FrameLayout& layout) {
+    const int32_t w = layout.width, h = layout.height;
+    uint32_t noise = 12345;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = bytes.data() + static_cast<size_t>(y) * layout.stride;
+        for (int32_t x = 0; x < w; ++x) {
+            const double u = double(x) / w, v = double(y) / h;
+            // Sky-to-ground gradient with soft shading.
+            double b = 200 - 120 * v + 25 * std::sin(6.0 * u + 2.0 * v);
+            double g = 120 + 60 * u + 20 * std::sin(9.0 * v);
+            double r = 90 + 100 * v * u;
+            bool flat = false;  // graphics: no sensor noise
+            // Flat patches with hard edges: a grid of buildings and a disc.
+            if ((x / (w / 7 + 1) + y / (h / 5 + 1)) % 3 == 0 && v > 0.45)
+                r = 180, g = 60, b = 40, flat = true;
+            const double dx = u - 0.7, dy = v - 0.3;
+            if (dx * dx + dy * dy < 0.01) r = 250, g = 230, b = 120, flat = true;
+            // Text: rows of 5 x 7 glyphs in a band near the bottom.
+            const int32_t gx = x / 2 % 6, gy = y / 2 % 9;
+            if (v > 0.8 && v < 0.9 && gx < 5 && gy < 7) {
+                const uint32_t glyph = uint32_t(x / 12) * 2654435761u + uint32_t(y / 18) * 40503u;
+                if ((glyph >> (gx + 5 * gy) % 31) & 1) r = g = b = 250, flat = true;
+            }
+            noise = noise * 1103515245u + 12345u;
+            const int32_t n = flat ? 0 : int32_t(noise >> 28) - 8;
+            row[3 * x] = clampByte(int32_t(b) + n);
+            row[3 * x + 1] = clampByte(int32_t(g) + n);
+            row[3 * x + 2] = clampByte(int32_t(r) + n);
+        }
+    }
+}
+
 struct Frames {
     zk::FrameLayout layout;
     std::vector<uint8_t> in, out;
-    explicit Frames(Size size)
+    bool topDown = false;  // viewed as top-down buffers (negative strides)
+    explicit Frames(Size size, Picture picture = Picture::pattern, bool topDownRows = false)
         : layout(*zk::makeFrameLayout(size.width, size.height, 24).layout),
           in(layout.bytes),
-          out(layout.bytes) {
+          out(layout.bytes),
+          topDown(topDownRows) {
+        if (picture == Picture::natural) {
+            paintNatural(in, layout);
+            return;
+        }
         for (size_t i = 0; i < in.size(); ++i)
             in[i] = static_cast<uint8_t>((i * 7) ^ (i >> 11) ^ (i >> 5));
     }
-    zk::ConstFrameView inView() const { return zk::viewPacked(in.data(), layout); }
-    zk::FrameView outView() { return zk::viewPacked(out.data(), layout); }
+    zk::ConstFrameView inView() const {
+        return topDown ? zk::viewTopDown(in.data(), layout.width, layout.height,
+                                         static_cast<ptrdiff_t>(layout.stride))
+                       : zk::viewPacked(in.data(), layout);
+    }
+    zk::FrameView outView() {
+        return topDown ? zk::viewTopDown(out.data(), layout.width, layout.height,
+                                         static_cast<ptrdiff_t>(layout.stride))
+                       : zk::viewPacked(out.data(), layout);
+    }
 };
 
 // The copy-through of a frame, its rows split in slices over the executor as an
@@ -120,10 +179,12 @@ struct EffectCase {
     bool heavy;
     bool area;
     int threads;
+    Picture picture = Picture::pattern;
+    bool topDown = false;
 };
 
 void effectFrame(benchmark::State& state, EffectCase c) {
-    Frames frames(c.size);
+    Frames frames(c.size, c.picture, c.topDown);
     auto effect = c.entry->make(c.variant);
     const auto pool = zk::makeThreadPoolExecutor(c.threads);
     effect->setSliceExecutor(pool.get());
@@ -253,6 +314,30 @@ const bool registered = [] {
                                 ->Unit(benchmark::kMillisecond)
                                 ->UseRealTime();
                         }
+        }
+    }
+    // The natural picture and top-down rows, at 1920x1080: every variant, whole frame.
+    for (const zk::EffectVariants& entry : zk::effectVariants()) {
+        const auto variants = entry.variants();
+        for (size_t v = 0; v < variants.size(); ++v) {
+            if (!zk::machineRuns(variants[v])) continue;
+            for (const auto& [picture, topDown, what] :
+                 {std::tuple{Picture::natural, false, "natural"},
+                  std::tuple{Picture::pattern, true, "topdown"}})
+                for (const bool heavy : {false, true})
+                    for (const int threads : {1, all}) {
+                        const Size size{1920, 1080};
+                        const std::string name = std::string(entry.descriptor.hostName) + "/" +
+                                                 std::string(variants[v].name) + "/whole" +
+                                                 (heavy ? "/heavy/" : "/default/") + what + "/" +
+                                                 sizeName(size) +
+                                                 "/threads:" + std::to_string(threads);
+                        benchmark::RegisterBenchmark(
+                            name.c_str(), effectFrame,
+                            EffectCase{&entry, v, size, heavy, false, threads, picture, topDown})
+                            ->Unit(benchmark::kMillisecond)
+                            ->UseRealTime();
+                    }
         }
     }
     for (const zk::EffectVariants& entry : zk::effectVariants()) {

@@ -53,13 +53,23 @@ ZK_AVX2 inline void blend32(const uint8_t* input, const uint8_t* sample, uint8_t
 
 // Blends `end` bytes (a multiple of 32) of a run: input, samples straight from the
 // previous result, next result and output all from the run's first pixel.
+// `frameAhead` is the distance to the frame's row two rows on (measured best of
+// one to three), asked for with the next result's where it lies before this one
+// (top-down frames): the hardware prefetchers follow rows that step back through
+// memory poorly.
 ZK_AVX2 inline void blendRun(const uint8_t* input, const uint8_t* from, uint8_t* next, uint8_t* out,
-                             size_t end, size_t stride) {
+                             size_t end, size_t stride, ptrdiff_t frameAhead) {
     const __m256i m0 = maskAt(0), m1 = maskAt(2), m2 = maskAt(1);
     const char* ahead = reinterpret_cast<const char*>(from) + stride;
+    const char* inputAhead = reinterpret_cast<const char*>(input) + frameAhead;
+    char* outAhead = reinterpret_cast<char*>(out) + frameAhead;
     for (size_t b = 0;;) {
         if (b >= end) break;
         _mm_prefetch(ahead + b, _MM_HINT_T0);
+        if (frameAhead < 0) {
+            _mm_prefetch(inputAhead + b, _MM_HINT_T0);
+            _mm_prefetch(outAhead + b, _MM_HINT_T0);
+        }
         blend32(input + b, from + b, next + b, out + b, m0);
         b += 32;
         if (b >= end) break;
@@ -67,6 +77,10 @@ ZK_AVX2 inline void blendRun(const uint8_t* input, const uint8_t* from, uint8_t*
         b += 32;
         if (b >= end) break;
         _mm_prefetch(ahead + b, _MM_HINT_T0);
+        if (frameAhead < 0) {
+            _mm_prefetch(inputAhead + b, _MM_HINT_T0);
+            _mm_prefetch(outAhead + b, _MM_HINT_T0);
+        }
         blend32(input + b, from + b, next + b, out + b, m2);
         b += 32;
     }
@@ -93,12 +107,14 @@ ZK_AVX2 void blendRowRuns(const BlendJob& j, uint32_t y) {
         } else if (at + blocks <= rowBytes) {
             // Whole blocks; the last one's overhang is written again by the pixels
             // after the run.
-            blendRun(src + at, j.previous + run.offset, next + at, out + at, blocks, j.stride);
+            blendRun(src + at, j.previous + run.offset, next + at, out + at, blocks, j.stride,
+                     2 * j.in.stride);
         } else if (bytes >= 32) {
             // At the row's end: the last block ends with the run, some bytes again
             // (the same values); it starts at byte 1 of a pixel.
             const uint8_t* from = j.previous + run.offset;
-            blendRun(src + at, from, next + at, out + at, bytes & ~size_t{31}, j.stride);
+            blendRun(src + at, from, next + at, out + at, bytes & ~size_t{31}, j.stride,
+                     2 * j.in.stride);
             const size_t last = bytes - 32;
             blend32(src + at + last, from + last, next + at + last, out + at + last, maskAt(1));
         } else {
