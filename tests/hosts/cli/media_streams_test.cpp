@@ -183,9 +183,12 @@ class MediaStreamsTest : public ::testing::Test {
                "-fps_mode", "passthrough", "-c:v", "libx264", "-bf", "0", "vfr.mp4"}});
         make({{"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-frames:v", "3", "-c:v",
                "libx264", "-qp", "0", "-pix_fmt", "yuv444p", "upright.mp4"}});
-        // Read back from the MP4, this matrix turns the picture 90 degrees
-        // counterclockwise, as the ffmpeg command shows it.
-        remuxTurned((inputs_ / "upright.mp4").string(), (inputs_ / "turned.mp4").string(), -90);
+        // Read back from the MP4, the matrix of -90 degrees turns the picture a
+        // quarter counterclockwise, as the ffmpeg command shows it; 180 turns it
+        // half round, 90 a quarter clockwise.
+        for (const auto& [name, degrees] : std::vector<std::pair<std::string, double>>{
+                 {"turned.mp4", -90}, {"turned180.mp4", 180}, {"turned270.mp4", 90}})
+            remuxTurned((inputs_ / "upright.mp4").string(), (inputs_ / name).string(), degrees);
     }
     static void TearDownTestSuite() { fs::remove_all(inputs_); }
 
@@ -352,6 +355,12 @@ TEST_F(MediaStreamsTest, PicturesAreTurnedAsTheDisplayMatrixShowsThem) {
     const Picture upright = readPicture(path("upright.png"));
     ASSERT_EQ(probe(input("turned.mp4")).first("video")->rotation, std::optional<double>(90));
     EXPECT_EQ(readPicture(path("turned.png")), turnedCounterclockwise(upright));
+    ASSERT_EQ(render("turned180.mp4", "turned180.png", asStored).exitCode, 0);
+    EXPECT_EQ(readPicture(path("turned180.png")),
+              turnedCounterclockwise(turnedCounterclockwise(upright)));
+    ASSERT_EQ(render("turned270.mp4", "turned270.png", asStored).exitCode, 0);
+    EXPECT_EQ(readPicture(path("turned270.png")),
+              turnedCounterclockwise(turnedCounterclockwise(turnedCounterclockwise(upright))));
 
     std::vector<std::string> stored = asStored;
     stored.push_back("--no-autorotate");
