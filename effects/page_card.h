@@ -12,6 +12,21 @@
 
 namespace zk::pages {
 
+// Ids shared by every effect page.
+inline constexpr int kAreaEnable = 111;
+inline constexpr int kLeftEdit = 112;
+inline constexpr int kTopEdit = 103;
+inline constexpr int kRightEdit = 104;
+inline constexpr int kBottomEdit = 105;
+inline constexpr int kLeftSpin = 106;
+inline constexpr int kTopSpin = 107;
+inline constexpr int kRightSpin = 108;
+inline constexpr int kBottomSpin = 109;
+inline constexpr int kHelpLine = 113;
+// The edits and up-downs that follow check box 111.
+inline constexpr int kAreaEditControls[] = {kLeftEdit, kLeftSpin, kRightEdit,  kRightSpin,
+                                            kTopEdit,  kTopSpin,  kBottomEdit, kBottomSpin};
+
 // A slider maximum that is the connected input's height (1600 without one).
 inline constexpr int32_t kInputHeight = INT32_MIN;
 

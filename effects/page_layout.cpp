@@ -49,24 +49,24 @@ void PageDialog::effectArea(int x, int y, std::string_view title) {
     auto at = [&](int ax, int ay, int cx, int cy) { return rect(ax + dx, ay + dy, cx, cy); };
     add({
         rc::groupBox(title, IDC_STATIC, at(7, 25, 129, 62), WS_GROUP),
-        rc::autoCheckBox("E&nable effect area", 111, at(13, 36, 74, 10)),
+        rc::autoCheckBox("E&nable effect area", kAreaEnable, at(13, 36, 74, 10)),
         rc::leftText("&Left", IDC_STATIC, at(13, 54, 13, 8)),
-        rc::editText(112, at(33, 50, 30, 12), kDigitsStyle),
-        rc::upDown(106, at(55, 48, 11, 14), kSpinStyle),
+        rc::editText(kLeftEdit, at(33, 50, 30, 12), kDigitsStyle),
+        rc::upDown(kLeftSpin, at(55, 48, 11, 14), kSpinStyle),
         rc::leftText("&Top", IDC_STATIC, at(73, 54, 14, 8)),
-        rc::editText(103, at(99, 50, 30, 12), kDigitsStyle),
-        rc::upDown(107, at(121, 48, 11, 14), kSpinStyle),
+        rc::editText(kTopEdit, at(99, 50, 30, 12), kDigitsStyle),
+        rc::upDown(kTopSpin, at(121, 48, 11, 14), kSpinStyle),
         rc::leftText("&Right", IDC_STATIC, at(13, 73, 18, 8)),
-        rc::editText(104, at(33, 69, 30, 12), kDigitsStyle),
-        rc::upDown(108, at(55, 67, 11, 14), kSpinStyle),
+        rc::editText(kRightEdit, at(33, 69, 30, 12), kDigitsStyle),
+        rc::upDown(kRightSpin, at(55, 67, 11, 14), kSpinStyle),
         rc::leftText("&Bottom", IDC_STATIC, at(73, 73, 23, 8)),
-        rc::editText(105, at(99, 69, 30, 12), kDigitsStyle),
-        rc::upDown(109, at(121, 67, 11, 14), kSpinStyle),
+        rc::editText(kBottomEdit, at(99, 69, 30, 12), kDigitsStyle),
+        rc::upDown(kBottomSpin, at(121, 67, 11, 14), kSpinStyle),
     });
 }
 
 void PageDialog::helpLine(int x, int y, int cx) {
-    add({rc::leftText("", 113, rect(x, y, cx, 22))});
+    add({rc::leftText("", kHelpLine, rect(x, y, cx, 22))});
 }
 
 std::string_view PageDialog::lowText(std::string_view setting) {
