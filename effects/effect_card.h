@@ -1,11 +1,14 @@
 #pragma once
 // One effect's card: everything about the effect that is data. Its settings
 // rows and names (the descriptor), its row in the module's identifier family,
-// the line plugin hosts describe it with, and its property page (the page
-// description, the dialog template and the page's strings). A card compiles
+// the line plugin hosts describe it with, its property page (the page
+// description, the dialog template and the page's strings) and the
+// type-library enumerations its settings use. A card compiles
 // without the effect's kernels, so a data-only catalog can link cards alone;
 // the kernels' half of the card is EffectKernels (effects/effect_kernels.h).
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/settings_table.h"
@@ -14,6 +17,17 @@
 #include "platform/win/string_table.h"
 
 namespace zk {
+
+// An enumeration of the type library that the card's settings name
+// (SettingDef::enumName), with its constants in order.
+struct EnumConstant {
+    std::string_view name;
+    int32_t value;
+};
+struct CardEnumeration {
+    std::string_view name;  // "MOVIE_COLORS"
+    std::span<const EnumConstant> constants;
+};
 
 struct EffectCard {
     const FilterDescriptor& descriptor;
@@ -28,6 +42,7 @@ struct EffectCard {
     // ... its dialog template (id page.dialog) and its strings (title, help texts).
     const win::DialogTemplate& dialog;
     win::StringTable strings;
+    std::span<const CardEnumeration> enumerations = {};
 };
 
 }  // namespace zk

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "effects/effect_cards.h"
 #include "resources/identifiers.h"
 
 namespace zk::res {
@@ -244,13 +245,14 @@ std::shared_ptr<const TypeLibDesc> buildTypeLibrary(std::span<const TypeLibFilte
     lib->minorVersion = 0;
     lib->lcid = 1033;
     lib->syskind = SYS_WIN32;
-    lib->types.push_back(enumeration("MOVIE_COLORS", {{"COLOR_ALL", 1},
-                                                      {"COLOR_CH1", 2},
-                                                      {"COLOR_CH2", 4},
-                                                      {"COLOR_CH3", 8},
-                                                      {"COLOR_LUMINANCE", 16}}));
-    lib->types.push_back(enumeration(
-        "NOISE_COLORS", {{"NOISE_RANDOM", 1}, {"NOISE_ORIGINAL", 2}, {"NOISE_CUSTOM", 4}}));
+    // Every card's enumerations, whichever filters the library describes.
+    for (const EffectCard* card : effectCards())
+        for (const CardEnumeration& e : card->enumerations) {
+            std::vector<EnumValue> values;
+            for (const EnumConstant& c : e.constants)
+                values.push_back({std::string(c.name), c.value});
+            lib->types.push_back(enumeration(std::string(e.name), std::move(values)));
+        }
     lib->types.push_back(
         commonInterface("IZKMCommon1", IID_IZKMCommon1, "IDispatch", kCommon1Members));
     lib->types.push_back(

@@ -146,6 +146,17 @@ constexpr win::StringEntry kStrings[] = {
     {147, "Set custom color for the pits."},
 };
 
+constexpr EnumConstant kMovieColors[] = {{"COLOR_ALL", kColorAll},
+                                         {"COLOR_CH1", kColorCh1},
+                                         {"COLOR_CH2", kColorCh2},
+                                         {"COLOR_CH3", kColorCh3},
+                                         {"COLOR_LUMINANCE", kColorLuminance}};
+constexpr EnumConstant kNoiseColors[] = {{"NOISE_RANDOM", kNoiseRandom},
+                                         {"NOISE_ORIGINAL", kNoiseOriginal},
+                                         {"NOISE_CUSTOM", kNoiseCustom}};
+constexpr CardEnumeration kEnumerations[] = {{"MOVIE_COLORS", kMovieColors},
+                                             {"NOISE_COLORS", kNoiseColors}};
+
 // Laid out as its settings give it; the Scratch height slider's upper limit
 // (150) is the input's height, written by the page.
 void layout(PageDialog& d) {
@@ -224,6 +235,7 @@ const EffectCard& aging() {
         .page = kPage,
         .dialog = dialog.dialog(),
         .strings = kStrings,
+        .enumerations = kEnumerations,
     };
     return card;
 }
