@@ -1,5 +1,6 @@
 #include "platform/com/class_registry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -74,7 +75,8 @@ std::optional<InprocServer> findInprocServer(REFCLSID clsid) {
         std::string path(size, '\0');
         if (key.queryValue("", &type, path.data(), &size) != win::ERROR_SUCCESS) continue;
         path.resize(size);
-        while (!path.empty() && path.back() == '\0') path.pop_back();
+        // The text ends at its first zero byte, as every reader of the value takes it.
+        path.resize(std::min(path.find('\0'), path.size()));
         // Only an absolute path names one module: a relative one would be
         // looked up from whatever folder the host happens to run in.
         if (!path.empty() && path.front() == '/') return InprocServer{std::move(path), root.root};

@@ -125,6 +125,10 @@ TEST_F(ComRuntime, ARelativeModulePathIsNoRegistration) {
         EXPECT_FALSE(sample);
     }
     std::filesystem::current_path(before);
+
+    // The text ends at its first zero byte, as the value's every reader takes it.
+    registerSample(std::string("/no/such/module.so\0libzk", 24), RegistrationScope::Machine);
+    EXPECT_EQ(zk::com::inprocServerPath(CLSID_Sample), "/no/such/module.so");
 }
 
 TEST_F(ComRuntime, UnregisteringRemovesTheClassKey) {
