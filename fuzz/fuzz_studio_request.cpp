@@ -1,9 +1,10 @@
 // The studio's requests as a browser or anyone else on the machine may send
-// them: the bytes go over a real loopback connection to a studio serving a
-// Maze chain, "{TOKEN}" and "{PORT}" in an input standing for the studio's
-// token and port. Nothing crashes or hangs, and only a request that carries
-// the token and a loopback Host header of the studio's port is ever answered
-// with success.
+// them: the bytes go over a real loopback connection to the studio's server
+// (its door, its workers, its routes) with frames flowing and the JSON bodies
+// handed to an API that reads them as the studio does, "{TOKEN}" and "{PORT}"
+// in an input standing for the server's token and port. Nothing crashes or
+// hangs, and only a request that carries the token and a loopback Host header
+// of the server's port is ever answered with success.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,36 +13,57 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "fuzz/fuzz_support.h"
-#include "hosts/studio/studio.h"
 #include "hosts/studio/studio_server.h"
 
 namespace {
 
 constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
 
+// Reads a body as the studio reads an action: JSON that must be an object
+// naming its filter by number; answers what it read.
+class ReadingApi : public zk::studio::StudioApi {
+  public:
+    zk::studio::ApiReply get(std::string_view name) override {
+        return {200, nlohmann::json{{"get", std::string(name)}}.dump()};
+    }
+    zk::studio::ApiReply post(std::string_view name, const std::string& body) override {
+        const nlohmann::json request = nlohmann::json::parse(body, nullptr, false);
+        if (!request.is_object() || !request.contains("filter") ||
+            !request["filter"].is_number_unsigned())
+            return {400, R"({"error":"an action names its filter by number"})"};
+        return {200, nlohmann::json{{"post", std::string(name)}, {"request", request}}.dump(
+                         -1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    }
+};
+
 struct Running {
-    std::unique_ptr<zk::studio::Studio> studio;
+    zk::studio::FrameFeed feed;
+    ReadingApi api;
     std::unique_ptr<zk::studio::StudioServer> server;
     int port = 0;
-    std::thread serving;
+    std::thread serving, publishing;
 };
 
 Running& running() {
     static Running* r = [] {
         auto* made = new Running;
-        zk::studio::StudioOptions options;
-        options.effects.push_back({"maze", {}});
-        options.size = std::pair{32, 24};
-        made->studio = std::make_unique<zk::studio::Studio>(options);
-        made->server =
-            std::make_unique<zk::studio::StudioServer>(kToken, made->studio->feed(), *made->studio);
+        made->server = std::make_unique<zk::studio::StudioServer>(kToken, made->feed, made->api);
         made->port = made->server->bind(0);
-        made->studio->startPreview();
         made->serving = std::thread([made] { made->server->run(); });
+        made->publishing = std::thread([made] {
+            for (uint64_t sequence = 1;; ++sequence) {
+                auto frame = std::make_shared<zk::studio::PreviewFrame>();
+                frame->sequence = sequence;
+                frame->inputJpeg = frame->outputJpeg = "frame " + std::to_string(sequence);
+                made->feed.publish(std::move(frame));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
         return made;
     }();
     return *r;
@@ -54,7 +76,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 // Sends the request, ends the sending side and reads the answer for at most
 // two seconds (a preview stream never ends by itself).
-std::string exchange(int port, const std::string& request) {
+std::string sendAndRead(int port, const std::string& request) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -86,13 +108,11 @@ std::string exchange(int port, const std::string& request) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool isolated = (zk::fuzz::isolateRegistry(), true);
-    (void)isolated;
     Running& studio = running();
     std::string request(reinterpret_cast<const char*>(data), size);
     replaceAll(request, "{TOKEN}", kToken);
     replaceAll(request, "{PORT}", std::to_string(studio.port));
-    const std::string answer = exchange(studio.port, request);
+    const std::string answer = sendAndRead(studio.port, request);
     if (!answer.empty() && !answer.starts_with("HTTP/1.1 "))
         zk::fuzz::fail("an answer that is not HTTP");
     if (answer.starts_with("HTTP/1.1 2")) {
