@@ -6,6 +6,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -325,12 +328,33 @@ int hardwareThreads() {
     return std::max(1, tbb::info::default_concurrency());
 }
 
-std::unique_ptr<SliceExecutor> makeThreadPoolExecutor(int threads) {
+namespace {
+
+// No more threads than the machine (or the process's CPU mask) runs at once: a
+// spinning thread would only take a core from another.
+int poolSize(int threads) {
     if (threads <= 0) threads = hardwareThreads();
-    // No more threads than the machine (or the process's CPU mask) runs at once:
-    // a spinning thread would only take a core from another.
-    return std::make_unique<ThreadPool>(
-        std::min({threads, hardwareThreads(), ThreadPool::kMaxThreads}));
+    return std::min({threads, hardwareThreads(), ThreadPool::kMaxThreads});
+}
+
+}  // namespace
+
+std::unique_ptr<SliceExecutor> makeThreadPoolExecutor(int threads) {
+    return std::make_unique<ThreadPool>(poolSize(threads));
+}
+
+std::shared_ptr<SliceExecutor> sharedThreadPool(int threads) {
+    static std::mutex mutex;
+    static std::map<int, std::weak_ptr<SliceExecutor>> pools;  // by size
+    const int size = poolSize(threads);
+    const std::lock_guard lock(mutex);
+    std::weak_ptr<SliceExecutor>& entry = pools[size];
+    std::shared_ptr<SliceExecutor> pool = entry.lock();
+    if (!pool) {
+        pool = std::make_shared<ThreadPool>(size);
+        entry = pool;
+    }
+    return pool;
 }
 
 }  // namespace zk

@@ -49,6 +49,12 @@ SliceExecutor& serialExecutor();
 // as many as the machine runs at once.
 std::unique_ptr<SliceExecutor> makeThreadPoolExecutor(int threads);
 
+// The process's shared pool of `threads` threads (0: all hardware threads),
+// made on first use and kept while anyone holds it. Users of one pool never run
+// more threads than it has: a run that finds the pool busy with another's run
+// goes on its own calling thread (see makeThreadPoolExecutor's pool).
+std::shared_ptr<SliceExecutor> sharedThreadPool(int threads);
+
 // Hardware threads of this machine.
 int hardwareThreads();
 

@@ -40,8 +40,10 @@ HRESULT EffectFilter::HostOptions::SetThreadCount(LONG threads) {
     CAutoLock lock(*filter_.FilterLock());
     if (!filter_.IsStopped()) return VFW_E_NOT_STOPPED;
     try {
-        std::unique_ptr<SliceExecutor> pool =
-            threads == 1 ? nullptr : makeThreadPoolExecutor(static_cast<int>(threads));
+        std::shared_ptr<SliceExecutor> pool;
+        if (threads != 1)
+            pool = filter_.sharedThreads_ ? sharedThreadPool(static_cast<int>(threads))
+                                          : makeThreadPoolExecutor(static_cast<int>(threads));
         filter_.effect().setSliceExecutor(pool.get());
         filter_.slicePool_ = std::move(pool);
     } catch (const std::bad_alloc&) {
@@ -49,6 +51,13 @@ HRESULT EffectFilter::HostOptions::SetThreadCount(LONG threads) {
     } catch (const std::exception&) {
         return E_FAIL;
     }
+    return S_OK;
+}
+
+HRESULT EffectFilter::HostOptions::SetSharedThreads(BOOL shared) {
+    CAutoLock lock(*filter_.FilterLock());
+    if (!filter_.IsStopped()) return VFW_E_NOT_STOPPED;
+    filter_.sharedThreads_ = shared != 0;
     return S_OK;
 }
 

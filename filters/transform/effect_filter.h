@@ -46,6 +46,7 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
             : OwnedInterface(owner), filter_(filter) {}
         HRESULT SetGeneratorSeed(ULONG seed) override;
         HRESULT SetThreadCount(LONG threads) override;
+        HRESULT SetSharedThreads(BOOL shared) override;
         HRESULT SetCommitOnDestroy(BOOL commit) override;
 
       private:
@@ -65,7 +66,8 @@ class EffectFilter : public EffectFilterBase, private FilterHost {
     // automation side is gone, while the effect still exists.
     std::unique_ptr<FilterPersistence> persistence_;
     std::unique_ptr<FilterAutomation> automation_;
-    std::unique_ptr<SliceExecutor> slicePool_;
+    std::shared_ptr<SliceExecutor> slicePool_;  // the filter's own, or the process's shared one
+    bool sharedThreads_ = false;
     HostOptions hostOptions_;
 };
 

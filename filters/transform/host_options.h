@@ -20,6 +20,12 @@ struct IZKHostOptions : IUnknown {
     // (0: every hardware thread; 1: the streaming thread alone). Only while the
     // filter is stopped (VFW_E_NOT_STOPPED otherwise); E_INVALIDARG below 0.
     virtual HRESULT SetThreadCount(LONG threads) = 0;
+    // Whether the threads set by SetThreadCount are the process's pool of that
+    // size, shared with every other filter that asks for it (so that many filters
+    // side by side never run more threads than it has), rather than the
+    // filter's own (off for a new filter). Only while the filter is stopped;
+    // takes effect at the next SetThreadCount.
+    virtual HRESULT SetSharedThreads(BOOL shared) = 0;
     // Whether the filter writes its settings to the user's registry when it is
     // destroyed (on for a new filter).
     virtual HRESULT SetCommitOnDestroy(BOOL commit) = 0;

@@ -78,6 +78,7 @@ class ChainGraph final : public HostGraph {
         PackFilter& f = *made;
         const std::string name(f.name());
         HRESULT hr = f.options().SetCommitOnDestroy(options_.commitOnDestroy);
+        if (SUCCEEDED(hr)) hr = f.options().SetSharedThreads(options_.sharedThreads);
         if (SUCCEEDED(hr)) hr = f.options().SetThreadCount(options_.threads);
         if (FAILED(hr))
             throw HostFailure(name + ": the host options were refused (" + hresultHex(hr) + ")",

@@ -41,8 +41,11 @@ struct HostFailure : std::runtime_error {
 // every filter each time streaming starts, so a re-render after stop() repeats
 // the first one.
 struct HostOptions {
-    uint32_t seed = 1;             // random generator's starting state, where the effect has one
-    int threads = 1;               // row-slice threads; 0: every hardware thread
+    uint32_t seed = 1;  // random generator's starting state, where the effect has one
+    int threads = 1;    // row-slice threads; 0: every hardware thread
+    // The threads are the process's pool of that size, shared by every filter
+    // that asks for it (plugin instances side by side), not each filter's own.
+    bool sharedThreads = false;
     bool commitOnDestroy = false;  // write the settings to the registry when destroyed
 };
 

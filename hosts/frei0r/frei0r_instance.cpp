@@ -1,10 +1,24 @@
 #include "hosts/frei0r/frei0r_instance.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "hosts/frei0r/bgra_frames.h"
 
 namespace zk::frei0r {
+namespace {
+
+// ZKEFX_THREADS=N limits each frame's row slices to N threads (1: the caller's
+// thread alone); unset, empty or not a number from 0 to 256: the machine's.
+int threadsFromEnvironment() {
+    const char* text = std::getenv("ZKEFX_THREADS");
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return *end == '\0' && n >= 0 && n <= 256 ? static_cast<int>(n) : 0;
+}
+
+}  // namespace
 
 Instance::Instance(const plugin::PluginFilter& filter, const std::vector<Parameter>& parameters,
                    int32_t width, int32_t height)
@@ -119,7 +133,10 @@ void Instance::build() {
     host::HostOptions options;
     options.seed =
         seedIndex_ >= 0 ? seedOfDouble(values_[seedIndex_].number) : kDefaultGeneratorSeed;
-    options.threads = 1;
+    options.threads = threadsFromEnvironment();
+    // Every instance of the process shares one pool (MLT runs many side by
+    // side): never more slice threads than the machine has.
+    options.sharedThreads = true;
     options.commitOnDestroy = false;
     graphSeed_ = options.seed;
     graph_ = host::HostGraph::create(options);

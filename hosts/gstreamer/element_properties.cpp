@@ -110,6 +110,10 @@ guint mapPropertyId(const FilterDescriptor& d) {
     return static_cast<guint>(d.fieldCount()) + 2;
 }
 
+guint threadsPropertyId(const FilterDescriptor& d) {
+    return static_cast<guint>(d.fieldCount()) + 3;
+}
+
 void installProperties(GObjectClass* klass, const plugin::PluginFilter& filter) {
     const FilterDescriptor& d = filter.descriptor();
     for (int field = 0; field < d.fieldCount(); ++field)
@@ -124,6 +128,14 @@ void installProperties(GObjectClass* klass, const plugin::PluginFilter& filter) 
                 "starts (as zkefx render --seed)",
                 0, G_MAXUINT, 1,
                 static_cast<GParamFlags>(G_PARAM_READWRITE | GST_PARAM_MUTABLE_READY)));
+    g_object_class_install_property(
+        klass, threadsPropertyId(d),
+        g_param_spec_uint("n-threads", "Threads",
+                          "Maximum number of threads for each frame's row slices (0: as many "
+                          "as the machine has, 1: the streaming thread alone); the elements of "
+                          "a process share them",
+                          0, kMaxThreads, 0,
+                          static_cast<GParamFlags>(G_PARAM_READWRITE | GST_PARAM_MUTABLE_READY)));
     if (filter.hasMap())
         g_object_class_install_property(
             klass, mapPropertyId(d),

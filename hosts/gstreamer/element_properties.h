@@ -28,6 +28,9 @@ inline int fieldOfPropertyId(guint id) {
 }
 guint seedPropertyId(const FilterDescriptor& d);
 guint mapPropertyId(const FilterDescriptor& d);
+// n-threads: the row-slice threads, 0 .. kMaxThreads (0: the machine's).
+guint threadsPropertyId(const FilterDescriptor& d);
+inline constexpr guint kMaxThreads = 256;
 
 // Installs every property of the filter on the element class.
 void installProperties(GObjectClass* klass, const plugin::PluginFilter& filter);

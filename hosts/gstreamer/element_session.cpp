@@ -46,6 +46,23 @@ void ElementSession::setMapLocation(const std::string& path) {
     if (connected_ && !path.empty()) applyMap(path);
 }
 
+void ElementSession::setThreads(int threads) {
+    std::lock_guard lock(mutex_);
+    if (threads == threads_) return;
+    threads_ = threads;
+    if (graph_ && connected_)
+        dropFilterKeepingSettings();
+    else if (graph_) {
+        hostFilter_ = nullptr;
+        graph_.reset();  // nothing put yet: the waiting values wait on
+    }
+}
+
+int ElementSession::threads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
+}
+
 std::string ElementSession::mapLocation() const {
     std::lock_guard lock(mutex_);
     return mapLocation_;
@@ -93,6 +110,10 @@ void ElementSession::restart() {
     graph_->stop();
     if (seed_ == graphSeed_ || !connected_) return;
     // The seed is the filter's at creation: a new filter takes over the settings.
+    dropFilterKeepingSettings();
+}
+
+void ElementSession::dropFilterKeepingSettings() {
     for (int field = 0; field < descriptor().fieldCount(); ++field)
         waiting_[field] = hostFilter_->get(descriptor().settings[field].property);
     mapWaiting_ = !mapLocation_.empty();
@@ -104,7 +125,10 @@ void ElementSession::restart() {
 void ElementSession::build() {
     host::HostOptions options;
     options.seed = seed_;
-    options.threads = 1;
+    options.threads = threads_;
+    // Elements of a process share their threads: a pipeline of several never
+    // runs more slice threads than the machine has.
+    options.sharedThreads = true;
     options.commitOnDestroy = false;
     graph_ = host::HostGraph::create(options);
     graphSeed_ = seed_;

@@ -37,6 +37,12 @@ class ElementSession {
     void setSeed(uint32_t seed);
     uint32_t seed() const;
 
+    // Threads for each frame's row slices (0: every hardware thread, 1: the
+    // streaming thread alone), from the process's shared pool of that size;
+    // taken by a new filter, which keeps the settings.
+    void setThreads(int threads);
+    int threads() const;
+
     // Bump Map's map image file (empty: none), read and handed over at once when
     // connected, else once it connects. Throws host::HostFailure or
     // host::UsageError for a file that cannot be read or a filter without a map.
@@ -56,6 +62,8 @@ class ElementSession {
 
   private:
     void build();
+    // The filter goes, its settings wait for the next one.
+    void dropFilterKeepingSettings();
     void applyWaiting();
     void applyMap(const std::string& path);
 
@@ -65,6 +73,7 @@ class ElementSession {
     host::HostFilter* hostFilter_ = nullptr;
     uint32_t seed_ = 1;
     uint32_t graphSeed_ = 1;
+    int threads_ = 0;
     bool connected_ = false;
     bool refused_ = false;
     int32_t width_ = 0, height_ = 0;

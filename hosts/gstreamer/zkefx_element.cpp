@@ -46,6 +46,8 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
             session.setSetting(fieldOfPropertyId(id), settingFromValue(s, value));
         } else if (id == seedPropertyId(d)) {
             session.setSeed(g_value_get_uint(value));
+        } else if (id == threadsPropertyId(d)) {
+            session.setThreads(static_cast<int>(g_value_get_uint(value)));
         } else if (id == mapPropertyId(d)) {
             const char* path = g_value_get_string(value);
             session.setMapLocation(path ? path : "");
@@ -67,6 +69,8 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
             settingToValue(s, session.setting(fieldOfPropertyId(id)), value);
         } else if (id == seedPropertyId(d)) {
             g_value_set_uint(value, session.seed());
+        } else if (id == threadsPropertyId(d)) {
+            g_value_set_uint(value, static_cast<guint>(session.threads()));
         } else if (id == mapPropertyId(d)) {
             const std::string path = session.mapLocation();
             g_value_set_string(value, path.empty() ? nullptr : path.c_str());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -60,6 +61,21 @@ TEST(ThreadPool, RunsFromTwoThreadsAtOnceBothComplete) {
     });
     for (int i = 0; i < 200; ++i) expectEachItemOnce(*pool, 131);
     other.join();
+}
+
+TEST(SharedThreadPool, OnePoolPerSizeWhileHeldThenANewOne) {
+    const auto a = sharedThreadPool(3);
+    const auto b = sharedThreadPool(3);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->threadCount(), std::min(3, hardwareThreads()));
+    EXPECT_EQ(sharedThreadPool(0)->threadCount(), hardwareThreads());
+    // Its users run side by side without waiting on each other.
+    std::thread other([&] {
+        for (int i = 0; i < 100; ++i) expectEachItemOnce(*b, 53);
+    });
+    for (int i = 0; i < 100; ++i) expectEachItemOnce(*a, 61);
+    other.join();
+    EXPECT_EQ(a.use_count(), 2);  // the registry holds none itself
 }
 
 }  // namespace

@@ -200,6 +200,20 @@ TEST(GstElementTest, OutputIsTheBytesOfZkefxRender) {
          2,
          {{"map-location", "MAP"}, {"depth", "10"}, {"x-offset", "-5"}},
          {"--map", "map.png", "--set", "Depth=10", "--set", "XOffset=-5"}},
+        // Rows sliced over several threads give the bytes of one thread.
+        {"lens",
+         320,
+         180,
+         1,
+         {{"n-threads", "4"}, {"refraction", "60"}},
+         {"--set", "Refraction=60"}},
+        {"rain",
+         320,
+         180,
+         3,
+         {{"n-threads", "3"}, {"seed", "5"}, {"random-rain", "false"}, {"density", "100"}},
+         {"--seed", "5", "--set", "RandomRain=0", "--set", "Density=100"}},
+        {"maze", 320, 180, 1, {{"n-threads", "1"}}, {}},
     };
     cases.insert(cases.end(), set.begin(), set.end());
 
@@ -413,6 +427,10 @@ TEST(GstElementTest, ElementsAndPropertiesFollowTheSettingsTables) {
             g_value_unset(&value);
         }
         EXPECT_EQ(g_object_class_find_property(klass, "seed") != nullptr, f.hasGenerator);
+        GParamSpec* threads = g_object_class_find_property(klass, "n-threads");
+        ASSERT_NE(threads, nullptr);
+        EXPECT_EQ(G_PARAM_SPEC_UINT(threads)->default_value, 0u);
+        EXPECT_EQ(G_PARAM_SPEC_UINT(threads)->maximum, 256u);
         EXPECT_EQ(g_object_class_find_property(klass, "map-location") != nullptr,
                   f.name() == "bumpmap");
         gst_object_unref(element);
