@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/cli/alpha_plane.h"
 #include "hosts/cli/colour_convert.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/ffmpeg_util.h"

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/cli/alpha_plane.h"
 #include "hosts/cli/colour_convert.h"
 #include "hosts/cli/descriptor_io.h"
 #include "hosts/cli/errors.h"
