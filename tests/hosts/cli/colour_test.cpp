@@ -208,6 +208,20 @@ TEST_F(ColourTest, OutputKeepsTheInputsColours) {
     }
 }
 
+TEST_F(ColourTest, ChromaSitingIsKept) {
+    // H.264 sites 4:2:0 chroma at the left edge, JPEG at the centre.
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "2", "-pix_fmt", "yuv420p",
+            "-c:v", "libx264", "left.mp4"});
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "2", "-pix_fmt", "yuvj420p",
+            "-c:v", "mjpeg", "centre.avi"});
+    for (const auto& [input, siting] : {std::pair{"left.mp4", "left"}, {"centre.avi", "center"}})
+        for (const char* output : {"out.y4m", "out.mkv"}) {
+            SCOPED_TRACE(std::string(input) + " to " + output);
+            expectSuccess(zkefx({"render", "--effect", "lens", "-i", input, "-o", output}));
+            EXPECT_EQ(probeColour(path(output)).siting, siting);
+        }
+}
+
 TEST_F(ColourTest, DeeperVideoIsWrittenAtItsDepth) {
     for (const char* format : {"yuv420p10le", "yuv422p10le"}) {
         SCOPED_TRACE(format);
