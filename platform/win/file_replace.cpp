@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,32 @@ void removeStaleTemporaries(const std::string& path) {
     while (const dirent* entry = ::readdir(listing))
         if (std::string_view(entry->d_name).starts_with(prefix))
             ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    ::closedir(listing);
+}
+
+void removeTemporariesOfEndedWriters(const std::string& path) {
+    const std::string dir = parentDirectory(path);
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".tmp-";
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        // ".tmp-PID-RANDOM": the writer's process number.
+        const std::string_view rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || dash > 9 ||
+            rest.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const pid_t writer = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+        // Only where no process of that number runs: a live writer (or an
+        // unrelated process that took the number since) keeps the file.
+        struct stat st {};
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH &&
+            ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
     ::closedir(listing);
 }
 

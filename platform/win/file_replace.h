@@ -42,6 +42,11 @@ int replaceFile(const std::string& path, const std::string& content, mode_t mode
 // died part-way. Only safe while holding the lock that all writers of `path` take.
 void removeStaleTemporaries(const std::string& path);
 
+// Removes the temporaries replaceFile() left beside `path` in processes that no
+// longer run, for files written without a lock (their writers' process numbers
+// are in the names).
+void removeTemporariesOfEndedWriters(const std::string& path);
+
 // Creates the directory and its missing parents with `mode`. Answers 0 or an errno.
 int makeDirectories(const std::string& path, mode_t mode);
 

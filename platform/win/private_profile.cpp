@@ -269,6 +269,7 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
             file.lines.push_back({std::string(keyName) + "=" + value, LineKind::Key});
         }
     }
+    removeTemporariesOfEndedWriters(target);
     return written(replaceFile(target, file.serialize(), 0666));
 }
 
@@ -288,6 +289,7 @@ bool writePrivateProfileSection(const char* section, std::span<const ProfileEntr
     if (!entries.empty()) appendSection(file, section);
     for (const auto& [key, value] : entries)
         file.lines.push_back({std::string(trim(key)) + "=" + value, LineKind::Key});
+    removeTemporariesOfEndedWriters(target);
     return written(replaceFile(target, file.serialize(), 0666));
 }
 

@@ -3,9 +3,12 @@
 #include "platform/win/private_profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "tests/platform/win/temp_dir.h"
 
@@ -63,6 +66,29 @@ TEST_F(ProfileTest, ReadsValuesAsThePlatformDoes) {
     EXPECT_EQ(read("Other", "Missing", 80, "dflt  "), "dflt");
     EXPECT_EQ(read("Other", "Missing", 80, nullptr), "");
     EXPECT_EQ(read("Other", nullptr), "Error");
+}
+
+// A whole section in one replacement of the file, where the section was, and
+// the temporaries of writers that were killed are removed by the next write.
+TEST_F(ProfileTest, ASectionIsWrittenInOneStepAndDeadWritersTemporariesGo) {
+    test::writeFile(file_, "[A]\nx=1\n\n[B]\ny=2\n[a]\nz=3\n");
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = file_ + ".tmp-" + std::to_string(child) + "-0123456789abcdef";
+    const std::string live = file_ + ".tmp-" + std::to_string(getpid()) + "-0123456789abcdef";
+    test::writeFile(dead, "[A]\nx=");
+    test::writeFile(live, "being written");
+    const ProfileEntry entries[] = {{"x", "7"}, {"w", "8"}};
+    ASSERT_TRUE(writePrivateProfileSection("a", entries, file_.c_str()));
+    EXPECT_EQ(test::readFile(file_), "[B]\ny=2\n\n[a]\nx=7\nw=8\n");
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(hasPrivateProfileKey("A", "W", file_.c_str()));
+    EXPECT_FALSE(hasPrivateProfileKey("A", "z", file_.c_str()));
+
+    EXPECT_FALSE(writePrivateProfileSection("a", entries, dir_.file("no/such/x.ini").c_str()));
+    EXPECT_EQ(lastPrivateProfileError(), ENOENT);
 }
 
 TEST_F(ProfileTest, ReadsAreBoundedByTheBuffer) {
