@@ -45,17 +45,24 @@ constexpr int kWakeFanOut = 2;
 constexpr double kMinShareNs = 25000.0;
 constexpr double kMinAwakeShareNs = 2000.0;
 
-// Spins until `word` differs from `seen` or the spin time is over; then sleeps on
-// it. Returns the value that differed.
-uint32_t awaitChange(std::atomic<uint32_t>& word, uint32_t seen, std::atomic<uint32_t>& sleepers,
-                     std::chrono::microseconds spin) {
+// Spins until `word` differs from `seen` or the spin time is over: the value
+// that differed, or `seen`.
+uint32_t spinWhileEqual(const std::atomic<uint32_t>& word, uint32_t seen,
+                        std::chrono::microseconds spin) {
     const auto start = std::chrono::steady_clock::now();
     for (uint32_t i = 0;; ++i) {
         const uint32_t now = word.load(std::memory_order_acquire);
         if (now != seen) return now;
         cpuRelax();
-        if ((i & 63) == 63 && std::chrono::steady_clock::now() - start > spin) break;
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() - start > spin) return seen;
     }
+}
+
+// Spins until `word` differs from `seen` or the spin time is over; then sleeps on
+// it. Returns the value that differed.
+uint32_t awaitChange(std::atomic<uint32_t>& word, uint32_t seen, std::atomic<uint32_t>& sleepers,
+                     std::chrono::microseconds spin) {
+    if (const uint32_t now = spinWhileEqual(word, seen, spin); now != seen) return now;
     for (;;) {
         sleepers.fetch_add(1, std::memory_order_seq_cst);
         uint32_t now = word.load(std::memory_order_seq_cst);
@@ -219,13 +226,7 @@ class ThreadPool final : public SliceExecutor {
     // Worker `index` waits for the run word to differ from `seen`: a short spin, then
     // sleep on its own bell.
     uint32_t awaitRun(int32_t index, uint32_t seen) {
-        const auto start = std::chrono::steady_clock::now();
-        for (uint32_t i = 0;; ++i) {
-            const uint32_t now = run_.load(std::memory_order_acquire);
-            if (now != seen) return now;
-            cpuRelax();
-            if ((i & 63) == 63 && std::chrono::steady_clock::now() - start > kSpin) break;
-        }
+        if (const uint32_t now = spinWhileEqual(run_, seen, kSpin); now != seen) return now;
         Bell& b = bells_[static_cast<size_t>(index)];
         for (;;) {
             const uint32_t bell = b.word.load(std::memory_order_acquire);

@@ -1,6 +1,7 @@
 // The thread pool runs every item of a run exactly once and returns only when all
-// have run: back to back, after the workers have gone to sleep, with a run started
-// from inside a slice, and with runs from two threads at once.
+// have run: back to back, after the workers have gone to sleep, as a loop's share
+// of workers changes, with a run started from inside a slice, and with runs from
+// two threads at once.
 #include "core/slice_executor.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,32 @@ TEST(ThreadPool, RunsEveryItemOnceBackToBackAndAfterIdleGaps) {
             expectEachItemOnce(*pool, std::uniform_int_distribution<int32_t>(1, 700)(rng));
             // Now and then long enough for the workers to stop spinning and sleep.
             if (run % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+}
+
+// One loop whose items cost nothing in some runs and microseconds in others: the
+// pool gives its runs as many participants as their learned cost asks for, from
+// the calling thread alone to every worker, waking sleeping ones as it grows.
+TEST(ThreadPool, RunsEveryItemOnceAsALoopsParticipantsChange) {
+    std::mt19937 rng(9);
+    for (const int threads : {2, 8, 0}) {
+        const auto pool = makeThreadPoolExecutor(threads);
+        for (int run = 0; run < 120; ++run) {
+            const int32_t count = std::uniform_int_distribution<int32_t>(1, 400)(rng);
+            const auto itemCost = std::chrono::microseconds(run % 20 < 10 ? 0 : 5);
+            std::vector<std::atomic<int>> hits(static_cast<size_t>(count));
+            pool->run(count, [&](int32_t begin, int32_t end) {
+                for (int32_t i = begin; i < end; ++i) {
+                    const auto until = std::chrono::steady_clock::now() + itemCost;
+                    while (std::chrono::steady_clock::now() < until) {
+                    }
+                    hits[static_cast<size_t>(i)].fetch_add(1);
+                }
+            });
+            for (int32_t i = 0; i < count; ++i)
+                ASSERT_EQ(hits[static_cast<size_t>(i)].load(), 1) << "run " << run << " item " << i;
+            if (run % 30 == 29) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 }
