@@ -68,8 +68,10 @@ void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeC
             uint32_t* fixedRow =
                 ownsFixedRow ? map.fixedWeight.data() + static_cast<size_t>(j) * w : nullptr;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
-                const maze::WedgeSample s =
-                    finder.sample(x, y, geometry.columnOffset(x), dy, wedge);
+                const double dx = geometry.columnOffset(x);
+                const bool weighs = weights == Weights::fixed ? ownsFixedRow : !keepWeights;
+                const maze::WedgeSample s = weighs ? finder.sample(x, y, dx, dy, wedge)
+                                                   : finder.position(x, y, dx, dy, wedge);
                 if (x == rect.xBegin) rowWedge = wedge;
                 const size_t at = first + static_cast<size_t>(x - rect.xBegin);
                 map.sampleOffset[at] = static_cast<int32_t>(

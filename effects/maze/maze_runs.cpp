@@ -115,7 +115,9 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
                                     ? map.pairWeights.data() + static_cast<size_t>(j) * w
                                     : nullptr;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
-                const WedgeSample s = finder.sample(x, y, geometry.columnOffset(x), dy, wedge);
+                const double dx = geometry.columnOffset(x);
+                const WedgeSample s = weights != nullptr ? finder.sample(x, y, dx, dy, wedge)
+                                                         : finder.position(x, y, dx, dy, wedge);
                 if (x == rect.xBegin) rowWedge = wedge;
                 offsets[x - rect.xBegin] = static_cast<int32_t>(
                     in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);

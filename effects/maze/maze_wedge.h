@@ -95,9 +95,14 @@ class WedgeGeometry {
     // this cosine and sine.
     WedgeSample sampleAt(int32_t x, int32_t y, double dx, double dy, double cosA,
                          double sinA) const {
+        WedgeSample s = positionAt(x, y, cosA, sinA);
+        s.r = weightOf(dx, dy);
+        return s;
+    }
+    // Only its position (r left 0).
+    WedgeSample positionAt(int32_t x, int32_t y, double cosA, double sinA) const {
         const double X = x;
         const double Y = y;
-        const double r = std::sqrt(dx * dx + dy * dy);
         int32_t sx, sy;
         if (params_.centerBreak) {
             sx = truncPosition(X - cosA * K_);
@@ -106,8 +111,9 @@ class WedgeGeometry {
             sx = truncPosition(X - sinA * K_);
             sy = truncPosition(Y - cosA * K_);
         }
-        return {std::clamp(sx, 0, rect_.clampW - 1), std::clamp(sy, 0, rect_.clampH - 1), r};
+        return {std::clamp(sx, 0, rect_.clampW - 1), std::clamp(sy, 0, rect_.clampH - 1), 0.0};
     }
+    static double weightOf(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
     // The factor atan2 is scaled by before the wedge is its floor.
     double wedgesPerRadian() const { return P1_; }
 

@@ -62,6 +62,12 @@ class WedgeFinder {
     // The sample of pixel (x, y) at offsets dx and dy; `guess` is a wedge to try
     // first and becomes the pixel's.
     WedgeSample sample(int32_t x, int32_t y, double dx, double dy, int32_t& guess) const {
+        WedgeSample s = position(x, y, dx, dy, guess);
+        s.r = WedgeGeometry::weightOf(dx, dy);
+        return s;
+    }
+    // Only its position (r left 0), for maps that keep their weights.
+    WedgeSample position(int32_t x, int32_t y, double dx, double dy, int32_t& guess) const {
         if (!wedges_.empty()) {
             for (const int32_t k : {guess, guess + 1, guess - 1}) {
                 const size_t at = static_cast<size_t>(k - first_);
@@ -69,7 +75,7 @@ class WedgeFinder {
                 const Wedge& w = wedges_[at];
                 if (!holds(w, dx, dy)) continue;
                 guess = k;
-                return geometry_.sampleAt(x, y, dx, dy, w.cosA, w.sinA);
+                return geometry_.positionAt(x, y, w.cosA, w.sinA);
             }
         }
         const double wedge = geometry_.wedgeOf(dx, dy);
@@ -77,7 +83,7 @@ class WedgeFinder {
                     ? static_cast<int32_t>(wedge)
                     : 0;
         const double A = geometry_.angleOf(wedge);
-        return geometry_.sampleAt(x, y, dx, dy, std::cos(A), std::sin(A));
+        return geometry_.positionAt(x, y, std::cos(A), std::sin(A));
     }
 
   private:
