@@ -290,6 +290,11 @@ const KernelVariants<LensKernels>& lensKernelVariants() {
         v.add("sse4.1-windows", kCpuSse41,
               {&lensWholeFrameMapped<&spanWindows<&spanScalar>, &spanScalar>,
                &lensEffectAreaMapped<&spanWindows<&spanScalar>, &spanScalar>});
+        // The same with the AVX2 spans for what the program leaves to the map (the
+        // first frame of every map among it).
+        v.add("avx2-windows", kCpuSse41 | kCpuAvx2,
+              {&lensWholeFrameMapped<&spanWindows<&spanAvx2>, &spanAvx2>,
+               &lensEffectAreaMapped<&spanWindows<&spanAvx2>, &spanAvx2>});
 #endif
         return v;
     }();
