@@ -39,15 +39,37 @@ __attribute__((target("avx2"))) bool keepsEqualBytesAvx2(double r) {
     }
     return _mm_testz_si128(differs, differs) != 0;
 }
+
+// Eight at a time: the map builders ask this of every weight they make.
+__attribute__((target("avx512f"))) bool keepsEqualBytesAvx512(double r) {
+    const __m512d weight = _mm512_set1_pd(r);
+    const __m512d rest = _mm512_set1_pd(1.0 - r);
+    __m512d q = _mm512_setr_pd(1.0, 3.0, 5.0, 7.0, 9.0, 11.0, 13.0, 15.0);
+    __m256i qBytes = _mm256_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15);
+    __m256i differs = _mm256_setzero_si256();
+    for (int32_t k = 0; k < 16; ++k) {
+        const __m512d v = _mm512_add_pd(_mm512_mul_pd(q, weight), _mm512_mul_pd(q, rest));
+        differs =
+            _mm256_or_si256(differs, _mm256_xor_si256(_mm512_maskz_cvttpd_epi32(0xFF, v), qBytes));
+        q = _mm512_add_pd(q, _mm512_set1_pd(16.0));
+        qBytes = _mm256_add_epi32(qBytes, _mm256_set1_epi32(16));
+    }
+    return _mm256_testz_si256(differs, differs) != 0;
+}
 #endif
 
 }  // namespace
 
-bool keepsEqualBytes(double r) {
+bool keepsEqualBytesWith(double r, CpuFeatures features) {
 #if defined(__x86_64__)
-    if ((detectedCpuFeatures() & kCpuAvx2) != 0) return keepsEqualBytesAvx2(r);
+    if ((features & kCpuAvx512) != 0) return keepsEqualBytesAvx512(r);
+    if ((features & kCpuAvx2) != 0) return keepsEqualBytesAvx2(r);
 #endif
     return keepsEqualBytesPortable(r);
+}
+
+bool keepsEqualBytes(double r) {
+    return keepsEqualBytesWith(r, detectedCpuFeatures());
 }
 
 uint32_t fixedWeightOf(double r) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/cpu_features.h"
+
 namespace zk::maze {
 
 struct BlendRow {
@@ -33,6 +35,8 @@ uint32_t fixedWeightOf(double r);
 
 // trunc(Q × r + Q × (1 − r)) = Q for every byte value Q, by the blend's own expression.
 bool keepsEqualBytes(double r);
+// The same with the vector instructions of `features` (those of the machine or fewer).
+bool keepsEqualBytesWith(double r, CpuFeatures features);
 
 using BlendRowFn = void (*)(const BlendRow& row);
 

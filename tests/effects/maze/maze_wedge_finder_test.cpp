@@ -83,7 +83,10 @@ TEST(MazeBlend, OddByteValuesDecideTheEqualByteWeights) {
         const double r = i % 4 == 0 ? 1.0 - std::ldexp(unit(rng), -int(rng() % 40)) : unit(rng);
         bool all = true;
         for (int32_t q = 0; q < 256; ++q) all &= static_cast<int32_t>(q * r + q * (1.0 - r)) == q;
-        ASSERT_EQ(keepsEqualBytes(r), all) << "r " << r;
+        for (const CpuFeatures level : {CpuFeatures{0}, kCpuAvx2, kCpuAvx2 | kCpuAvx512})
+            if ((level & ~detectedCpuFeatures()) == 0) {
+                ASSERT_EQ(keepsEqualBytesWith(r, level), all) << "r " << r << " level " << level;
+            }
         (all ? kept : lost) += 1;
     }
     EXPECT_GT(kept, 0);
