@@ -27,12 +27,9 @@ namespace {
 using aging::walkPit;
 using aging::walkSpeck;
 
-// Fewer walks than this are painted on the calling thread straight away.
+// Fewer walks than this are painted on the calling thread straight away (so are
+// all on fewer than kParallelWalkThreads threads).
 constexpr int64_t kParallelMinimum = 64;
-// Nor with fewer threads than this: the plan costs about what one thread saves by
-// sharing the paint, and two threads painting speckles over the same rows pass
-// cache lines to and fro (two threads were slower than one).
-constexpr int kParallelThreads = 3;
 
 constexpr uint32_t kRandomModeDustColor = 0x101010;
 constexpr uint32_t kRandomModePitsColor = 0xC0C0C0;
@@ -187,8 +184,8 @@ void planWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g) {
 
 void paintWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g, SliceExecutor& slices) {
     const uint32_t color = walks.color;
-    if (walks.planned == 0 &&
-        (walks.unplanned < kParallelMinimum || slices.threadCount() < kParallelThreads)) {
+    if (walks.planned == 0 && (walks.unplanned < kParallelMinimum ||
+                               slices.threadCount() < aging::kParallelWalkThreads)) {
         // One thread: plain stores, and the generator in a local the stores cannot reach.
         const auto paint = [&](int32_t x, int32_t y) {
             uint8_t* p = region.pixel(x, y);

@@ -31,6 +31,12 @@ void paintScratchRuns(AgingRegion region, ScratchRuns& runs, SliceExecutor& slic
 
 // ---- Pits and dust --------------------------------------------------------------
 
+// The least threads on which walks are planned ahead and painted in parallel: the
+// plan costs about what one thread saves by sharing the paint, and two threads
+// painting speckles over the same rows pass cache lines to and fro (two threads
+// were slower than one).
+inline constexpr int kParallelWalkThreads = 3;
+
 // Walks planned at once: their starting states fit a small array.
 inline constexpr int32_t kWalkBatch = 1024;
 
