@@ -212,7 +212,11 @@ class MediaStreamsTest : public ::testing::Test {
     static std::string input(const std::string& name) { return (inputs_ / name).string(); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     CommandResult zkefx(const std::vector<std::string>& args) const {
-        return runCommand(ZKEFX_BINARY, args, dir_.string(), {"XDG_CONFIG_HOME=" + dir_.string()});
+        // The sanitizer builds' leak check skips what encoder libraries keep.
+        return runCommand(
+            ZKEFX_BINARY, args, dir_.string(),
+            {"XDG_CONFIG_HOME=" + dir_.string(),
+             std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + LSAN_SUPPRESSIONS});
     }
     // A render of `in` through Lens into `out`, with `extra` arguments.
     CommandResult render(const std::string& in, const std::string& out,
