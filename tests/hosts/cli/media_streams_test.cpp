@@ -290,15 +290,19 @@ TEST_F(MediaStreamsTest, EveryStreamIsCopiedConvertedOrDroppedWithANote) {
 
 TEST_F(MediaStreamsTest, ACutKeepsTheSoundInStepWithThePicture) {
     const double audioFrame = 1024.0 / 48000;
-    for (const std::string start : {"1.3", "00:00:01.300"}) {
-        SCOPED_TRACE(start);
-        const CommandResult r =
-            render("talk.mp4", "cut.mp4", {"--start", start, "--duration", "1"});
+    struct Cut {
+        std::string input, output, start;
+    };
+    // Each cut starts between two pictures (at 25 per second) and holds 25.
+    for (const Cut& c : std::vector<Cut>{{"talk.mp4", "cut.mp4", "1.3"},
+                                         {"talk.mp4", "cut.mp4", "00:00:01.300"},
+                                         {"talk.mkv", "cut.mkv", "0:00.5"}}) {
+        SCOPED_TRACE(c.input + " --start " + c.start);
+        const CommandResult r = render(c.input, c.output, {"--start", c.start, "--duration", "1"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const FileFacts cut = probe(path("cut.mp4"));
+        const FileFacts cut = probe(path(c.output));
         const StreamFacts& video = *cut.first("video");
         const StreamFacts& audio = *cut.first("audio");
-        // Pictures from 1.32 s (the first at or after 1.3 s) to before 2.3 s.
         ASSERT_EQ(video.times.size(), 25u);
         EXPECT_DOUBLE_EQ(video.times.front(), 0.0);
         EXPECT_NEAR(audio.times.front(), video.times.front(), audioFrame);
