@@ -64,7 +64,7 @@ bool FrameSource::readInto(AVFrame* into) {
     if (!frame) return false;
     if (const int rc = av_frame_copy(into, frame); rc < 0)
         throw Failure("cannot copy a frame: " + avError(rc));
-    // The alpha that goes round the effects beside the picture (colour_convert.h).
+    // The alpha that goes round the effects beside the picture (alpha_plane.h).
     if (const int rc = av_buffer_replace(&into->opaque_ref, frame->opaque_ref); rc < 0)
         throw Failure("cannot copy a frame: " + avError(rc));
     into->pts = frame->pts;

@@ -92,7 +92,7 @@ void runFramePipeline(FrameSource& source, FrameProcessor& processor, OutputSink
             std::optional<AVFrame*> out = freeOut.pop();
             if (!out) break;  // the writer failed
             processor.process(viewOf(*in), viewOf(*out));
-            // The alpha the effects do not see goes round them (colour_convert.h).
+            // The alpha the effects do not see goes round them (alpha_plane.h).
             if (av_buffer_replace(&(*out)->opaque_ref, (*in)->opaque_ref) < 0)
                 throw Failure("out of memory");
             (*out)->pts = (*in)->pts;

@@ -31,7 +31,7 @@ struct ClipInfo {
     // What the source's YUV means (read or guessed); a YUV output is written so.
     ColourDescription colour{};
     int depth = 8;       // bits per sample of the source's own pictures
-    bool alpha = false;  // frames carry an alpha plane (colour_convert.h)
+    bool alpha = false;  // frames carry an alpha plane (alpha_plane.h)
 };
 
 class StreamCopy;
