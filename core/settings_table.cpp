@@ -28,4 +28,8 @@ int FilterDescriptor::findDispid(int32_t dispid) const {
     return -1;
 }
 
+std::string registryKeyPath(const FilterDescriptor& descriptor) {
+    return std::string(kFiltersRegistryPath) + "\\" + std::string(descriptor.registryKey);
+}
+
 }  // namespace zk

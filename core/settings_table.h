@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zk {
@@ -139,6 +140,8 @@ constexpr PutRange SettingDef::hostRange() const {
 // The registry key path under the per-user root shared by all filters.
 inline constexpr std::string_view kFiltersRegistryPath =
     "SOFTWARE\\NELM Technologies, Inc.\\DShow\\Filters\\MiscellaneousFX";
+// "SOFTWARE\...\MiscellaneousFX\<registryKey>": the filter's own key under that root.
+std::string registryKeyPath(const FilterDescriptor& descriptor);
 
 // Shorthands for the rows every filter's table has.
 constexpr SettingDef intSetting(std::string_view property, int32_t dispid, int32_t def, PutRule put,

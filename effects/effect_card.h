@@ -35,8 +35,10 @@ struct EffectCard {
     // identifiers of its class, page, About page and interface, and its place in
     // the class-factory table. Rows never change once given out.
     int classIndex;
-    std::string_view summary;  // one sentence for plugin hosts
-    bool carriesState;         // each frame depends on the frames before it
+    std::string_view summary;   // one sentence for plugin hosts
+    bool carriesState;          // each frame depends on the frames before it
+    bool hasGenerator = false;  // a random generator, which hosts seed
+    bool takesMap = false;      // its interface has SetMapBuffer (a map image can be handed over)
     // The page: what it edits (its coclass is the descriptor's) ...
     const pages::PageTable& page;
     // ... its dialog template (id page.dialog) and its strings (title, help texts).

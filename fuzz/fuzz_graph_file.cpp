@@ -3,16 +3,21 @@
 #include <cstdint>
 #include <string>
 
-#include "filters/persist/graph_file.h"
+#include "filters/transform/effect_filter.h"
 #include "fuzz/fuzz_filters.h"
 #include "fuzz/fuzz_support.h"
+#include "hosts/common/graph_file.h"
+#include "module/class_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::fuzz::makeFilter(0);  // isolates the registry before any filter is made
     const std::string& file = zk::fuzz::scratchFile("chain.zkg");
     zk::fuzz::writeScratch(file, data, size);
-    const auto resolve = [](const CLSID& id) { return zk::findFilter(id); };
-    zk::LoadedGraph loaded = zk::loadGraphFile(file, resolve, false);
+    // The filters are made in this process, from the class table.
+    const auto make = [](const CLSID& id, HRESULT* hr) {
+        return zk::EffectFilter::Create(*zk::findFilter(id), hr);
+    };
+    zk::LoadedGraph loaded = zk::loadGraphFile(file, make, false);
     if (!loaded) {
         if (loaded.error.empty() || !loaded.filters.empty())
             zk::fuzz::fail("a refused file without a message, or with filters");
@@ -22,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (FAILED(zk::saveGraphFile(copy, loaded.filters, error)))
         zk::fuzz::fail("a chain did not save");
-    zk::LoadedGraph again = zk::loadGraphFile(copy, resolve, false);
+    zk::LoadedGraph again = zk::loadGraphFile(copy, make, false);
     if (!again || again.filters.size() != loaded.filters.size())
         zk::fuzz::fail("a saved chain does not rebuild");
     std::string second;

@@ -3,16 +3,13 @@
 #include <vector>
 
 #include "effects/effect_kernels.h"
-#include "resources/type_library.h"
+#include "module/catalog.h"
 
 namespace zk {
 namespace {
 
 // The system's code for a module that cannot be found.
 constexpr uint32_t kModuleNotFound = 126;
-
-// SetMapBuffer as the type library describes it.
-constexpr res::BufferMethod kSetMapBuffer[] = {{15, "SetMapBuffer", "method   SetMapBuffer"}};
 
 FilterClass entry(const EffectKernels& k) {
     return {k.card.descriptor, res::filterClassIdsOf(k.card), k.create, k.createReference,
@@ -43,16 +40,7 @@ const FilterClass* findFilter(const CLSID& classId) {
 }
 
 std::shared_ptr<const com::TypeLibDesc> moduleTypeLibrary() {
-    static const std::shared_ptr<const com::TypeLibDesc> lib = [] {
-        std::vector<res::TypeLibFilter> filters;
-        for (const FilterClass& f : filterTable())
-            filters.push_back({&f.descriptor, &f.ids,
-                               f.methods.setMapBuffer
-                                   ? std::span<const res::BufferMethod>(kSetMapBuffer)
-                                   : std::span<const res::BufferMethod>()});
-        return res::buildTypeLibrary(filters);
-    }();
-    return lib;
+    return catalog::typeLibrary();
 }
 
 std::string moduleTypeLibraryPath() {

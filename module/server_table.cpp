@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "filters/transform/effect_filter.h"
+#include "module/catalog.h"
 #include "module/class_table.h"
 #include "module/page_factory.h"
 #include "platform/com/bstr.h"
@@ -65,12 +66,11 @@ struct ServerTable {
     explicit ServerTable(std::index_sequence<I...>) {
         constexpr LPFNNewCOMObject filters[] = {&createFilter<I>...};
         constexpr LPFNNewCOMObject pages[] = {&createPage<I>...};
+        const std::span<const catalog::ModuleClass> classes = catalog::moduleClasses();
+        for (size_t k = 0; k < kModuleClassCount; ++k)
+            names[k] = com::utf16FromUtf8(classes[k].name);
         for (size_t i = 0; i < kFilterCount; ++i) {
             const FilterClass& f = filterAt(i);
-            const std::string name(f.descriptor.displayName);
-            names[3 * i] = com::utf16FromUtf8(name);
-            names[3 * i + 1] = com::utf16FromUtf8(name + " Property Page");
-            names[3 * i + 2] = com::utf16FromUtf8("About " + name);
             setup[i] = {&f.ids.filter, names[3 * i].c_str(), kModuleMerit, 2, kPins};
             templates[3 * i] = {names[3 * i].c_str(), &f.ids.filter, filters[i], nullptr,
                                 &setup[i]};
@@ -103,11 +103,8 @@ com::ModuleCounts& moduleCounts() {
 }
 
 std::string createdClassName(size_t entryIndex) {
-    if (entryIndex >= kModuleClassCount) return {};
-    if (entryIndex % 3 == 2) return "AboutPage";
-    std::string_view coclass = filterAt(entryIndex / 3).ids.coclassName;  // "ZKEGlassTile"
-    coclass.remove_prefix(3);
-    return std::string(coclass) + (entryIndex % 3 == 0 ? "Filter" : "PropertyPage");
+    const std::span<const catalog::ModuleClass> classes = catalog::moduleClasses();
+    return entryIndex < classes.size() ? classes[entryIndex].createdClass : std::string();
 }
 
 std::span<const AMOVIESETUP_PIN> modulePins() {

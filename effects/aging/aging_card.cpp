@@ -232,6 +232,7 @@ const EffectCard& aging() {
             "An old, worn film print: faded movie colours, wandering vertical scratches, "
             "dust specks and pits.",
         .carriesState = true,
+        .hasGenerator = true,
         .page = kPage,
         .dialog = dialog.dialog(),
         .strings = kStrings,

@@ -73,6 +73,7 @@ const EffectCard& bumpmap() {
             "The picture lit as an embossed relief, with the video itself or a still image "
             "as the height map.",
         .carriesState = false,
+        .takesMap = true,
         .page = kPage,
         .dialog = dialog.dialog(),
         .strings = kStrings,

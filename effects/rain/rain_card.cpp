@@ -54,6 +54,7 @@ const EffectCard& rain() {
         .classIndex = 1,
         .summary = "The picture seen through a water surface on which rain falls.",
         .carriesState = true,
+        .hasGenerator = true,
         .page = kPage,
         .dialog = dialog.dialog(),
         .strings = kStrings,

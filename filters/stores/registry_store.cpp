@@ -63,10 +63,6 @@ int32_t commitValues(const Effect& effect) {
 
 }  // namespace
 
-std::string registryKeyPath(const FilterDescriptor& descriptor) {
-    return std::string(kFiltersRegistryPath) + "\\" + std::string(descriptor.registryKey);
-}
-
 void loadFromRegistry(Effect& effect) {
     try {
         loadValues(effect);
@@ -80,14 +76,6 @@ int32_t commitToRegistry(const Effect& effect) {
         return commitValues(effect);
     } catch (const std::exception&) {
         return win::ERROR_WRITE_FAULT;  // also runs in destructors: nothing may escape
-    }
-}
-
-int32_t removeFromRegistry(const FilterDescriptor& descriptor) {
-    try {
-        return win::deleteKey(RegistryRoot::CurrentUser, registryKeyPath(descriptor));
-    } catch (const std::exception&) {
-        return win::ERROR_WRITE_FAULT;
     }
 }
 

@@ -9,9 +9,6 @@
 
 namespace zk {
 
-// "SOFTWARE\...\MiscellaneousFX\<registryKey>" under the current user's root.
-std::string registryKeyPath(const FilterDescriptor& descriptor);
-
 // The load of construction and LoadSettings: each value read offering exactly 4
 // bytes whatever its type, the default for a value that is missing or longer (or
 // for all of them when the key cannot be opened), then the table's load rules.
@@ -22,9 +19,5 @@ void loadFromRegistry(Effect& effect);
 // setting as a REG_DWORD. Answers the registry's result (ERROR_SUCCESS when all
 // was written) for callers that report it; the filter's own methods ignore it.
 int32_t commitToRegistry(const Effect& effect);
-
-// Removes the filter's key with all its values (the next load gives the defaults).
-// ERROR_FILE_NOT_FOUND when there was nothing stored.
-int32_t removeFromRegistry(const FilterDescriptor& descriptor);
 
 }  // namespace zk

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/slice_executor.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/test_clip.h"
 #include "hosts/common/host_graph.h"
 #include "hosts/common/pack_filter.h"
-#include "module/class_table.h"
+#include "module/catalog.h"
 
 namespace zk::cli {
 namespace {
@@ -57,7 +58,7 @@ double medianMs(int64_t frames, int64_t warmup, F&& timed) {
 }
 
 // Median milliseconds per frame through a graph of source → the entry's filter → sink.
-double medianFrameMs(const BenchJob& job, const FilterClass& entry, PackedFrames& frames,
+double medianFrameMs(const BenchJob& job, const catalog::Filter& entry, PackedFrames& frames,
                      bool enabled) {
     // Timing stores nothing: the graph's filters never commit their settings.
     std::unique_ptr<host::HostGraph> graph = host::HostGraph::create({.threads = job.threads});
@@ -93,10 +94,10 @@ void runBench(const BenchJob& job) {
     if (job.frames > kMaxBenchFrames)
         throw UsageError("--frames: a bench times at most " + std::to_string(kMaxBenchFrames) +
                          " frames");
-    std::vector<const FilterClass*> entries;
+    std::vector<const catalog::Filter*> entries;
     if (job.effect == "all") {
-        for (const FilterClass& entry : filterTable()) entries.push_back(&entry);
-    } else if (const FilterClass* entry = findFilter(job.effect)) {
+        for (const catalog::Filter& entry : catalog::filters()) entries.push_back(&entry);
+    } else if (const catalog::Filter* entry = catalog::find(job.effect)) {
         entries.push_back(entry);
     } else {
         throw UsageError("unknown effect " + job.effect);
@@ -115,7 +116,7 @@ void runBench(const BenchJob& job) {
             "%-10s %5dx%-5d %3d thread  %10.3f ms/frame %10.1f fps   (the bare frame copy)\n",
             "copy", job.width, job.height, 1, bareMs, bareMs > 0 ? 1000.0 / bareMs : 0.0);
     }
-    for (const FilterClass* entry : entries) {
+    for (const catalog::Filter* entry : entries) {
         const double copyMs = medianFrameMs(job, *entry, frames, false);
         const double ms = medianFrameMs(job, *entry, frames, true);
         printLine(job, entry->descriptor.hostName, threads, ms, copyMs);

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "module/class_table.h"
+#include "module/catalog.h"
 #include "platform/dshow/interfaces.h"
 
 namespace zk::cli {
@@ -31,7 +31,7 @@ struct ImportStep {
 using StageStep = std::variant<PropertyStep, MapStep, ImportStep>;
 
 struct EffectStage {
-    const FilterClass* entry = nullptr;
+    const catalog::Filter* entry = nullptr;
     std::vector<StageStep> steps;
     // A filter object made already (from a graph file); null: a new filter of `entry`.
     ComPtr<IBaseFilter> filter;

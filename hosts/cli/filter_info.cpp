@@ -2,15 +2,33 @@
 
 #include <cstdio>
 
-#include "filters/automation/filter_description.h"
 #include "hosts/cli/errors.h"
+#include "hosts/cli/filter_description.h"
+#include "hosts/common/host_graph.h"
 #include "hosts/common/pack_filter.h"
 
 namespace zk::cli {
+namespace {
 
-void printFilterInfo(const FilterClass& entry) {
+// The type library holding the filter's automation interface, as the module's
+// filter object answers it.
+HRESULT typeLibraryOf(const catalog::Filter& entry, ComPtr<ITypeLib>& lib) {
+    // Describing stores nothing: the filter never commits its settings.
+    std::unique_ptr<host::HostGraph> graph = host::HostGraph::create();
+    host::HostFilter& filter = graph->add(entry.ids.filter);
+    ComPtr<ITypeInfo> info;
+    HRESULT hr = filter.automation()->GetTypeInfo(0, 0, info.put());
+    if (SUCCEEDED(hr)) hr = info->GetContainingTypeLib(lib.put(), nullptr);
+    return hr;
+}
+
+}  // namespace
+
+void printFilterInfo(const catalog::Filter& entry) {
     FilterDescription d;
-    const HRESULT hr = describeFilter(entry.descriptor, d, entry.typeLibrary);
+    ComPtr<ITypeLib> lib;
+    HRESULT hr = typeLibraryOf(entry, lib);
+    if (SUCCEEDED(hr)) hr = describeFilter(entry.descriptor, d, *lib);
     if (FAILED(hr))
         throw Failure("cannot describe " + std::string(entry.descriptor.hostName) + ": " +
                       host::hresultHex(hr));

@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "core/effect.h"
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/bench.h"
 #include "hosts/cli/errors.h"
@@ -21,7 +22,7 @@
 #include "hosts/cli/settings_command.h"
 #include "hosts/cli/signals.h"
 #include "hosts/studio/studio_command.h"
-#include "module/class_table.h"
+#include "module/catalog.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -35,13 +36,13 @@ constexpr int kMaxThreads = 256;
 
 std::string effectNames() {
     std::string names;
-    for (const FilterClass& entry : filterTable())
+    for (const catalog::Filter& entry : catalog::filters())
         names += (names.empty() ? "" : ", ") + std::string(entry.descriptor.hostName);
     return names;
 }
 
-const FilterClass& requireEffect(const std::string& name) {
-    if (const FilterClass* entry = findFilter(name)) return *entry;
+const catalog::Filter& requireEffect(const std::string& name) {
+    if (const catalog::Filter* entry = catalog::find(name)) return *entry;
     throw UsageError("unknown effect " + name + " (effects: " + effectNames() + ")");
 }
 
@@ -82,7 +83,7 @@ std::vector<EffectStage> buildStages(const CLI::App& render,
 void listEffects(bool withSettings) {
     static const std::map<SettingType, const char*> kTypeNames = {
         {SettingType::Bool, "boolean"}, {SettingType::Int, "integer"}, {SettingType::Enum, "enum"}};
-    for (const FilterClass& entry : filterTable()) {
+    for (const catalog::Filter& entry : catalog::filters()) {
         const FilterDescriptor& d = entry.descriptor;
         std::printf("%-12s %s\n", std::string(d.hostName).c_str(),
                     std::string(d.displayName).c_str());

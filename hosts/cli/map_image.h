@@ -1,21 +1,16 @@
 #pragma once
-// An image file read as a Bump Map height map.
+// An image file read as a Bump Map height map by FFmpeg: any image or video it
+// decodes.
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "hosts/common/map_image.h"
 
 namespace zk::cli {
 
-// Laid out as a frame: packed BGR rows of exactly width × 3 bytes, the first row
-// holding the picture's bottom line.
-struct MapImage {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> bytes;
-};
+using host::MapImage;
 
-// The first frame of `path` (any image or video FFmpeg reads). Throws Failure.
+// The first frame of `path`. Throws Failure.
 MapImage readMapImage(const std::string& path);
 
 }  // namespace zk::cli

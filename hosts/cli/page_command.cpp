@@ -11,7 +11,7 @@
 namespace zk::cli {
 namespace {
 
-using pages::PageAction;
+using host::PageAction;
 using Kind = PageAction::Kind;
 
 int parseControlId(const std::string& text, const std::string& option) {
@@ -107,7 +107,7 @@ PageAction parsePageAction(const std::string& option, const std::string& value) 
         a.value = arrow == "up" ? 1 : -1;
     } else if (option == "--key") {
         a.kind = Kind::Key;
-        if (!pages::virtualKeyNamed(value))
+        if (!host::virtualKeyNamed(value))
             throw UsageError("--key: no key named \"" + value + "\"");
         a.text = value;
     } else if (option == "--color") {
@@ -133,12 +133,12 @@ void runPage(const PageJob& job) {
     PageFilter made(job);
     nlohmann::ordered_json state;
     {
-        pages::PageSession session(made.filter->filter(), made.filter->descriptor(),
-                                   job.about ? 1 : 0);
+        host::PageSession session(made.filter->filter(), made.filter->descriptor(),
+                                  job.about ? 1 : 0);
         for (const PageAction& action : job.actions) {
             try {
                 session.perform(action);
-            } catch (const pages::PageActionError& e) {
+            } catch (const host::PageActionError& e) {
                 throw UsageError(e.what());
             }
         }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hosts/cli/effect_stage.h"
-#include "module/pages/page_session.h"
+#include "hosts/common/page_session.h"
 
 namespace zk::cli {
 
@@ -22,14 +22,14 @@ struct PageJob {
     bool about = false;
     std::optional<std::pair<int32_t, int32_t>> input;
     std::vector<PropertyStep> puts;
-    std::vector<pages::PageAction> actions;
+    std::vector<host::PageAction> actions;
     bool json = false;
     bool commit = false;
 };
 
 // The action of one option: "--click" with "183", "--type" with "112=5" ...
 // (flags such as "--ok" with an empty value). Throws UsageError.
-pages::PageAction parsePageAction(const std::string& option, const std::string& value);
+host::PageAction parsePageAction(const std::string& option, const std::string& value);
 
 // Throws UsageError (an action the page cannot take) or Failure.
 void runPage(const PageJob& job);

@@ -6,7 +6,7 @@
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
 #include "hosts/common/filter_factory.h"
-#include "module/server_table.h"
+#include "module/catalog.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_runtime.h"
@@ -113,10 +113,10 @@ void listRegistered() {
 }
 
 void listClasses() {
-    const auto table = moduleTemplates();
+    const auto table = catalog::moduleClasses();
     for (size_t i = 0; i < table.size(); ++i)
-        std::printf("%2zu  %-46s %s  %s\n", i, com::utf8FromUtf16(table[i].m_Name).c_str(),
-                    com::guidToString(*table[i].m_ClsID).c_str(), createdClassName(i).c_str());
+        std::printf("%2zu  %-46s %s  %s\n", i, table[i].name.c_str(),
+                    com::guidToString(table[i].classId).c_str(), table[i].createdClass.c_str());
 }
 
 }  // namespace

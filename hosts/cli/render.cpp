@@ -112,7 +112,7 @@ void runDemo(const DemoJob& job) {
     std::error_code ec;
     std::filesystem::create_directories(job.folder, ec);
     if (ec) throw Failure("cannot create " + job.folder + ": " + ec.message());
-    for (const FilterClass& entry : filterTable()) {
+    for (const catalog::Filter& entry : catalog::filters()) {
         const std::string base =
             (std::filesystem::path(job.folder) / std::string(entry.descriptor.hostName)).string();
         std::unique_ptr<FrameSource> source = openSource(std::nullopt, {job.frames, job.size});

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
-#include "filters/stores/registry_store.h"
+#include "core/settings_table.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
 #include "hosts/common/host_graph.h"
+#include "hosts/common/stored_settings.h"
 #include "platform/win/registry.h"
 
 namespace zk::cli {
@@ -34,7 +35,7 @@ void show(const FilterDescriptor& d, const host::HostFilter& filter) {
 }  // namespace
 
 void runSettings(const SettingsJob& job) {
-    const FilterClass& entry = *job.entry;
+    const catalog::Filter& entry = *job.entry;
     const std::string name(entry.descriptor.hostName);
     const bool takesFile = job.action == "export" || job.action == "import";
     if (takesFile && !job.file) throw UsageError("settings " + job.action + " needs a FILE");

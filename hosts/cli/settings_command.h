@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "hosts/cli/effect_stage.h"
-#include "module/class_table.h"
+#include "module/catalog.h"
 
 namespace zk::cli {
 
 struct SettingsJob {
     std::string action;  // show, export, import, commit or reset
-    const FilterClass* entry = nullptr;
+    const catalog::Filter* entry = nullptr;
     std::optional<std::string> file;  // the INI file of export and import
     std::vector<PropertyStep> puts;   // commit and export: puts before the store call
 };

@@ -1,6 +1,6 @@
 #include "hosts/common/filter_factory.h"
 
-#include "module/class_table.h"
+#include "module/catalog.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_runtime.h"
 
@@ -9,15 +9,38 @@ namespace {
 
 thread_local std::string tDetail;
 
+bool isPackClass(const CLSID& classId) {
+    for (const catalog::Filter& f : catalog::filters())
+        if (classId == f.ids.filter || classId == f.ids.page || classId == f.ids.about) return true;
+    return false;
+}
+
 }  // namespace
 
 ComPtr<IBaseFilter> createFilter(const CLSID& classId, HRESULT* hr) {
-    tDetail.clear();
     ComPtr<IBaseFilter> filter;
     HRESULT result = REGDB_E_CLASSNOTREG;
-    if (findFilter(classId)) {
-        result = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  filter.putVoid());
+    if (catalog::find(classId))
+        result = createObject(classId, IID_IBaseFilter, filter.putVoid());
+    else
+        tDetail.clear();
+    if (hr) *hr = result;
+    return filter;
+}
+
+HRESULT createPage(const CLSID& classId, IPropertyPage** page) {
+    if (!page) return E_POINTER;
+    *page = nullptr;
+    return createObject(classId, IID_IPropertyPage, reinterpret_cast<void**>(page));
+}
+
+HRESULT createObject(const CLSID& classId, const IID& iid, void** object) {
+    tDetail.clear();
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    HRESULT result = REGDB_E_CLASSNOTREG;
+    if (isPackClass(classId)) {
+        result = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, iid, object);
         std::string module;
         if (result != REGDB_E_CLASSNOTREG) {
             // Which registration named the module: a stale one of the user's
@@ -28,8 +51,7 @@ ComPtr<IBaseFilter> createFilter(const CLSID& classId, HRESULT* hr) {
                             : std::string("registered module");
         } else if (const std::string beside = moduleBesideHost(); !beside.empty()) {
             module = "module " + beside;
-            result = com::createInstanceFromModule(beside, classId, nullptr, IID_IBaseFilter,
-                                                   filter.putVoid());
+            result = com::createInstanceFromModule(beside, classId, nullptr, iid, object);
         } else {
             tDetail = std::string("the class is not registered and there is no ") +
                       kModuleFileName + " beside this program";
@@ -39,8 +61,7 @@ ComPtr<IBaseFilter> createFilter(const CLSID& classId, HRESULT* hr) {
             tDetail = module + (why.empty() ? "" : ": " + why);
         }
     }
-    if (hr) *hr = result;
-    return filter;
+    return result;
 }
 
 std::string createFailureDetail() {

@@ -1,13 +1,13 @@
 #pragma once
-// The one place where hosts make filter objects: by class id through the
-// module, as any host of the filters does. A class registered in the registry
-// comes from the module registered for it; a class registered nowhere comes
-// from the module installed beside the host, so that a host works without
-// registering anything.
+// The one place where hosts make the pack's objects (filters, property pages,
+// About pages): by class id through the module, as any host of the filters does. A class registered
+// in the registry comes from the module registered for it; a class registered nowhere comes from
+// the module installed beside the host, so that a host works without registering anything.
 
 #include <string>
 
 #include "platform/com/guid.h"
+#include "platform/com/property_pages.h"
 #include "platform/dshow/interfaces.h"
 
 namespace zk::host {
@@ -20,7 +20,13 @@ inline constexpr const char* kModuleFileName = "libzkemiscfx.so";
 // the platform's code when the module cannot be loaded or make it.
 ComPtr<IBaseFilter> createFilter(const CLSID& classId, HRESULT* hr);
 
-// Why the calling thread's last createFilter failed, in words ("" when it did
+// A new object of one of the pack's classes (a filter, a property page or an
+// About page) as interface `iid`, made as createFilter makes filters.
+HRESULT createObject(const CLSID& classId, const IID& iid, void** object);
+// A new property page or About page of the pack (what a property frame asks for).
+HRESULT createPage(const CLSID& classId, IPropertyPage** page);
+
+// Why the calling thread's last createFilter or createObject failed, in words ("" when it did
 // not or there is nothing to add to the code).
 std::string createFailureDetail();
 

@@ -3,12 +3,12 @@
 #include <array>
 
 #include "core/frame_slices.h"
-#include "filters/persist/graph_file.h"
 #include "hosts/common/filter_factory.h"
+#include "hosts/common/graph_file.h"
 #include "hosts/common/host_buffer_allocator.h"
 #include "hosts/common/host_source.h"
 #include "hosts/common/pack_filter.h"
-#include "module/class_table.h"
+#include "module/catalog.h"
 #include "platform/dshow/filter_graph.h"
 #include "platform/dshow/frame_sink.h"
 
@@ -68,7 +68,7 @@ class ChainGraph final : public HostGraph {
     }
 
     HostFilter& add(std::string_view name) override {
-        const FilterClass* filterClass = findFilter(name);
+        const catalog::Filter* filterClass = catalog::find(name);
         if (!filterClass) throw UsageError("unknown effect " + std::string(name));
         return add(filterClass->ids.filter);
     }
@@ -102,11 +102,7 @@ class ChainGraph final : public HostGraph {
     }
 
     void addGraphFile(const std::string& path) override {
-        const FilterMaker make = [](const FilterClass& filterClass, HRESULT* hr) {
-            return createFilter(filterClass.ids.filter, hr);
-        };
-        LoadedGraph loaded = loadGraphFile(
-            path, [](const CLSID& id) { return findFilter(id); }, options_.commitOnDestroy, make);
+        LoadedGraph loaded = loadGraphFile(path, &createFilter, options_.commitOnDestroy);
         if (!loaded) throw HostFailure(loaded.error, loaded.result);
         for (ComPtr<IBaseFilter>& filter : loaded.filters) add(std::move(filter));
     }

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "hosts/common/property_value.h"
-#include "module/class_table.h"
+#include "module/catalog.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/win/private_profile.h"
@@ -73,7 +73,7 @@ std::string hresultHex(HRESULT hr) {
 PackFilter::PackFilter(ComPtr<IBaseFilter> filter) : filter_(std::move(filter)) {
     if (!filter_) throw HostFailure("no filter", E_POINTER);
     HRESULT hr = filter_->GetClassID(&classId_);
-    const FilterClass* filterClass = SUCCEEDED(hr) ? findFilter(classId_) : nullptr;
+    const catalog::Filter* filterClass = SUCCEEDED(hr) ? catalog::find(classId_) : nullptr;
     if (!filterClass)
         throw HostFailure("the filter " + com::guidToString(classId_) + " is not one of the pack's",
                           FAILED(hr) ? hr : REGDB_E_CLASSNOTREG);

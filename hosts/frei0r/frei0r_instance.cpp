@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/effect.h"
 #include "hosts/frei0r/bgra_frames.h"
 
 namespace zk::frei0r {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "module/class_table.h"
+#include "module/catalog.h"
 
 namespace zk::frei0r {
 namespace {
@@ -43,7 +43,7 @@ std::string mappingText(const SettingDef& s) {
     std::string text;
     for (size_t i = 0; i < choices.size(); ++i) {
         std::string name = number(choices[i]);
-        for (const com::TypeDesc& t : moduleTypeLibrary()->types)
+        for (const com::TypeDesc& t : catalog::typeLibrary()->types)
             if (t.kind == TKIND_ENUM && t.name == s.enumName)
                 for (const com::EnumValue& v : t.values)
                     if (v.value == choices[i]) name = v.name;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/common/plugin_settings.h"
 
 namespace zk::frei0r {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "module/class_table.h"
+#include "module/catalog.h"
 
 namespace zk::gst {
 namespace {
@@ -39,7 +39,7 @@ GType enumType(const SettingDef& setting) {
     }
     const std::vector<int32_t> choices = plugin::choicesOf(setting);
     std::vector<GEnumValue>* values = &tables.emplace_back();
-    for (const com::TypeDesc& t : moduleTypeLibrary()->types) {
+    for (const com::TypeDesc& t : catalog::typeLibrary()->types) {
         if (t.kind != TKIND_ENUM || t.name != setting.enumName) continue;
         for (const com::EnumValue& v : t.values) {
             if (std::find(choices.begin(), choices.end(), v.value) == choices.end()) continue;

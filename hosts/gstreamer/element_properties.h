@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/common/plugin_settings.h"
 
 namespace zk::gst {
 

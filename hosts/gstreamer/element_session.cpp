@@ -1,6 +1,6 @@
 #include "hosts/gstreamer/element_session.h"
 
-#include "hosts/cli/map_image.h"
+#include "hosts/common/map_image.h"
 
 namespace zk::gst {
 namespace {
@@ -155,9 +155,8 @@ void ElementSession::applyWaiting() {
 }
 
 void ElementSession::applyMap(const std::string& path) {
-    cli::MapImage image = cli::readMapImage(path);
-    hostFilter_->setMap({image.bytes.data(), image.width, image.height,
-                         static_cast<ptrdiff_t>(image.width) * 3, 3});
+    const host::MapImage image = host::readPngMap(path);
+    hostFilter_->setMap(image.view());
 }
 
 }  // namespace zk::gst

@@ -14,7 +14,7 @@
 
 #include "core/frame.h"
 #include "hosts/common/host_graph.h"
-#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/common/plugin_settings.h"
 
 namespace zk::gst {
 

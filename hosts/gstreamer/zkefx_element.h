@@ -4,7 +4,7 @@
 
 #include <gst/gst.h>
 
-#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/common/plugin_settings.h"
 
 namespace zk::gst {
 

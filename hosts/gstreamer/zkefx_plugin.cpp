@@ -3,7 +3,7 @@
 
 #include <gst/gst.h>
 
-#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/common/plugin_settings.h"
 #include "hosts/gstreamer/zkefx_element.h"
 
 #ifndef PACKAGE

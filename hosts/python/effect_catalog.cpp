@@ -3,13 +3,13 @@
 #include <string>
 
 #include "hosts/common/host_graph.h"
-#include "module/class_table.h"
+#include "module/catalog.h"
 
 namespace zk::py {
 
 std::vector<std::string_view> effectNames() {
     std::vector<std::string_view> names;
-    for (const FilterClass& f : filterTable()) names.push_back(f.descriptor.hostName);
+    for (const catalog::Filter& f : catalog::filters()) names.push_back(f.descriptor.hostName);
     return names;
 }
 
@@ -17,7 +17,7 @@ EffectEntry findEffect(std::string_view name) {
     std::string lower(name);
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (const FilterClass* f = findFilter(lower)) return {f->descriptor, f->ids};
+    if (const catalog::Filter* f = catalog::find(lower)) return {f->descriptor, f->ids};
     std::string known;
     for (const std::string_view n : effectNames())
         known += (known.empty() ? "" : ", ") + std::string(n);

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "hosts/common/page_session.h"
 #include "hosts/studio/frame_session.h"
 #include "hosts/studio/ui_thread.h"
-#include "module/pages/page_session.h"
 
 namespace zk::studio {
 namespace {
@@ -32,8 +32,8 @@ std::string colourText(COLORREF colour) {
     return text;
 }
 
-pages::PageAction pageAction(pages::PageAction::Kind kind, int id = 0, std::string text = {},
-                             int value = 0) {
+host::PageAction pageAction(host::PageAction::Kind kind, int id = 0, std::string text = {},
+                            int value = 0) {
     return {kind, id, std::move(text), value};
 }
 
@@ -96,7 +96,7 @@ class WebFrameSession : public FrameSession {
 
     void act(const json& request) override {
         const std::string action = request.value("action", "");
-        using Kind = pages::PageAction::Kind;
+        using Kind = host::PageAction::Kind;
         if (action == "open") {
             if (!session_->isOpen()) open();
             return;
@@ -149,7 +149,7 @@ class WebFrameSession : public FrameSession {
             } else {
                 throw ActionError("unknown action " + action);
             }
-        } catch (const pages::PageActionError& e) {
+        } catch (const host::PageActionError& e) {
             throw ActionError(e.what());
         }
     }
@@ -157,14 +157,14 @@ class WebFrameSession : public FrameSession {
   private:
     void open() {
         session_.reset();  // the closed frame's pages go before new ones connect
-        session_ = std::make_unique<pages::PageSession>(filter_.filter(), filter_.descriptor());
+        session_ = std::make_unique<host::PageSession>(filter_.filter(), filter_.descriptor());
         ++activation_;
         shownMessages_ = shownOpened_ = shownHelp_ = shownColorDialogs_ = 0;
     }
 
     host::HostFilter& filter_;
     std::string title_;
-    std::unique_ptr<pages::PageSession> session_;
+    std::unique_ptr<host::PageSession> session_;
     int activation_ = 0;  // counts the pages shown, so that the browser draws each one anew
     size_t shownMessages_ = 0, shownOpened_ = 0, shownHelp_ = 0, shownColorDialogs_ = 0;
     int colorButton_ = 0;  // the control of the last click: the one that opened a colour dialog

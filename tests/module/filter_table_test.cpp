@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "module/catalog.h"
 #include "module/class_table.h"
 
 namespace zk::test {
@@ -135,6 +136,23 @@ TEST(FilterTable, FindsFiltersByHostNameAndClassId) {
     }
     EXPECT_EQ(findFilter("nosuch"), nullptr);
     EXPECT_EQ(findFilter(res::LIBID_ZKEMiscellaneousFXLib), nullptr);
+}
+
+// The hosts know the filters from the catalog alone: it lists the class table's
+// filters in its order, and what a card says of its effect holds for the effect.
+TEST(FilterTable, TheCatalogDescribesTheTableAsItIs) {
+    const auto table = filterTable();
+    const auto catalog = catalog::filters();
+    ASSERT_EQ(catalog.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        const FilterClass& f = table[i];
+        SCOPED_TRACE(f.descriptor.hostName);
+        EXPECT_EQ(&catalog[i].descriptor, &f.descriptor);
+        EXPECT_EQ(&catalog[i].ids, &f.ids);
+        EXPECT_EQ(catalog[i].card.takesMap, f.methods.setMapBuffer != nullptr);
+        EXPECT_EQ(catalog[i].card.hasGenerator, f.create()->hasGenerator());
+    }
+    EXPECT_EQ(catalog::moduleClasses().size(), 3 * table.size());
 }
 
 }  // namespace

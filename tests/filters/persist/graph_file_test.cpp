@@ -1,6 +1,6 @@
 // Graph files: a chain saved and rebuilt with its settings, and files that are
 // refused with a message rather than half loaded.
-#include "filters/persist/graph_file.h"
+#include "hosts/common/graph_file.h"
 
 #include <cstring>
 #include <filesystem>
@@ -12,8 +12,10 @@
 namespace zk::test {
 namespace {
 
-// The module's class table answers the graph files' classes.
-const FilterClassResolver kClassTable = [](const CLSID& id) { return findFilter(id); };
+// The filters of a graph file made in this process, from the class table.
+const FilterMaker kClassTable = [](const CLSID& id, HRESULT* hr) {
+    return EffectFilter::Create(*findFilter(id), hr);
+};
 
 // The file's layout: a 16-byte header; per entry a class id and a length (20
 // bytes), then the stream record: 24 bytes of version text and the settings.

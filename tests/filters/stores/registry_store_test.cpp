@@ -3,6 +3,7 @@
 #include "filters/stores/registry_store.h"
 
 #include "effects/maze/maze_effect.h"
+#include "hosts/common/stored_settings.h"
 #include "tests/filters/stores/store_fixture.h"
 
 namespace zk::test {

@@ -41,7 +41,7 @@ TEST(RenderThroughTheGraph, TransformFailureEndsTheRenderWithItsCode) {
     const fs::path dir = pattern;
     for (const char* output : {"out.png", "out.mkv"}) {
         cli::RenderJob job;
-        job.stages = {{&kFailingMaze,
+        job.stages = {{catalog::find("maze"),
                        {cli::PropertyStep{"Divisions", "5"}},
                        EffectFilter::Create(kFailingMaze)}};
         job.output = (dir / output).string();

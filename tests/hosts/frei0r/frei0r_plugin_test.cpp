@@ -16,7 +16,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/common/plugin_settings.h"
 #include "tests/hosts/frei0r/host_media.h"
 #include "tests/hosts/frei0r/loaded_plugin.h"
 

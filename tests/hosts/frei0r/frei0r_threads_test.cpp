@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/common/plugin_settings.h"
 #include "tests/hosts/frei0r/loaded_plugin.h"
 
 namespace zk::test {

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/common/plugin_settings.h"
 #include "hosts/gstreamer/element_properties.h"
 #include "tests/hosts/frei0r/host_media.h"
 

@@ -2,14 +2,15 @@
 // drives it: the effect-area edits, activation, apply and undo, the help line,
 // F1 and the page information.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "filters/automation/interfaces.h"
-#include "module/pages/frame_help_hook.h"
 #include "module/pages/help_lookup.h"
 #include "module/pages/page_classes.h"
 #include "page_fixture.h"
@@ -21,6 +22,15 @@ namespace zk::pages::test {
 namespace {
 
 using Kind = PageAction::Kind;
+
+// Whether the frame window runs the help hook: its window procedure is code of
+// the module, which made the pages (the frame's own procedure is the platform's).
+bool frameHelpHooked(HWND frame) {
+    const auto proc = reinterpret_cast<void*>(GetWindowLongPtr(frame, GWLP_WNDPROC));
+    Dl_info info{};
+    if (!proc || ::dladdr(proc, &info) == 0 || !info.dli_fname) return false;
+    return std::string_view(info.dli_fname).ends_with("libzkemiscfx.so");
+}
 
 struct Area {
     int32_t left, top, right, bottom;

@@ -10,9 +10,14 @@
 #include <vector>
 
 #include "hosts/common/host_graph.h"
-#include "module/pages/page_session.h"
+#include "hosts/common/page_session.h"
 
 namespace zk::pages::test {
+
+using host::PageAction;
+using host::PageActionError;
+using host::PageSession;
+using host::SessionDesktop;
 
 // A filter of the pack made through the host layer (its settings stored
 // nowhere), its input connected when asked.

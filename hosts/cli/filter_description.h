@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/settings_table.h"
-#include "filters/automation/dispatch_support.h"
+#include "platform/com/type_info.h"
 
 namespace zk {
 
@@ -30,9 +30,7 @@ struct FilterDescription {
     std::vector<std::string> methods;             // "SetMapBuffer(pBuffer, lWidth, lHeight)"
 };
 
-// Fails with the type library's code when it cannot be loaded or lacks the
-// filter's interface.
-HRESULT describeFilter(const FilterDescriptor& filter, FilterDescription& out,
-                       TypeLibLoader loader);
+// Fails with the type library's code when it lacks the filter's interface.
+HRESULT describeFilter(const FilterDescriptor& filter, FilterDescription& out, ITypeLib& lib);
 
 }  // namespace zk

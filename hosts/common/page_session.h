@@ -18,7 +18,7 @@
 #include "platform/dshow/property_frame.h"
 #include "platform/win/recording_desktop.h"
 
-namespace zk::pages {
+namespace zk::host {
 
 // What a user does at the frame.
 struct PageAction {
@@ -89,4 +89,4 @@ class PageSession {
 // "F1", "Up", "Tab" ... as a virtual key; nothing for a name it does not know.
 std::optional<UINT> virtualKeyNamed(std::string_view name);
 
-}  // namespace zk::pages
+}  // namespace zk::host

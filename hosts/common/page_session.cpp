@@ -1,15 +1,15 @@
-#include "module/pages/page_session.h"
+#include "hosts/common/page_session.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 
 #include "filters/automation/interfaces.h"
-#include "module/pages/page_classes.h"
+#include "hosts/common/filter_factory.h"
+#include "module/catalog.h"
 #include "platform/win/desktop.h"
-#include "resources/identifiers.h"
 
-namespace zk::pages {
+namespace zk::host {
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -70,6 +70,8 @@ DWORD SessionDesktop::fileAttributes(std::string_view path) {
 
 PageSession::PageSession(IUnknown* filter, const FilterDescriptor& descriptor, size_t initialPage)
     : filter_(filter), descriptor_(descriptor), desktopScope_(desktop_) {
+    // The pages come from the module, as the filter does: a frame builds them
+    // by class id from the filter's page list.
     const HRESULT hr = PropertyFrame::open(filter, &createPage, frame_, initialPage,
                                            std::string(descriptor.displayName) + " Properties");
     if (FAILED(hr) || !frame_) {
@@ -155,9 +157,10 @@ json PageSession::pageState() const {
 
 json PageSession::filterProperties() const {
     json properties = json::object();
-    const res::FilterClassIds* ids = res::findFilterClass(descriptor_.coclassName);
+    const catalog::Filter* entry = catalog::find(descriptor_.hostName);
     ComPtr<IZKEffect> effect;
-    if (!ids || FAILED(filter_->QueryInterface(ids->automation, effect.putVoid())) || !effect)
+    if (!entry || FAILED(filter_->QueryInterface(entry->ids.automation, effect.putVoid())) ||
+        !effect)
         return properties;
     for (const SettingDef& s : descriptor_.settings) {
         LONG value = 0;
@@ -216,4 +219,4 @@ std::optional<UINT> virtualKeyNamed(std::string_view name) {
     return {};
 }
 
-}  // namespace zk::pages
+}  // namespace zk::host

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/settings_table.h"
-#include "module/class_table.h"
+#include "module/catalog.h"
 
 namespace zk::plugin {
 
 // A filter as the plugins offer it: its class and a one-line description.
 struct PluginFilter {
-    const FilterClass* filterClass;
+    const catalog::Filter* filterClass;
     // "A convex lens inscribed in the picture, refracting by Snell's law."
     std::string_view summary;
     bool hasGenerator = false;  // a random generator, so a `seed` for the host
@@ -26,10 +26,10 @@ struct PluginFilter {
     const FilterDescriptor& descriptor() const { return filterClass->descriptor; }
     std::string_view name() const { return descriptor().hostName; }
     // A map image can be handed over (Bump Map's SetMapBuffer).
-    bool hasMap() const { return filterClass->methods.setMapBuffer != nullptr; }
+    bool hasMap() const { return filterClass->card.takesMap; }
 };
 
-// Every filter of the module's class table, in its order.
+// Every filter of the catalog, in its order.
 std::span<const PluginFilter> pluginFilters();
 // The filter of this host name ("lens"), or null.
 const PluginFilter* findPluginFilter(std::string_view name);

@@ -1,4 +1,4 @@
-#include "filters/automation/filter_description.h"
+#include "hosts/cli/filter_description.h"
 
 namespace zk {
 namespace {
@@ -64,12 +64,9 @@ std::string valuesOf(const SettingDef& s, const com::TypeDesc* enumeration) {
 
 }  // namespace
 
-HRESULT describeFilter(const FilterDescriptor& filter, FilterDescription& out,
-                       TypeLibLoader loader) {
-    ComPtr<ITypeLib> lib;
-    if (HRESULT hr = loader(lib.put()); FAILED(hr)) return hr;
+HRESULT describeFilter(const FilterDescriptor& filter, FilterDescription& out, ITypeLib& lib) {
     const com::TypeLibDesc* libDesc = nullptr;
-    if (HRESULT hr = lib->GetLibDesc(&libDesc); FAILED(hr)) return hr;
+    if (HRESULT hr = lib.GetLibDesc(&libDesc); FAILED(hr)) return hr;
     const com::TypeDesc* iface = libDesc->find(filter.interfaceName);
     if (!iface) return TYPE_E_ELEMENTNOTFOUND;
 

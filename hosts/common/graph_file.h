@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/automation/filter_class.h"
+#include "platform/com/guid.h"
 #include "platform/com/unknown.h"
 #include "platform/dshow/interfaces.h"
 
@@ -65,22 +65,19 @@ struct LoadedGraph {
     explicit operator bool() const { return SUCCEEDED(result); }
 };
 
-// The filter class of a class identifier, or null when it is not one of the
-// pack's (the module's class table answers it).
-using FilterClassResolver = std::function<const FilterClass*(const CLSID& classId)>;
-// Makes a new filter of a class; null with the reason in `hr`. A host that makes
-// its filters in one place passes that; by default the filter object is made here.
-using FilterMaker = std::function<ComPtr<IBaseFilter>(const FilterClass& filterClass, HRESULT* hr)>;
+// Makes a new filter of one of the pack's classes; null with the reason in `hr`.
+// A host passes the one place where it makes its filters (through the module).
+using FilterMaker = std::function<ComPtr<IBaseFilter>(const CLSID& classId, HRESULT* hr)>;
 
-// Rebuilds the chain of a graph file: each filter's class is found by its class
-// identifier through `resolve`, the filter is made (so it first loads the user's
-// registry settings, as every new filter does) and then loads its record through
-// IPersistStream::Load.
+// Rebuilds the chain of a graph file: each filter's class identifier must be one
+// of the catalog's filters, the filter is made by `make` (so it first loads the
+// user's registry settings, as every new filter does) and then loads its record
+// through IPersistStream::Load.
 // `commitOnDestroy` is given to each filter made (a host that keeps renders from
 // changing the user's stored settings passes false). When the file is refused no
 // filter is returned, and the filters made for it are discarded without
 // committing anything.
-LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& resolve,
-                          bool commitOnDestroy = true, const FilterMaker& make = {});
+LoadedGraph loadGraphFile(const std::string& path, const FilterMaker& make,
+                          bool commitOnDestroy = true);
 
 }  // namespace zk

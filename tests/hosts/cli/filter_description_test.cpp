@@ -1,4 +1,4 @@
-#include "filters/automation/filter_description.h"
+#include "hosts/cli/filter_description.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,14 @@ const PropertyDescription* find(const FilterDescription& d, const std::string& n
     for (const PropertyDescription& p : d.properties)
         if (p.name == name) return &p;
     return nullptr;
+}
+
+// The description from the library `loader` loads.
+HRESULT describeFilter(const FilterDescriptor& filter, FilterDescription& out,
+                       TypeLibLoader loader) {
+    ComPtr<ITypeLib> lib;
+    if (HRESULT hr = loader(lib.put()); FAILED(hr)) return hr;
+    return zk::describeFilter(filter, out, *lib);
 }
 
 TEST(FilterDescription, CombinesTheTypeLibraryAndTheTable) {

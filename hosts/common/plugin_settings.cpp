@@ -1,19 +1,15 @@
-#include "hosts/frei0r/plugin_settings.h"
+#include "hosts/common/plugin_settings.h"
 
 #include <algorithm>
 #include <vector>
-
-#include "effects/effect_cards.h"
 
 namespace zk::plugin {
 
 std::span<const PluginFilter> pluginFilters() {
     static const std::vector<PluginFilter> filters = [] {
         std::vector<PluginFilter> all;
-        for (const FilterClass& c : filterTable()) {
-            const EffectCard& card = *findEffectCard(c.descriptor.hostName);
-            all.push_back({&c, card.summary, c.create()->hasGenerator(), card.carriesState});
-        }
+        for (const catalog::Filter& c : catalog::filters())
+            all.push_back({&c, c.card.summary, c.card.hasGenerator, c.card.carriesState});
         return all;
     }();
     return filters;

@@ -1,4 +1,4 @@
-#include "filters/persist/graph_file.h"
+#include "hosts/common/graph_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <fstream>
 #include <memory>
 
-#include "filters/persist/memory_stream.h"
 #include "filters/persist/persist_stream.h"
-#include "filters/transform/effect_filter.h"
 #include "filters/transform/host_options.h"
+#include "module/catalog.h"
+#include "platform/com/memory_stream.h"
 #include "platform/com/stream.h"
 #include "platform/win/file_replace.h"
 
@@ -64,12 +64,11 @@ HRESULT fromErrno(int error, HRESULT otherwise) {
 struct Entry {
     CLSID classId;
     std::vector<uint8_t> record;
-    const FilterClass* filterClass = nullptr;
+    const catalog::Filter* filterClass = nullptr;
 };
 
 // Reads and checks the whole file; fills `entries` or answers the refusal.
-HRESULT readEntries(const std::string& path, const FilterClassResolver& resolve,
-                    std::vector<Entry>& entries, std::string& error) {
+HRESULT readEntries(const std::string& path, std::vector<Entry>& entries, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int e = errno;
@@ -117,7 +116,7 @@ HRESULT readEntries(const std::string& path, const FilterClassResolver& resolve,
         entry.record.resize(length);
         if (!readExactly(entry.record.data(), length))
             return refuse("the graph file is truncated inside the record of " + ordinal(i, count));
-        entry.filterClass = resolve ? resolve(entry.classId) : nullptr;
+        entry.filterClass = catalog::find(entry.classId);
         if (!entry.filterClass) {
             error = path + ": " + ordinal(i, count) + " is of the unknown filter class " +
                     com::guidToString(entry.classId);
@@ -203,12 +202,11 @@ HRESULT saveGraphFile(const std::string& path, std::span<const ComPtr<IBaseFilte
     return S_OK;
 }
 
-LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& resolve,
-                          bool commitOnDestroy, const FilterMaker& make) {
+LoadedGraph loadGraphFile(const std::string& path, const FilterMaker& make, bool commitOnDestroy) {
     LoadedGraph graph;
     try {
         std::vector<Entry> entries;
-        graph.result = readEntries(path, resolve, entries, graph.error);
+        graph.result = readEntries(path, entries, graph.error);
         if (FAILED(graph.result)) return graph;
 
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -216,8 +214,7 @@ LoadedGraph loadGraphFile(const std::string& path, const FilterClassResolver& re
             const std::string which = ordinal(i, entries.size()) + " (" +
                                       std::string(entry.filterClass->descriptor.displayName) + ")";
             HRESULT hr = S_OK;
-            ComPtr<IBaseFilter> filter = make ? make(*entry.filterClass, &hr)
-                                              : EffectFilter::Create(*entry.filterClass, &hr);
+            ComPtr<IBaseFilter> filter = make(entry.classId, &hr);
             if (!filter) {
                 graph.result = FAILED(hr) ? hr : E_FAIL;
                 graph.error = path + ": " + which + " cannot be made (" + hex(graph.result) + ")";
