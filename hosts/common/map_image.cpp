@@ -1,6 +1,9 @@
 #include "hosts/common/map_image.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -86,11 +89,33 @@ bool readRows(std::FILE* file, ReadState& state, Decoded& out) {
     return true;
 }
 
+// The file open for reading, once it is known to be a regular file: opened
+// without waiting, so that a FIFO nobody writes holds nobody.
+int openRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw HostFailure("cannot open " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw HostFailure("cannot open " + path + ": not a regular file");
+    }
+    return fd;
+}
+
 }  // namespace
 
+void requireRegularFile(const std::string& path) {
+    ::close(openRegularFile(path));
+}
+
 MapImage readPngMap(const std::string& path) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw HostFailure(path + ": cannot open the map image: " + std::strerror(errno));
+    const int fd = openRegularFile(path);
+    const std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        throw HostFailure("cannot open " + path + ": " + std::strerror(error));
+    }
     png_byte signature[8] = {};
     if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0)

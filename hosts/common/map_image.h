@@ -26,6 +26,12 @@ struct MapImage {
 // alpha is dropped, as FFmpeg's conversion to 24-bit BGR gives them; 16-bit
 // samples keep their high byte (FFmpeg dithers them). Throws HostFailure naming
 // the file and the problem.
+// A FIFO, device or directory is refused at once ("not a regular file"): the
+// file is looked at without waiting, so nobody is held in an open.
 MapImage readPngMap(const std::string& path);
+
+// Throws HostFailure unless `path` is a regular file that can be opened, looked
+// at without waiting (what every map reader checks first).
+void requireRegularFile(const std::string& path);
 
 }  // namespace zk::host

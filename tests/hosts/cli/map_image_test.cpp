@@ -83,7 +83,7 @@ TEST_F(MapImageTest, FilesThatAreNoPngAreRefusedByName) {
             host::readPngMap(path);
             ADD_FAILURE() << path << " was read";
         } catch (const host::HostFailure& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path + ": "), std::string::npos) << e.what();
         }
     }
 }
