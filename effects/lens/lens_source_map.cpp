@@ -6,12 +6,13 @@
 #include <limits>
 
 #include "effects/lens/lens_geometry.h"
+#include "effects/lens/lens_map_quads.h"
 #include "effects/lens/lens_refraction_estimate.h"
 
 namespace zk {
 
 bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
-                            ptrdiff_t inputStride, SliceExecutor& slices) {
+                            ptrdiff_t inputStride, SliceExecutor& slices, CpuFeatures features) {
     const Key key{width, height, refraction, inputStride};
     reused_ = key_ == key;
     if (reused_) return true;
@@ -26,7 +27,7 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
         return false;
     }
     try {
-        build(key, slices);
+        build(key, slices, features);
     } catch (const std::exception&) {  // no memory for a map of this size
         offsets_ = {};
         spans_ = {};
@@ -78,7 +79,7 @@ DecidedPair decide(const LensGeometry& g, const lens::AxisEstimate& e) {
 
 }  // namespace
 
-void LensSourceMap::build(const Key& key, SliceExecutor& slices) {
+void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures features) {
     const size_t w = static_cast<size_t>(key.width);
     const size_t h = static_cast<size_t>(key.height);
     // Every pixel is written below, by the slice that owns its row pair.
@@ -92,6 +93,8 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices) {
     const int32_t halfWidth = (key.width + 1) / 2;
     std::vector<LensColumn> columns(static_cast<size_t>(halfWidth));
     for (int32_t x = 0; x < halfWidth; ++x) columns[x] = lensColumn(g, x);
+    const bool quads = (features & kCpuAvx2) != 0;
+    const lens::QuadTerms quadTerms{rx * rx, ry * ry, static_cast<double>(g.R), terms, g.rx, g.ry};
 
     // Column x and its mirror width − 1 − x lie at opposite offsets dx and −dx from
     // the centre, row y and height − 1 − y at dy and −dy: exact half-integers, so
@@ -116,9 +119,29 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices) {
             const float dy = lensRowOffset(g, y);
             const double py = dy;
             int32_t first = -1;
+            const auto put = [&](int32_t* row, int32_t atX, int32_t atY, int32_t sx, int32_t sy) {
+                row[atX] = sx >= 0 && sy >= 0 ? offsetOf(sx, sy) : exactOffset(atX, atY);
+            };
             for (int32_t x = 0; x < halfWidth; ++x) {
                 if (!insideLens(columns[x], dy)) continue;
                 if (first < 0) first = x;
+#if defined(__x86_64__)
+                // Four columns at once where all four lie inside.
+                if (quads && x + 4 <= halfWidth && insideLens(columns[x + 3], dy) &&
+                    insideLens(columns[x + 1], dy) && insideLens(columns[x + 2], dy)) {
+                    lens::QuadSources s;
+                    lens::decideQuadAvx2(&columns[x], py, quadTerms, s);
+                    for (int k = 0; k < 4; ++k) {
+                        const int32_t at = x + k, mirror = key.width - 1 - at;
+                        put(top, at, y, s.columnPlus[k], s.rowPlus[k]);
+                        put(top, mirror, y, s.columnMinus[k], s.rowPlus[k]);
+                        put(bottom, at, ym, s.columnPlus[k], s.rowMinus[k]);
+                        put(bottom, mirror, ym, s.columnMinus[k], s.rowMinus[k]);
+                    }
+                    x += 3;
+                    continue;
+                }
+#endif
                 const int32_t xm = key.width - 1 - x;
                 const double px = columns[x].dx;
                 // As refractPoint computes them.

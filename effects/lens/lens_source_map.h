@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "core/slice_executor.h"
 #include "effects/lens/lens_window_program.h"
 
@@ -29,9 +30,10 @@ class LensSourceMap {
     // whose rows are `inputStride` bytes apart; rebuilt only when one of them changed.
     // False (and the map empty) when its memory cannot be had, or when the input is
     // too large for 32-bit offsets (2 GiB).
-    // The rows of a new map are computed in slices on `slices`.
+    // The rows of a new map are computed in slices on `slices`, with the vector
+    // instructions of `features` (the same map with any).
     bool prepare(int32_t width, int32_t height, int32_t refraction, ptrdiff_t inputStride,
-                 SliceExecutor& slices = serialExecutor());
+                 SliceExecutor& slices = serialExecutor(), CpuFeatures features = cpuFeatures());
 
     // For each pixel of row y: the byte offset of its source pixel from the
     // rectangle's first input pixel, or kOutside.
@@ -62,7 +64,7 @@ class LensSourceMap {
         ptrdiff_t inputStride;
         bool operator==(const Key&) const = default;
     };
-    void build(const Key& key, SliceExecutor& slices);
+    void build(const Key& key, SliceExecutor& slices, CpuFeatures features);
 
     std::optional<Key> key_;
     std::vector<int32_t> offsets_;  // 4 bytes per pixel

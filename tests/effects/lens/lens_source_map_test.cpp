@@ -1,5 +1,6 @@
-// The source map, built from the closed-form estimate with exact fallbacks, holds
-// for every pixel of every geometry here the source refractPoint gives.
+// The source map, built from the closed-form estimate with exact fallbacks, one
+// column at a time or four in vector lanes, holds for every pixel of every
+// geometry here the source refractPoint gives.
 #include "effects/lens/lens_source_map.h"
 
 #include <gtest/gtest.h>
@@ -30,32 +31,36 @@ constexpr Geometry kGeometries[] = {
 
 TEST(LensSourceMap, EveryPixelHoldsTheSourceRefractPointGives) {
     const auto pool = makeThreadPoolExecutor(4);
-    for (const Geometry c : kGeometries) {
-        const ptrdiff_t stride = ptrdiff_t{c.width} * 3 + 5;
-        LensSourceMap map;
-        ASSERT_TRUE(map.prepare(c.width, c.height, c.refraction, -stride, *pool));
-        const LensGeometry g = LensGeometry::of(c.width, c.height);
-        const double index = refractiveIndex(c.refraction);
-        for (int32_t y = 0; y < c.height; ++y) {
-            const float dy = lensRowOffset(g, y);
-            const int32_t* row = map.offsets(y);
-            int32_t begin = c.width, end = 0;
-            for (int32_t x = 0; x < c.width; ++x) {
-                const LensColumn column = lensColumn(g, x);
-                int32_t expected = LensSourceMap::kOutside;
-                if (insideLens(column, dy)) {
-                    const LensSource s = lensSource(g, refractPoint(g, column.dx, dy, index));
-                    expected = static_cast<int32_t>(s.y * -stride + ptrdiff_t{s.x} * 3);
-                    begin = std::min(begin, x);
-                    end = x + 1;
+    for (const CpuFeatures level : {CpuFeatures{0}, kCpuAvx2}) {
+        if ((level & ~detectedCpuFeatures()) != 0) continue;
+        for (const Geometry c : kGeometries) {
+            const ptrdiff_t stride = ptrdiff_t{c.width} * 3 + 5;
+            LensSourceMap map;
+            ASSERT_TRUE(map.prepare(c.width, c.height, c.refraction, -stride, *pool, level));
+            const LensGeometry g = LensGeometry::of(c.width, c.height);
+            const double index = refractiveIndex(c.refraction);
+            for (int32_t y = 0; y < c.height; ++y) {
+                const float dy = lensRowOffset(g, y);
+                const int32_t* row = map.offsets(y);
+                int32_t begin = c.width, end = 0;
+                for (int32_t x = 0; x < c.width; ++x) {
+                    const LensColumn column = lensColumn(g, x);
+                    int32_t expected = LensSourceMap::kOutside;
+                    if (insideLens(column, dy)) {
+                        const LensSource s = lensSource(g, refractPoint(g, column.dx, dy, index));
+                        expected = static_cast<int32_t>(s.y * -stride + ptrdiff_t{s.x} * 3);
+                        begin = std::min(begin, x);
+                        end = x + 1;
+                    }
+                    ASSERT_EQ(row[x], expected)
+                        << c.width << "x" << c.height << " refraction " << c.refraction << " pixel "
+                        << x << "," << y << " level " << level;
                 }
-                ASSERT_EQ(row[x], expected) << c.width << "x" << c.height << " refraction "
-                                            << c.refraction << " pixel " << x << "," << y;
-            }
-            const LensSourceMap::Span span = map.span(y);
-            EXPECT_EQ(span.end, end) << c.width << "x" << c.height << " row " << y;
-            if (end > 0) {
-                EXPECT_EQ(span.begin, begin) << c.width << "x" << c.height << " row " << y;
+                const LensSourceMap::Span span = map.span(y);
+                EXPECT_EQ(span.end, end) << c.width << "x" << c.height << " row " << y;
+                if (end > 0) {
+                    EXPECT_EQ(span.begin, begin) << c.width << "x" << c.height << " row " << y;
+                }
             }
         }
     }
