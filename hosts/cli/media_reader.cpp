@@ -285,6 +285,11 @@ class MediaFile : public FrameSource {
     void convert(AVFrame* into) {
         if (orientation_.upright()) {
             toBgr_.convert(decoded_.get(), into);
+        } else if (turnsByPlanes(static_cast<AVPixelFormat>(decoded_->format))) {
+            // Turned before the conversion, as ffmpeg's transpose does: half the
+            // bytes of a turned BGR picture for 4:2:0, and one conversion.
+            turnPlanes();
+            toBgr_.convert(turned_.get(), into);
         } else {
             toBgr_.convert(decoded_.get(), stored_.get());
             orient(stored_.get(), into, orientation_);
@@ -297,6 +302,19 @@ class MediaFile : public FrameSource {
         into->pts = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t - shift_;
         into->pkt_duration = duration;
         if (t != AV_NOPTS_VALUE) lastEnd_ = t + std::max<int64_t>(duration, 0);
+    }
+
+    // decoded_ as shown, in its own format, into turned_.
+    void turnPlanes() {
+        const AVFrame* stored = decoded_.get();
+        const int width = orientation_.transpose ? stored->height : stored->width;
+        const int height = orientation_.transpose ? stored->width : stored->height;
+        if (!turned_ || turned_->width != width || turned_->height != height ||
+            turned_->format != stored->format)
+            turned_ = allocFrame(width, height, static_cast<AVPixelFormat>(stored->format));
+        orientPlanes(stored, turned_.get(), orientation_);
+        if (const int rc = av_frame_copy_props(turned_.get(), stored); rc < 0)
+            fail("cannot decode", rc);
     }
 
     // Decodes the next frame into decoded_; false at the end of the stream.
@@ -340,7 +358,8 @@ class MediaFile : public FrameSource {
     PacketPtr packet_;
     FramePtr decoded_;
     FramePtr bgr_;
-    FramePtr stored_;  // the picture as stored, before it is turned
+    FramePtr stored_;  // the picture as stored in BGR24, before it is turned
+    FramePtr turned_;  // the picture turned in its own format
     PictureToBgr toBgr_;
     ClipInfo info_;
     AVRational timeBase_{1, 1};  // of the video stream

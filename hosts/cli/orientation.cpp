@@ -1,5 +1,6 @@
 #include "hosts/cli/orientation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,7 +8,9 @@
 #include "hosts/cli/errors.h"
 
 extern "C" {
+#include <libavutil/common.h>
 #include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace zk::cli {
@@ -43,22 +46,64 @@ Orientation orientationOf(const AVStream* stream, std::optional<double>& otherAn
 namespace {
 
 // Turns a picture of `w` x `h` pixels of `bytes` each, rows `srcStride` apart,
-// into `dst` (rows `dstStride` apart).
+// into `dst` (rows `dstStride` apart). A turn reads the picture down its
+// columns, so it goes in square tiles that stay in the cache.
+template <int bytes>
+void turnSamples(const uint8_t* src, ptrdiff_t srcStride, int w, int h, uint8_t* dst,
+                 ptrdiff_t dstStride, Orientation o) {
+    constexpr int kTile = 32;
+    const int shownWidth = o.transpose ? h : w, shownHeight = o.transpose ? w : h;
+    for (int top = 0; top < shownHeight; top += kTile)
+        for (int left = 0; left < shownWidth; left += kTile)
+            for (int y = top; y < std::min(top + kTile, shownHeight); ++y) {
+                uint8_t* out = dst + y * dstStride + ptrdiff_t{left} * bytes;
+                for (int x = left; x < std::min(left + kTile, shownWidth); ++x, out += bytes) {
+                    int sx = o.transpose ? y : x, sy = o.transpose ? x : y;
+                    if (o.mirrorX) sx = w - 1 - sx;
+                    if (o.mirrorY) sy = h - 1 - sy;
+                    std::memcpy(out, src + sy * srcStride + ptrdiff_t{sx} * bytes, bytes);
+                }
+            }
+}
+
 void turn(const uint8_t* src, ptrdiff_t srcStride, int w, int h, uint8_t* dst, ptrdiff_t dstStride,
           int bytes, Orientation o) {
-    const int shownWidth = o.transpose ? h : w, shownHeight = o.transpose ? w : h;
-    for (int y = 0; y < shownHeight; ++y) {
-        uint8_t* out = dst + y * dstStride;
-        for (int x = 0; x < shownWidth; ++x, out += bytes) {
-            int sx = o.transpose ? y : x, sy = o.transpose ? x : y;
-            if (o.mirrorX) sx = w - 1 - sx;
-            if (o.mirrorY) sy = h - 1 - sy;
-            std::memcpy(out, src + sy * srcStride + ptrdiff_t{sx} * bytes, bytes);
-        }
+    // The sample size as a constant, so that each copy is one move.
+    switch (bytes) {
+        case 1:
+            return turnSamples<1>(src, srcStride, w, h, dst, dstStride, o);
+        case 2:
+            return turnSamples<2>(src, srcStride, w, h, dst, dstStride, o);
+        default:
+            return turnSamples<3>(src, srcStride, w, h, dst, dstStride, o);
     }
 }
 
 }  // namespace
+
+bool turnsByPlanes(AVPixelFormat format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (!d || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+        (d->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)) ||
+        d->log2_chroma_w != d->log2_chroma_h)
+        return false;
+    for (int c = 0; c < d->nb_components; ++c)
+        if (d->comp[c].step != d->comp[0].step || d->comp[c].step > 2) return false;
+    return true;
+}
+
+void orientPlanes(const AVFrame* src, AVFrame* dst, Orientation o) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(src->format));
+    const int bytes = d->comp[0].step;
+    for (int plane = 0; plane < av_pix_fmt_count_planes(static_cast<AVPixelFormat>(src->format));
+         ++plane) {
+        // The chroma planes (1 and 2 of YUV) are subsampled; luma and alpha are not.
+        const bool chroma = (plane == 1 || plane == 2) && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+        const int shift = chroma ? d->log2_chroma_w : 0;
+        turn(src->data[plane], src->linesize[plane], AV_CEIL_RSHIFT(src->width, shift),
+             AV_CEIL_RSHIFT(src->height, shift), dst->data[plane], dst->linesize[plane], bytes, o);
+    }
+}
 
 void orient(const AVFrame* src, AVFrame* dst, Orientation o) {
     const int w = src->width, h = src->height;

@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/pixfmt.h>
 }
 
 namespace zk::cli {
@@ -25,6 +26,15 @@ struct Orientation {
 // How `stream`'s display matrix shows it (upright without one). A turn by an
 // angle other than a quarter turn is given in `otherAngle` and left upright.
 Orientation orientationOf(const AVStream* stream, std::optional<double>& otherAngle);
+
+// True when pictures of `format` can be turned plane by plane before their
+// conversion, as ffmpeg's transpose filter turns them: planar, one or two
+// bytes per sample, chroma subsampled alike both ways (4:2:0, 4:4:4).
+bool turnsByPlanes(AVPixelFormat format);
+
+// Writes the planar picture `src` (a format turnsByPlanes takes) as
+// `orientation` shows it into `dst`, a frame of the same format and the shown size.
+void orientPlanes(const AVFrame* src, AVFrame* dst, Orientation orientation);
 
 // Writes the BGR24 picture `src` as `orientation` shows it into `dst`, a BGR24
 // frame of the shown size (the sides swapped where it transposes), and the
