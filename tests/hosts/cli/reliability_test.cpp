@@ -113,6 +113,20 @@ class Background {
         }
     }
     void signal(int number) const { ::kill(pid_, number); }
+    // Waits (at most `limit`) until the command waits in the open of a FIFO
+    // for a writer; a slow start (a sanitizer build) must not have the signal
+    // arrive before the command took its handlers.
+    bool waitUntilWaitingOnAFifo(std::chrono::seconds limit) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        const std::string file = "/proc/" + std::to_string(pid_) + "/wchan";
+        while (std::chrono::steady_clock::now() < end) {
+            std::ifstream in(file);
+            std::string waiting;
+            if (in >> waiting && waiting == "wait_for_partner") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     // The exit status, or nothing when the command is still running after `limit`.
     std::optional<int> waitFor(std::chrono::seconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -520,7 +534,9 @@ TEST_F(ReliabilityTest, SignalsEndACommandThatWaitsOnAFile) {
                                    "out.png"},
           {"settings", "import", "--effect", "maze", "pipe.ini"}}) {
         Background command(args, dir_, environment());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Where the kernel does not say what a process waits for, the wait
+        // just takes its time.
+        command.waitUntilWaitingOnAFifo(std::chrono::seconds(3));
         command.signal(SIGTERM);
         EXPECT_EQ(command.waitFor(std::chrono::seconds(10)), std::optional<int>(1)) << args[0];
     }
