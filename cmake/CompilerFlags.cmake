@@ -10,7 +10,13 @@ endif()
 add_compile_options(-ffp-contract=off -fno-fast-math -fno-associative-math)
 
 if(ZKEFX_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Thread-local variables in the initial-exec model, also in the module and the
+  # plugins that hosts dlopen (a few bytes each): their blocks then sit in the
+  # static TLS area. LeakSanitizer misreads the blocks glibc allocates on demand
+  # for a dlopen'd library and can crash at exit (gcc 12's libsanitizer with
+  # glibc 2.36). The platform library keeps the usual model (platform/CMakeLists.txt).
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                      -ftls-model=initial-exec)
   add_link_options(-fsanitize=address,undefined)
 elseif(ZKEFX_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
