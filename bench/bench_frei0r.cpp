@@ -207,17 +207,8 @@ struct RoutineRig {
 void update(benchmark::State& state, std::string effect) {
     PluginRig plugin(effect, 1920, 1080);
     RoutineRig routine(effect, 1920, 1080);
-    std::vector<double> updates, routines;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        plugin.run();
-        updates.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        start = Clock::now();
-        routine.run();
-        routines.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        state.SetIterationTime(updates.back());
-    }
-    if (!updates.empty()) state.counters["ratio_to_routine"] = median(updates) / median(routines);
+    zk::bench::byTurns(
+        state, [&] { plugin.run(); }, [&] { routine.run(); });
 }
 
 #endif

@@ -9,8 +9,6 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,9 +20,6 @@
 
 namespace {
 
-using zk::bench::Clock;
-using zk::bench::median;
-using zk::bench::secondsSince;
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 const char* const kEffects[] = {"lens", "maze", "glasstile"};
@@ -67,25 +62,16 @@ struct RoutineRig {
     }
 };
 
-// Runs `element` and the effect's own routine one after the other, frame by
-// frame, so that both meet the same load on a shared machine; the benchmark's
-// time is the element's, and ratio_to_routine the ratio of the two medians.
+// The element and the effect's own routine by turns (zk::bench::byTurns).
 template <typename Element>
 void alternate(benchmark::State& state, const std::string& name, Element&& element) {
     RoutineRig rig(name);
-    std::vector<double> elementTimes, routineTimes;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        if (!element()) state.SkipWithError("the element failed");
-        const double elementSeconds = secondsSince(start);
-        start = Clock::now();
-        rig.run();
-        routineTimes.push_back(secondsSince(start));
-        elementTimes.push_back(elementSeconds);
-        state.SetIterationTime(elementSeconds);
-    }
-    if (!elementTimes.empty())
-        state.counters["ratio_to_routine"] = median(elementTimes) / median(routineTimes);
+    zk::bench::byTurns(
+        state,
+        [&] {
+            if (!element()) state.SkipWithError("the element failed");
+        },
+        [&] { rig.run(); });
 }
 
 void routine(benchmark::State& state, std::string name) {

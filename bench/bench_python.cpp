@@ -7,8 +7,6 @@
 #include <pybind11/embed.h>
 #include <pybind11/numpy.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +19,6 @@
 namespace {
 
 namespace py = pybind11;
-using zk::bench::Clock;
-using zk::bench::median;
-using zk::bench::secondsSince;
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 
@@ -83,21 +78,14 @@ f(frame, out=buf)
     if (!code) throw py::error_already_set();
     const py::array frame = g["frame"].cast<py::array>();
     RoutineRig rig(*entry, threads, static_cast<const uint8_t*>(frame.data()));
-    std::vector<double> pythonTimes, routineTimes;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        PyObject* result = PyEval_EvalCode(code.ptr(), g.ptr(), g.ptr());
-        const double pythonSeconds = secondsSince(start);
-        if (!result) throw py::error_already_set();
-        Py_DECREF(result);
-        start = Clock::now();
-        rig.run();
-        routineTimes.push_back(secondsSince(start));
-        pythonTimes.push_back(pythonSeconds);
-        state.SetIterationTime(pythonSeconds);
-    }
-    if (!pythonTimes.empty())
-        state.counters["ratio_to_routine"] = median(pythonTimes) / median(routineTimes);
+    zk::bench::byTurns(
+        state,
+        [&] {
+            PyObject* result = PyEval_EvalCode(code.ptr(), g.ptr(), g.ptr());
+            if (!result) throw py::error_already_set();
+            Py_DECREF(result);
+        },
+        [&] { rig.run(); });
     py::exec("del f, frame, buf", g);
 }
 
