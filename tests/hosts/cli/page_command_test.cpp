@@ -24,8 +24,9 @@ class PageCommandTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    CommandResult zkefx(const std::vector<std::string>& args) const {
-        return runCommand(ZKEFX_BINARY, args, dir_.string(),
+    CommandResult zkefx(const std::vector<std::string>& args,
+                        const std::string& program = ZKEFX_BINARY) const {
+        return runCommand(program, args, dir_.string(),
                           {"XDG_CONFIG_HOME=" + (dir_ / "user").string(),
                            "ZKEFX_MACHINE_CONFIG_DIR=" + (dir_ / "machine").string()});
     }
@@ -113,6 +114,32 @@ TEST_F(PageCommandTest, HelpPathPointsF1AtRealFiles) {
               (dir_ / "help").string() + "\\Filters\\NELMVideoEFXRainFilter_UI.htm");
     EXPECT_EQ(zkefx({"help-path", "clear"}).exitCode, 0);
     EXPECT_NE(zkefx({"help-path", "show"}).out.find("no help path"), std::string::npos);
+}
+
+// When the help path has none of the filter's files, F1 looks in the folder of
+// the module the page came from, not in the program's: here the program is in
+// bin/ and the module it loads in lib/ beside it.
+TEST_F(PageCommandTest, F1LooksBesideTheModuleAfterTheHelpPath) {
+    const fs::path bin = dir_ / "bin", lib = dir_ / "lib";
+    fs::create_directories(bin);
+    fs::create_directories(lib / "Filters");
+    fs::create_directories(dir_ / "help");
+    fs::copy_file(ZKEFX_BINARY, bin / "zkefx");
+    fs::copy_file(ZK_MODULE_PATH, lib / "libzkemiscfx.so");
+    // The program's folder has the page too: finding lib's shows which folder
+    // the lookup took.
+    fs::create_directories(bin / "Filters");
+    std::ofstream(bin / "Filters" / "NELMVideoEFXRainFilter.htm") << "<p>Rain</p>";
+    std::ofstream(lib / "Filters" / "NELMVideoEFXRainFilter.htm") << "<p>Rain</p>";
+    ASSERT_EQ(zkefx({"help-path", "set", "help"}).exitCode, 0);
+
+    const CommandResult r =
+        zkefx({"page", "rain", "--key", "F1", "--json"}, (bin / "zkefx").string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json s = json::parse(r.out);
+    EXPECT_TRUE(s["messages"].empty()) << s["messages"];
+    ASSERT_EQ(s["opened"].size(), 1u);
+    EXPECT_EQ(s["opened"][0], lib.string() + "/Filters\\NELMVideoEFXRainFilter.htm");
 }
 
 TEST_F(PageCommandTest, MistakesAreUsageErrors) {
