@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/cpu_features.h"
 #include "core/frame_slices.h"
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_wedge.h"
@@ -85,6 +86,10 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
     const int32_t tail = std::min(w, kTailPixels);
     const WedgeGeometry geometry(rect, params);
     const WedgeFinder finder(geometry, params.divisions);
+    const WedgeGeometry::Terms terms = geometry.terms();
+    // The vector positions hold where every column and shift lies far inside 32 bits.
+    const bool quads = (cpuFeatures() & kCpuAvx2) != 0 && terms.K < 0x1p30 &&
+                       std::abs(int64_t{rect.xEnd}) < (int64_t{1} << 30);
     map.sampleOffset = {};
     map.weight = {};
     map.fixedWeight = {};
@@ -115,6 +120,18 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
                                     ? map.pairWeights.data() + static_cast<size_t>(j) * w
                                     : nullptr;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
+                // Four at a time where no weights are made and all four lie in the
+                // wedge of the pixel before.
+                int32_t sx[4], sy;
+                if (quads && weights == nullptr && x + 4 <= rect.xEnd &&
+                    positionsInWedgeAvx2(finder, terms, wedge, x, y, dy, sx, sy)) {
+                    for (int k = 0; k < 4; ++k)
+                        offsets[x + k - rect.xBegin] = static_cast<int32_t>(
+                            in.pixel(rect.originX + sx[k], rect.originY + sy) - origin);
+                    if (x == rect.xBegin) rowWedge = wedge;
+                    x += 3;
+                    continue;
+                }
                 const double dx = geometry.columnOffset(x);
                 const WedgeSample s = weights != nullptr ? finder.sample(x, y, dx, dy, wedge)
                                                          : finder.position(x, y, dx, dy, wedge);

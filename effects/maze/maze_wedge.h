@@ -116,6 +116,15 @@ class WedgeGeometry {
     static double weightOf(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
     // The factor atan2 is scaled by before the wedge is its floor.
     double wedgesPerRadian() const { return P1_; }
+    // What the vector position code needs of the rectangle.
+    struct Terms {
+        double cx, invR, K;
+        int32_t clampW, clampH;
+        bool centerBreak;
+    };
+    Terms terms() const {
+        return {rect_.cx, invR_, K_, rect_.clampW, rect_.clampH, params_.centerBreak};
+    }
 
   private:
     WedgeRect rect_;

@@ -27,6 +27,16 @@
 
 namespace zk::maze {
 
+class WedgeFinder;
+#if defined(__x86_64__)
+// The positions of pixels x .. x + 3 of row y (offset dy) when `finder` proves all
+// four in wedge k: their source columns in sx, their source row in sy (one for
+// the four: a row's pixels in one wedge share it). False, with nothing written,
+// otherwise. The same operations as WedgeFinder::position, lane by lane.
+bool positionsInWedgeAvx2(const WedgeFinder& finder, const WedgeGeometry::Terms& t, int32_t k,
+                          int32_t x, int32_t y, double dy, int32_t sx[4], int32_t& sy);
+#endif
+
 class WedgeFinder {
   public:
     // More wedges than this are left to wedgeOf (the tables would grow with them).
@@ -68,15 +78,11 @@ class WedgeFinder {
     }
     // Only its position (r left 0), for maps that keep their weights.
     WedgeSample position(int32_t x, int32_t y, double dx, double dy, int32_t& guess) const {
-        if (!wedges_.empty()) {
-            for (const int32_t k : {guess, guess + 1, guess - 1}) {
-                const size_t at = static_cast<size_t>(k - first_);
-                if (k < first_ || at >= wedges_.size()) continue;
-                const Wedge& w = wedges_[at];
-                if (!holds(w, dx, dy)) continue;
-                guess = k;
-                return geometry_.positionAt(x, y, w.cosA, w.sinA);
-            }
+        for (const int32_t k : {guess, guess + 1, guess - 1}) {
+            const Wedge* w = wedge(k);
+            if (w == nullptr || !holds(*w, dx, dy)) continue;
+            guess = k;
+            return geometry_.positionAt(x, y, w->cosA, w->sinA);
         }
         const double wedge = geometry_.wedgeOf(dx, dy);
         guess = std::isfinite(wedge) && std::fabs(wedge) <= kMaxDivisions + 1
@@ -86,13 +92,19 @@ class WedgeFinder {
         return geometry_.positionAt(x, y, std::cos(A), std::sin(A));
     }
 
-  private:
     struct Wedge {
         bool decides;
         double cosLo, sinLo, cosHi, sinHi;  // the edges of the sure part of the wedge
         double cosA, sinA;                  // of the wedge's angle, as sample() computes them
     };
+    const WedgeGeometry& geometry() const { return geometry_; }
+    // The table entry of wedge k, null where there is none.
+    const Wedge* wedge(int32_t k) const {
+        const size_t at = static_cast<size_t>(k - first_);
+        return k < first_ || at >= wedges_.size() ? nullptr : &wedges_[at];
+    }
 
+  private:
     static bool holds(const Wedge& w, double dx, double dy) {
         constexpr double u = 0x1p-53;
         const double slack = 16.0 * u * (std::fabs(dx) + std::fabs(dy));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 
+#include "core/cpu_features.h"
 #include "effects/maze/maze_blend.h"
 
 namespace zk::maze {
@@ -48,6 +49,21 @@ TEST(MazeWedgeFinder, EveryPixelSamplesWhatTheArcTangentGives) {
                 const double dx = geometry.columnOffset(x);
                 expectSameSample(finder.sample(x, y, dx, dy, guess), geometry.sample(x, y, dy),
                                  "pixel", dx, dy);
+#if defined(__x86_64__)
+                // Four from every fourth pixel, in the wedge just found and its neighbours.
+                if ((detectedCpuFeatures() & kCpuAvx2) == 0 || x % 4 != 0 || x + 4 > c.width)
+                    continue;
+                for (const int32_t k : {guess - 1, guess, guess + 1}) {
+                    int32_t sx[4], sy;
+                    if (!positionsInWedgeAvx2(finder, geometry.terms(), k, x, y, dy, sx, sy))
+                        continue;
+                    for (int i = 0; i < 4; ++i) {
+                        const WedgeSample s = geometry.sample(x + i, y, dy);
+                        ASSERT_TRUE(s.sx == sx[i] && s.sy == sy)
+                            << "four from " << x << "," << y << " in wedge " << k;
+                    }
+                }
+#endif
             }
         }
     }
