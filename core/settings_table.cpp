@@ -3,9 +3,8 @@
 #include <cctype>
 
 namespace zk {
-namespace {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
@@ -14,11 +13,9 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace
-
 int FilterDescriptor::findProperty(std::string_view property) const {
     for (int i = 0; i < fieldCount(); ++i)
-        if (equalsIgnoreCase(settings[i].property, property)) return i;
+        if (equalsIgnoringCase(settings[i].property, property)) return i;
     return -1;
 }
 

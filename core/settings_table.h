@@ -140,6 +140,10 @@ constexpr PutRange SettingDef::hostRange() const {
 // The registry key path under the per-user root shared by all filters.
 inline constexpr std::string_view kFiltersRegistryPath =
     "SOFTWARE\\NELM Technologies, Inc.\\DShow\\Filters\\MiscellaneousFX";
+// Whether two names are the same letters in any case (ASCII), as property and
+// effect names are matched.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 // "SOFTWARE\...\MiscellaneousFX\<registryKey>": the filter's own key under that root.
 std::string registryKeyPath(const FilterDescriptor& descriptor);
 

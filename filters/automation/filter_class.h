@@ -9,7 +9,7 @@
 #include "core/effect.h"
 #include "filters/automation/dispatch_support.h"
 #include "platform/com/hresult.h"
-#include "platform/com/types.h"
+#include "platform/win/scalar_types.h"
 #include "resources/identifiers.h"
 
 namespace zk {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hosts/cli/commands.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
 #include "module/pages/help_path.h"
@@ -81,6 +82,10 @@ void runHelpPath(const HelpPathJob& job) {
         throw UsageError("help-path " + job.action + " takes no directories");
     if (job.action == "clear") return clear();
     show();
+}
+
+std::unique_ptr<Command> addHelpPathCommand(CommandLine& line) {
+    return std::make_unique<HelpPathCommand>(line.app);
 }
 
 }  // namespace zk::cli

@@ -2,9 +2,10 @@
 // `zkefx help-path set DIR... | clear | show`: the machine's help path, the
 // directories where F1 on a property page looks for help files.
 
-#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
+
+#include "hosts/cli/command.h"
 
 namespace zk::cli {
 
@@ -21,11 +22,14 @@ inline constexpr const char* kHelpPathActions[] = {"set", "clear", "show"};
 void runHelpPath(const HelpPathJob& job);
 
 // The `help-path` subcommand on the command line.
-class HelpPathCommand {
+class HelpPathCommand final : public Command {
   public:
     explicit HelpPathCommand(CLI::App& app);
-    bool chosen() const { return command_->parsed(); }
-    void run() { runHelpPath(job_); }
+    bool chosen() const override { return command_->parsed(); }
+    int run() override {
+        runHelpPath(job_);
+        return 0;
+    }
 
   private:
     CLI::App* command_;

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "hosts/cli/arguments.h"
+#include "hosts/cli/commands.h"
 #include "hosts/cli/errors.h"
 #include "hosts/common/host_graph.h"
 #include "hosts/common/property_value.h"
@@ -198,7 +199,7 @@ PageCommand::PageCommand(CLI::App& app) {
                        "Store the filter's settings as the user's once the frame is closed");
 }
 
-void PageCommand::run() {
+int PageCommand::run() {
     job_.effect = effect_;
     if (!input_.empty()) job_.input = parseSize(input_);
     for (const std::string& text : sets_) job_.puts.push_back(parseSetting(text));
@@ -219,6 +220,11 @@ void PageCommand::run() {
         throw UsageError(
             "--commit stores what the page applied: end the actions with --ok or --apply");
     runPage(job_);
+    return 0;
+}
+
+std::unique_ptr<Command> addPageCommand(CommandLine& line) {
+    return std::make_unique<PageCommand>(line.app);
 }
 
 }  // namespace zk::cli

@@ -6,12 +6,12 @@
 // filter's page list with its property page (or About page) shown; then the
 // actions are carried out in order and the state printed.
 
-#include <CLI/CLI.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "hosts/cli/command.h"
 #include "hosts/cli/effect_stage.h"
 #include "hosts/common/page_session.h"
 
@@ -36,12 +36,12 @@ void runPage(const PageJob& job);
 
 // The `page` subcommand on the command line: its options, then the job they
 // ask for once parsed.
-class PageCommand {
+class PageCommand final : public Command {
   public:
     explicit PageCommand(CLI::App& app);
-    bool chosen() const { return command_->parsed(); }
+    bool chosen() const override { return command_->parsed(); }
     // Builds the job from the parsed options (actions in command-line order) and runs it.
-    void run();
+    int run() override;
 
   private:
     CLI::App* command_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "hosts/cli/commands.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
 #include "hosts/common/filter_factory.h"
@@ -101,6 +102,15 @@ void listCategory(const char* title, const CLSID& category) {
     }
 }
 
+void listClasses() {
+    const auto table = catalog::moduleClasses();
+    for (size_t i = 0; i < table.size(); ++i)
+        std::printf("%2zu  %-46s %s  %s\n", i, table[i].name.c_str(),
+                    com::guidToString(table[i].classId).c_str(), table[i].createdClass.c_str());
+}
+
+}  // namespace
+
 void listRegistered() {
     listCategory("DirectShow Filters", CLSID_LegacyAmFilterCategory);
     std::printf("\n");
@@ -112,16 +122,8 @@ void listRegistered() {
     listCategory("ZRVP Video Processors", res::CLSID_ZRVPVideoProcessors);
 }
 
-void listClasses() {
-    const auto table = catalog::moduleClasses();
-    for (size_t i = 0; i < table.size(); ++i)
-        std::printf("%2zu  %-46s %s  %s\n", i, table[i].name.c_str(),
-                    com::guidToString(table[i].classId).c_str(), table[i].createdClass.c_str());
-}
-
-}  // namespace
-
-RegisterCommands::RegisterCommands(CLI::App& app, CLI::App& list) : list_(&list) {
+RegisterCommands::RegisterCommands(CommandLine& line) {
+    CLI::App& app = line.app;
     register_ = app.add_subcommand(
         "register",
         "Register the module: its classes, its filters in the standard filter category and in "
@@ -135,22 +137,18 @@ RegisterCommands::RegisterCommands(CLI::App& app, CLI::App& list) : list_(&list)
                             "The module file (default: the one installed beside zkefx)");
     }
     classes_ = app.add_subcommand("classes", "List the module's classes, three per effect");
-    list.add_flag("--registered", registered_,
-                  "List the filters registered in the standard filter category and in "
-                  "\"ZRVP Video Processors\"");
 }
 
-bool RegisterCommands::run() {
+bool RegisterCommands::chosen() const {
+    return register_->parsed() || unregister_->parsed() || classes_->parsed();
+}
+
+int RegisterCommands::run() {
     if (classes_->parsed()) {
         listClasses();
-        return true;
-    }
-    if (list_->parsed() && registered_) {
-        listRegistered();
-        return true;
+        return 0;
     }
     const bool doRegister = register_->parsed();
-    if (!doRegister && !unregister_->parsed()) return false;
     com::setRegistrationScope(user_ ? com::RegistrationScope::User
                                     : com::RegistrationScope::Machine);
     std::string path;
@@ -167,7 +165,11 @@ bool RegisterCommands::run() {
                       where() + " failed (" + hex(hr) + ")");
     std::printf("%s %s in %s\n", doRegister ? "Registered" : "Unregistered", path.c_str(),
                 where().c_str());
-    return true;
+    return 0;
+}
+
+std::unique_ptr<Command> addRegisterCommands(CommandLine& line) {
+    return std::make_unique<RegisterCommands>(line);
 }
 
 }  // namespace zk::cli

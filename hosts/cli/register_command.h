@@ -5,27 +5,30 @@
 // Without --module, register uses the module installed beside zkefx, and
 // unregister the module registered (when its file is still there) or that one.
 
-#include <CLI/CLI.hpp>
 #include <string>
+
+#include "hosts/cli/command.h"
 
 namespace zk::cli {
 
-class RegisterCommands {
+class RegisterCommands final : public Command {
   public:
-    // Adds the commands to `app` and the --registered flag to `list`.
-    RegisterCommands(CLI::App& app, CLI::App& list);
-    // Runs the command the parsed command line names; false when it names none
-    // of these. Throws UsageError or Failure.
-    bool run();
+    // Adds the commands to the command line.
+    explicit RegisterCommands(CommandLine& line);
+    bool chosen() const override;
+    // Runs the command the parsed command line names. Throws UsageError or Failure.
+    int run() override;
 
   private:
     CLI::App* register_ = nullptr;
     CLI::App* unregister_ = nullptr;
     CLI::App* classes_ = nullptr;
-    CLI::App* list_ = nullptr;
     bool user_ = false;
-    bool registered_ = false;
     std::string module_;
 };
+
+// `zkefx list --registered`: the filters registered in the standard filter
+// category and in "ZRVP Video Processors".
+void listRegistered();
 
 }  // namespace zk::cli

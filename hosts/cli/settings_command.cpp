@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/settings_table.h"
+#include "hosts/cli/arguments.h"
+#include "hosts/cli/commands.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
 #include "hosts/common/host_graph.h"
@@ -74,6 +76,52 @@ void runSettings(const SettingsJob& job) {
     } else {
         throw UsageError("unknown settings action " + job.action);
     }
+}
+
+}  // namespace zk::cli
+
+namespace zk::cli {
+namespace {
+
+class SettingsCommand final : public Command {
+  public:
+    explicit SettingsCommand(CommandLine& line) {
+        command_ = line.app.add_subcommand(
+            "settings",
+            "The current user's stored settings of a filter: show, export FILE, import FILE, "
+            "commit, reset");
+        command_->add_option("ACTION", job_.action, "show, export, import, commit or reset")
+            ->required()
+            ->check(CLI::IsMember(std::vector<std::string>(std::begin(kSettingsActions),
+                                                           std::end(kSettingsActions))));
+        command_->add_option("FILE", job_.file, "The INI file of export and import");
+        command_->add_option("--effect", effect_, "Effect whose settings to use")->required();
+        command_->add_option("--set", sets_, "PROPERTY=VALUE put before commit or export")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
+
+    bool chosen() const override { return command_->parsed(); }
+
+    int run() override {
+        job_.entry = &requireEffect(effect_);
+        for (const std::string& text : sets_) job_.puts.push_back(parseSetting(text));
+        runSettings(job_);
+        return 0;
+    }
+
+  private:
+    CLI::App* command_ = nullptr;
+    std::string effect_;
+    std::vector<std::string> sets_;
+    SettingsJob job_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> addSettingsCommand(CommandLine& line) {
+    return std::make_unique<SettingsCommand>(line);
 }
 
 }  // namespace zk::cli

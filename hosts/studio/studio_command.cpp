@@ -1,4 +1,5 @@
-#include "hosts/studio/studio_command.h"
+// `zkefx studio`: the command-line half. It registers itself among the
+// command's subcommands when the program starts.
 
 #include <pthread.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "hosts/cli/arguments.h"
+#include "hosts/cli/command.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/signals.h"
 #include "hosts/studio/access_guard.h"
@@ -22,9 +24,9 @@
 namespace zk::studio {
 namespace {
 
-constexpr int kMaxThreads = 256;
+using cli::kMaxThreads;
 
-class Command : public StudioCommand {
+class Command final : public cli::Command {
   public:
     explicit Command(CLI::App& app) {
         command_ = app.add_subcommand(
@@ -63,7 +65,7 @@ class Command : public StudioCommand {
                              "Folder the Export settings button writes NAME.ini files into");
     }
 
-    bool selected() const override { return command_->parsed(); }
+    bool chosen() const override { return command_->parsed(); }
 
     int run() override {
         buildOptions();
@@ -148,10 +150,11 @@ class Command : public StudioCommand {
     StudioOptions options_;
 };
 
-}  // namespace
-
-std::unique_ptr<StudioCommand> addStudioCommand(CLI::App& app) {
-    return std::make_unique<Command>(app);
+std::unique_ptr<cli::Command> addStudioCommand(cli::CommandLine& line) {
+    return std::make_unique<Command>(line.app);
 }
 
+[[maybe_unused]] const bool kRegistered = cli::registerCommand(addStudioCommand);
+
+}  // namespace
 }  // namespace zk::studio

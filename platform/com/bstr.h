@@ -7,7 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/com/types.h"
+#include "platform/win/code_pages.h"
+#include "platform/win/scalar_types.h"
 
 using BSTR = OLECHAR*;
 using UINT = uint32_t;
@@ -21,9 +22,8 @@ UINT SysStringByteLen(BSTR text);  // bytes; 0 for null
 namespace zk::com {
 
 std::u16string_view bstrView(BSTR text);
-// UTF-8 <-> UTF-16; malformed UTF-8 bytes become U+FFFD, lone surrogates likewise.
-std::u16string utf16FromUtf8(std::string_view text);
-std::string utf8FromUtf16(std::u16string_view text);
+using win::utf16FromUtf8;
+using win::utf8FromUtf16;
 BSTR bstrFromUtf8(std::string_view text);  // null when out of memory
 std::string utf8FromBstr(BSTR text);
 

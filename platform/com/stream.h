@@ -6,7 +6,7 @@
 
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
-#include "platform/com/types.h"
+#include "platform/win/scalar_types.h"
 #include "platform/com/unknown.h"
 
 // 64-bit values in their two 32-bit halves, low half first (little-endian hosts).

@@ -4,7 +4,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/hresult.h"
-#include "platform/com/types.h"
+#include "platform/win/scalar_types.h"
 
 struct IUnknown;
 struct IDispatch;

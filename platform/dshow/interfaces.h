@@ -7,7 +7,7 @@
 
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
-#include "platform/com/types.h"
+#include "platform/win/scalar_types.h"
 #include "platform/com/unknown.h"
 #include "platform/dshow/dshow_results.h"
 #include "platform/dshow/media_type.h"

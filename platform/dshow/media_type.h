@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/com/guid.h"
-#include "platform/com/types.h"
+#include "platform/win/scalar_types.h"
 #include "platform/com/unknown.h"
 #include "platform/win/win_types.h"  // RECT
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/com/types.h"
+#include "platform/win/scalar_types.h"
 
 using UINT = uint32_t;
 using INT = int32_t;

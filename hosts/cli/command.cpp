@@ -1,0 +1,53 @@
+#include "hosts/cli/command.h"
+
+#include <vector>
+
+#include "core/settings_table.h"
+#include "hosts/cli/arguments.h"
+#include "hosts/cli/errors.h"
+#include "hosts/cli/pixel_limit.h"
+
+namespace zk::cli {
+namespace {
+
+// A function's own static: registrations run before main() in any order of files.
+std::vector<CommandMaker>& registry() {
+    static std::vector<CommandMaker> makers;
+    return makers;
+}
+
+std::string effectNames() {
+    std::string names;
+    for (const catalog::Filter& entry : catalog::filters())
+        names += (names.empty() ? "" : ", ") + std::string(entry.descriptor.hostName);
+    return names;
+}
+
+}  // namespace
+
+void CommandLine::addPixelLimit(CLI::App& command) {
+    command.add_option("--max-pixels", maxPixels_,
+                       "Largest frame taken, in pixels (default 33554432: a little more "
+                       "than 7680x4320)");
+}
+
+void CommandLine::applyPixelLimit() const {
+    if (!maxPixels_.empty()) setPixelLimit(parseCount("--max-pixels", maxPixels_));
+}
+
+bool registerCommand(CommandMaker make) {
+    registry().push_back(make);
+    return true;
+}
+
+std::span<const CommandMaker> registeredCommands() {
+    return registry();
+}
+
+const catalog::Filter& requireEffect(const std::string& name) {
+    for (const catalog::Filter& entry : catalog::filters())
+        if (equalsIgnoringCase(entry.descriptor.hostName, name)) return entry;
+    throw UsageError("unknown effect " + name + " (effects: " + effectNames() + ")");
+}
+
+}  // namespace zk::cli

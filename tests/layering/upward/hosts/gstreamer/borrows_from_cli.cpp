@@ -1,0 +1,2 @@
+// Breaks the layering on purpose: one host includes another.
+#include "hosts/cli/map_image.h"
