@@ -57,8 +57,8 @@ set(_closed
   "hosts/*: filters/stores"
 )
 
-# Uses that break the table and are being moved ("from -> to", given by the
-# caller in KNOWN) are reported, not failed.
+# Uses that break the table and are being moved ("from -> to", either side
+# may be "room/*"; given by the caller in KNOWN) are reported, not failed.
 set(_known "${KNOWN}")
 
 # --- the table --------------------------------------------------------------
@@ -202,6 +202,23 @@ function(_room_of path out)
   set(${out} "${_room}" PARENT_SCOPE)
 endfunction()
 
+# Whether a use of `to` by `from` is one of the known ones ("from -> to",
+# either side may be "room/*").
+function(_is_known from to out)
+  set(_yes FALSE)
+  foreach(_entry ${_known})
+    string(REPLACE " -> " ";" _pair "${_entry}")
+    list(GET _pair 0 _known_from)
+    list(GET _pair 1 _known_to)
+    _covers("${_known_from}" "${from}" _a)
+    _covers("${_known_to}" "${to}" _b)
+    if(_a AND _b)
+      set(_yes TRUE)
+    endif()
+  endforeach()
+  set(${out} ${_yes} PARENT_SCOPE)
+endfunction()
+
 set(_violations "")
 set(_known_seen "")
 set(_edges "")
@@ -209,7 +226,8 @@ set(_edges "")
 macro(_use from to what)
   if(NOT "${from}" STREQUAL "${to}")
     _judge("${from}" "${to}" _why)
-    if(_why AND "${from} -> ${to}" IN_LIST _known)
+    _is_known("${from}" "${to}" _tolerated)
+    if(_why AND _tolerated)
       list(APPEND _known_seen "${what}")
     else()
       list(APPEND _edges "${from} -> ${to}")

@@ -6,8 +6,8 @@
 
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
-#include "platform/win/scalar_types.h"
 #include "platform/com/unknown.h"
+#include "platform/win/scalar_types.h"
 
 // 64-bit values in their two 32-bit halves, low half first (little-endian hosts).
 union LARGE_INTEGER {

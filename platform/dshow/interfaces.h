@@ -7,11 +7,11 @@
 
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
-#include "platform/win/scalar_types.h"
 #include "platform/com/unknown.h"
 #include "platform/dshow/dshow_results.h"
 #include "platform/dshow/media_type.h"
 #include "platform/dshow/sync.h"
+#include "platform/win/scalar_types.h"
 
 using LONG_PTR = intptr_t;
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "platform/com/guid.h"
-#include "platform/win/scalar_types.h"
 #include "platform/com/unknown.h"
+#include "platform/win/scalar_types.h"
 #include "platform/win/win_types.h"  // RECT
 
 // Standard media identifiers.
