@@ -38,6 +38,7 @@ set(_rooms
   "filters/transform: filters/automation filters/persist"
   "filters/graph: filters/automation filters/persist filters/transform"
   "module/pages"
+  "module/help_pages: module/pages"
   "module: module/pages"
   # What two hosts share lives in hosts/common; the studio is a subcommand of
   # the zkefx command and registers itself there.
