@@ -1,5 +1,6 @@
 // `zkefx demo`: the built-in clip through every effect.
 
+#include "core/effect.h"
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/render.h"

@@ -1,5 +1,6 @@
 // `zkefx render`: a file or the built-in clip through a chain of filters.
 
+#include "core/effect.h"
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/errors.h"
