@@ -69,8 +69,25 @@ ConstFrameView viewTopDown(const uint8_t* data, int32_t width, int32_t height, p
             bytesPerPixel};
 }
 
+namespace {
+
+// The bytes of a row both views hold: the row with its fill bytes, or only the
+// pixels where either buffer packs its rows tighter than a bitmap does (a host
+// buffer of a width whose rows are not a multiple of four bytes), so that no row
+// reaches into the next one or past the buffer.
+size_t sharedRowBytes(ConstFrameView in, ConstFrameView out) {
+    const size_t withFill = in.rowBytes();
+    const auto room = [](ptrdiff_t stride) {
+        return static_cast<size_t>(stride < 0 ? -stride : stride);
+    };
+    if (room(in.stride) >= withFill && room(out.stride) >= withFill) return withFill;
+    return static_cast<size_t>(in.width) * static_cast<size_t>(in.bytesPerPixel);
+}
+
+}  // namespace
+
 void copyFrame(ConstFrameView in, FrameView out) {
-    const size_t rowBytes = in.rowBytes();
+    const size_t rowBytes = sharedRowBytes(in, out);
     const auto packed = static_cast<ptrdiff_t>(rowBytes);
     // Rows packed the same way in both buffers (either order) are one block.
     const bool contiguous =
@@ -84,7 +101,7 @@ void copyFrame(ConstFrameView in, FrameView out) {
 
 void copyFillBytes(ConstFrameView in, FrameView out) {
     const size_t pixelBytes = static_cast<size_t>(in.width) * static_cast<size_t>(in.bytesPerPixel);
-    const size_t fill = in.rowBytes() - pixelBytes;
+    const size_t fill = sharedRowBytes(in, out) - pixelBytes;
     if (fill == 0) return;
     for (int32_t y = 0; y < in.height; ++y)
         std::memcpy(out.row(y) + pixelBytes, in.row(y) + pixelBytes, fill);

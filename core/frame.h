@@ -89,8 +89,9 @@ FrameView viewTopDown(uint8_t* data, int32_t width, int32_t height, ptrdiff_t li
 ConstFrameView viewTopDown(const uint8_t* data, int32_t width, int32_t height, ptrdiff_t linesize,
                            int bytesPerPixel = 3);
 
-// Copies every row of `in` to `out`, fill bytes included (rowBytes() per row).
-// Both views have the same width, height and bytes per pixel.
+// Copies every row of `in` to `out`, fill bytes included (rowBytes() per row)
+// where both buffers have room for them, else the pixels alone. Both views have
+// the same width, height and bytes per pixel.
 void copyFrame(ConstFrameView in, FrameView out);
 
 // Copies only the fill bytes after the last pixel of every row, for routines that

@@ -71,6 +71,28 @@ TEST(CopyFrame, CopiesBetweenViewsOfOppositeRowOrder) {
         EXPECT_EQ(0, std::memcmp(in.view().row(y), topDown.data() + (3 - y) * 12, 12));
 }
 
+// A host buffer whose rows are packed tighter than a bitmap's (5 pixels of 3
+// bytes: 15 a row, not 16): the copies in and out take the pixels alone and
+// touch nothing past the buffer or the next row.
+TEST(CopyFrame, TightlyPackedHostRowsGetTheirPixelsOnly) {
+    test::TestFrame frame(5, 3);
+    frame.fillRandom(9);
+    std::vector<uint8_t> host(15 * 3 + 8, 0xA5);  // 8 guard bytes after the rows
+    const FrameView tight = viewTopDown(host.data(), 5, 3, 15);
+    copyFrame(frame.view(), tight);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(0, std::memcmp(frame.view().row(y), tight.row(y), 15)) << y;
+    for (size_t i = 45; i < host.size(); ++i) EXPECT_EQ(host[i], 0xA5) << i;
+    test::TestFrame back(5, 3);
+    back.fill(0);
+    copyFrame(tight, back.view());
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(0, std::memcmp(frame.view().row(y), back.view().row(y), 15)) << y;
+    EXPECT_TRUE(back.guardsIntact());
+    copyFillBytes(tight, back.view());  // no fill bytes to take from tight rows
+    EXPECT_TRUE(back.guardsIntact());
+}
+
 // Counts the runs it passes on to a pool.
 class CountingExecutor final : public SliceExecutor {
   public:
