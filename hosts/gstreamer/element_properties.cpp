@@ -114,6 +114,10 @@ guint threadsPropertyId(const FilterDescriptor& d) {
     return static_cast<guint>(d.fieldCount()) + 3;
 }
 
+guint passGrayPropertyId(const FilterDescriptor& d) {
+    return static_cast<guint>(d.fieldCount()) + 4;
+}
+
 void installProperties(GObjectClass* klass, const plugin::PluginFilter& filter) {
     const FilterDescriptor& d = filter.descriptor();
     for (int field = 0; field < d.fieldCount(); ++field)
@@ -136,6 +140,13 @@ void installProperties(GObjectClass* klass, const plugin::PluginFilter& filter) 
                           "a process share them",
                           0, kMaxThreads, 0,
                           static_cast<GParamFlags>(G_PARAM_READWRITE | GST_PARAM_MUTABLE_READY)));
+    g_object_class_install_property(
+        klass, passGrayPropertyId(d),
+        g_param_spec_boolean(
+            "pass-gray", "Pass gray",
+            "Also take GRAY8 frames, which go through unchanged (the effects work on colour); "
+            "off, a grey source is converted to colour first and the effect applies",
+            FALSE, static_cast<GParamFlags>(G_PARAM_READWRITE | GST_PARAM_MUTABLE_READY)));
     if (filter.hasMap())
         g_object_class_install_property(
             klass, mapPropertyId(d),

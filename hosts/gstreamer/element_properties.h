@@ -31,6 +31,8 @@ guint mapPropertyId(const FilterDescriptor& d);
 // n-threads: the row-slice threads, 0 .. kMaxThreads (0: the machine's).
 guint threadsPropertyId(const FilterDescriptor& d);
 inline constexpr guint kMaxThreads = 256;
+// pass-gray: GRAY8 offered in the caps (off: grey sources are converted to colour).
+guint passGrayPropertyId(const FilterDescriptor& d);
 
 // Installs every property of the filter on the element class.
 void installProperties(GObjectClass* klass, const plugin::PluginFilter& filter);

@@ -9,6 +9,7 @@
 
 #include "hosts/gstreamer/element_properties.h"
 #include "hosts/gstreamer/element_session.h"
+#include "hosts/gstreamer/packed_rgb.h"
 
 namespace zk::gst {
 namespace {
@@ -19,6 +20,8 @@ GST_DEBUG_CATEGORY_STATIC(zkefx_debug);
 struct GstZkefx {
     GstVideoFilter parent;
     ElementSession* session;
+    BgrRepacker* repacker;  // for the packed formats other than BGR
+    gboolean passGray;      // GRAY8 offered in the caps (frames pass unchanged)
 };
 
 struct GstZkefxClass {
@@ -32,10 +35,14 @@ GstZkefx* self(gpointer object) {
     return reinterpret_cast<GstZkefx*>(object);
 }
 
-GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE(
-    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("{ BGR, GRAY8 }")));
-GstStaticPadTemplate srcTemplate = GST_STATIC_PAD_TEMPLATE(
-    "src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("{ BGR, GRAY8 }")));
+// Every packed 8-bit RGB format and GRAY8; GRAY8 only while pass-gray is on
+// (transformCaps), so that a grey source is converted to colour by default.
+#define ZK_GST_CAPS \
+    GST_VIDEO_CAPS_MAKE("{ BGR, RGB, BGRx, BGRA, RGBx, RGBA, xRGB, xBGR, ARGB, ABGR, GRAY8 }")
+GstStaticPadTemplate sinkTemplate =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(ZK_GST_CAPS));
+GstStaticPadTemplate srcTemplate =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(ZK_GST_CAPS));
 
 void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
     ElementSession& session = *self(object)->session;
@@ -48,6 +55,9 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
             session.setSeed(g_value_get_uint(value));
         } else if (id == threadsPropertyId(d)) {
             session.setThreads(static_cast<int>(g_value_get_uint(value)));
+        } else if (id == passGrayPropertyId(d)) {
+            self(object)->passGray = g_value_get_boolean(value);
+            gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(object));
         } else if (id == mapPropertyId(d)) {
             const char* path = g_value_get_string(value);
             session.setMapLocation(path ? path : "");
@@ -71,6 +81,8 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
             g_value_set_uint(value, session.seed());
         } else if (id == threadsPropertyId(d)) {
             g_value_set_uint(value, static_cast<guint>(session.threads()));
+        } else if (id == passGrayPropertyId(d)) {
+            g_value_set_boolean(value, self(object)->passGray);
         } else if (id == mapPropertyId(d)) {
             const std::string path = session.mapLocation();
             g_value_set_string(value, path.empty() ? nullptr : path.c_str());
@@ -85,6 +97,8 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
 void finalize(GObject* object) {
     delete self(object)->session;
     self(object)->session = nullptr;
+    delete self(object)->repacker;
+    self(object)->repacker = nullptr;
     G_OBJECT_CLASS(parentClass)->finalize(object);
 }
 
@@ -116,12 +130,62 @@ BasicFrameView<Byte> bottomUpView(GstVideoFrame* frame) {
 
 GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVideoFrame* out) {
     try {
+        const PackedRgbLayout* layout = packedRgbLayout(GST_VIDEO_FRAME_FORMAT(in));
+        if (layout && layout->format != GST_VIDEO_FORMAT_BGR) {
+            BgrRepacker& repacker = *self(filter)->repacker;
+            const ConstFrameView packed = repacker.packed(*layout, in);
+            self(filter)->session->process(
+                packed, repacker.output(GST_VIDEO_FRAME_WIDTH(in), GST_VIDEO_FRAME_HEIGHT(in)));
+            repacker.unpack(*layout, in, out);
+            return GST_FLOW_OK;
+        }
         self(filter)->session->process(bottomUpView<const uint8_t>(in), bottomUpView<uint8_t>(out));
     } catch (const std::exception& e) {
         GST_ELEMENT_ERROR(filter, STREAM, FAILED, ("%s", e.what()), (nullptr));
         return GST_FLOW_ERROR;
     }
     return GST_FLOW_OK;
+}
+
+// Controlled properties take their values for the buffer's stream time before
+// it goes through (a GstControlBinding changes nothing otherwise).
+void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
+    const GstClockTime streamTime =
+        gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, GST_BUFFER_TIMESTAMP(buffer));
+    if (GST_CLOCK_TIME_IS_VALID(streamTime)) gst_object_sync_values(GST_OBJECT(trans), streamTime);
+}
+
+// The same format out as in; GRAY8 only while pass-gray is on.
+GstCaps* transformCaps(GstBaseTransform* trans, GstPadDirection direction, GstCaps* caps,
+                       GstCaps* filterCaps) {
+    GstCaps* out =
+        GST_BASE_TRANSFORM_CLASS(parentClass)->transform_caps(trans, direction, caps, filterCaps);
+    if (self(trans)->passGray) return out;
+    out = gst_caps_make_writable(out);
+    for (guint i = gst_caps_get_size(out); i-- > 0;) {
+        GstStructure* st = gst_caps_get_structure(out, i);
+        const GValue* format = gst_structure_get_value(st, "format");
+        if (!format) continue;
+        if (G_VALUE_HOLDS_STRING(format)) {
+            if (g_strcmp0(g_value_get_string(format), "GRAY8") == 0)
+                gst_caps_remove_structure(out, i);
+            continue;
+        }
+        if (!GST_VALUE_HOLDS_LIST(format)) continue;
+        GValue kept = G_VALUE_INIT;
+        g_value_init(&kept, GST_TYPE_LIST);
+        for (guint k = 0; k < gst_value_list_get_size(format); ++k) {
+            const GValue* item = gst_value_list_get_value(format, k);
+            if (G_VALUE_HOLDS_STRING(item) && g_strcmp0(g_value_get_string(item), "GRAY8") == 0)
+                continue;
+            gst_value_list_append_value(&kept, item);
+        }
+        if (gst_value_list_get_size(&kept) == 0)
+            gst_caps_remove_structure(out, i);
+        else
+            gst_structure_take_value(st, "format", &kept);
+    }
+    return out;
 }
 
 // Flushes (and so seeks) and stops end streaming: stateful effects start over.
@@ -157,6 +221,8 @@ void classInit(gpointer klass, gpointer classData) {
     auto* transClass = GST_BASE_TRANSFORM_CLASS(klass);
     transClass->sink_event = sinkEvent;
     transClass->stop = stop;
+    transClass->before_transform = beforeTransform;
+    transClass->transform_caps = transformCaps;
 
     auto* videoClass = GST_VIDEO_FILTER_CLASS(klass);
     videoClass->set_info = setInfo;
@@ -165,6 +231,8 @@ void classInit(gpointer klass, gpointer classData) {
 
 void instanceInit(GTypeInstance* instance, gpointer klass) {
     self(instance)->session = new ElementSession(*reinterpret_cast<GstZkefxClass*>(klass)->filter);
+    self(instance)->repacker = new BgrRepacker;
+    self(instance)->passGray = FALSE;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gst/check/gstharness.h>
+#include <gst/controller/controller.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
@@ -289,15 +290,29 @@ TEST(GstElementTest, CapsRenegotiationReconnectsForTheNewSize) {
     const std::vector<Picture> got = h.push(frames);
     expectFramesEqual(got, zkefxRender(dir, frames, {"--effect", "dizzy", "--set", "ZoomLevel=40"}),
                       frames);
+}
 
-    // Grey frames pass through unchanged.
-    gst_harness_set_src_caps_str(h.get(),
-                                 "video/x-raw,format=GRAY8,width=9,height=5,framerate=25/1");
+// A 9x5 GRAY8 buffer (lines of 12 bytes).
+GstBuffer* greyBuffer() {
     GstBuffer* grey = gst_buffer_new_allocate(nullptr, 12 * 5, nullptr);
     GstMapInfo map;
     gst_buffer_map(grey, &map, GST_MAP_WRITE);
     for (size_t i = 0; i < map.size; ++i) map.data[i] = static_cast<uint8_t>(i * 7);
     gst_buffer_unmap(grey, &map);
+    return grey;
+}
+constexpr const char* kGreyCaps = "video/x-raw,format=GRAY8,width=9,height=5,framerate=25/1";
+
+TEST(GstElementTest, GreyFramesAreRefusedUnlessPassGrayIsOn) {
+    {
+        // By default GRAY8 is not in the caps, so a grey source gets converted.
+        Harness h("zkefxdizzy");
+        gst_harness_set_src_caps_str(h.get(), kGreyCaps);
+        EXPECT_EQ(gst_harness_push(h.get(), greyBuffer()), GST_FLOW_NOT_NEGOTIATED);
+    }
+    Harness h("zkefxdizzy", {{"pass-gray", "true"}});
+    gst_harness_set_src_caps_str(h.get(), kGreyCaps);
+    GstBuffer* grey = greyBuffer();
     GstBuffer* out = gst_harness_push_and_pull(h.get(), gst_buffer_ref(grey));
     ASSERT_NE(out, nullptr);
     GstMapInfo a, b;
@@ -309,6 +324,100 @@ TEST(GstElementTest, CapsRenegotiationReconnectsForTheNewSize) {
     gst_buffer_unmap(out, &b);
     gst_buffer_unref(out);
     gst_buffer_unref(grey);
+}
+
+// Every packed RGB format gives the colours of the BGR path on the same picture
+// and keeps the input's fourth byte (alpha or padding) as it was.
+TEST(GstElementTest, EveryPackedRgbFormatGivesTheBgrPathsColours) {
+    struct Format {
+        const char* name;
+        int bytes, b, g, r, extra;
+    };
+    const Format formats[] = {
+        {"RGB", 3, 2, 1, 0, -1}, {"BGRx", 4, 0, 1, 2, 3}, {"BGRA", 4, 0, 1, 2, 3},
+        {"RGBx", 4, 2, 1, 0, 3}, {"RGBA", 4, 2, 1, 0, 3}, {"xRGB", 4, 3, 2, 1, 0},
+        {"ARGB", 4, 3, 2, 1, 0}, {"xBGR", 4, 1, 2, 3, 0}, {"ABGR", 4, 1, 2, 3, 0}};
+    constexpr int kWidth = 35, kHeight = 22;
+    const Picture picture = randomPicture(kWidth, kHeight, 12);
+    for (const char* effect : {"zkefxlens", "zkefxrain"}) {
+        const Properties properties = {{"refraction", "60"}};
+        Harness bgr(effect, std::string(effect) == "zkefxlens" ? properties : Properties{});
+        bgr.setCaps(kWidth, kHeight);
+        const std::vector<Picture> expected = bgr.push(std::vector<Picture>(3, picture));
+        for (const Format& f : formats) {
+            SCOPED_TRACE(std::string(effect) + " " + f.name);
+            Harness h(effect, std::string(effect) == "zkefxlens" ? properties : Properties{});
+            gst_harness_set_src_caps_str(h.get(), ("video/x-raw,format=" + std::string(f.name) +
+                                                   ",width=" + std::to_string(kWidth) + ",height=" +
+                                                   std::to_string(kHeight) + ",framerate=25/1")
+                                                      .c_str());
+            const size_t stride = GST_ROUND_UP_4(kWidth * f.bytes);
+            for (int frame = 0; frame < 3; ++frame) {
+                GstBuffer* in = gst_buffer_new_allocate(nullptr, stride * kHeight, nullptr);
+                GstMapInfo map;
+                gst_buffer_map(in, &map, GST_MAP_WRITE);
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x) {
+                        uint8_t* px = map.data + stride * y + f.bytes * x;
+                        const uint8_t* rgb = picture.at(x, y);
+                        px[f.r] = rgb[0], px[f.g] = rgb[1], px[f.b] = rgb[2];
+                        if (f.extra >= 0) px[f.extra] = static_cast<uint8_t>(x * 31 + y * 7);
+                    }
+                gst_buffer_unmap(in, &map);
+                GstBuffer* out = gst_harness_push_and_pull(h.get(), in);
+                ASSERT_NE(out, nullptr);
+                gst_buffer_map(out, &map, GST_MAP_READ);
+                int wrong = 0;
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x) {
+                        const uint8_t* px = map.data + stride * y + f.bytes * x;
+                        const uint8_t* rgb = expected[frame].at(x, y);
+                        wrong += px[f.r] != rgb[0] || px[f.g] != rgb[1] || px[f.b] != rgb[2];
+                        if (f.extra >= 0)
+                            wrong += px[f.extra] != static_cast<uint8_t>(x * 31 + y * 7);
+                    }
+                gst_buffer_unmap(out, &map);
+                gst_buffer_unref(out);
+                EXPECT_EQ(wrong, 0) << "frame " << frame;
+            }
+        }
+    }
+}
+
+// A control binding on a property changes it at each buffer's stream time: the
+// frames are those of the values put by hand.
+TEST(GstElementTest, ControlBindingsTakeEffectAtEachBuffer) {
+    constexpr int kWidth = 48, kHeight = 32;
+    const std::vector<Picture> frames = randomFrames(kWidth, kHeight, 3, 31);
+    Harness h("zkefxmaze");
+    h.setCaps(kWidth, kHeight);
+    GstControlSource* source = gst_interpolation_control_source_new();
+    g_object_set(source, "mode", GST_INTERPOLATION_MODE_NONE, nullptr);
+    GstTimedValueControlSource* timed = GST_TIMED_VALUE_CONTROL_SOURCE(source);
+    gst_timed_value_control_source_set(timed, 0, 0.1);
+    gst_timed_value_control_source_set(timed, 40 * GST_MSECOND, 0.5);
+    gst_timed_value_control_source_set(timed, 80 * GST_MSECOND, 0.9);
+    ASSERT_TRUE(gst_object_add_control_binding(
+        GST_OBJECT(h.element()),
+        gst_direct_control_binding_new(GST_OBJECT(h.element()), "divisions", source)));
+    gst_object_unref(source);
+    std::vector<int> seen;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        GstBuffer* in = bufferOf(frames[i]);
+        GST_BUFFER_PTS(in) = static_cast<GstClockTime>(i) * 40 * GST_MSECOND;
+        GstBuffer* out = gst_harness_push_and_pull(h.get(), in);
+        ASSERT_NE(out, nullptr);
+        const Picture got = pictureOf(out, kWidth, kHeight);
+        gst_buffer_unref(out);
+        int divisions = 0;
+        g_object_get(h.element(), "divisions", &divisions, nullptr);
+        seen.push_back(divisions);
+        Harness byHand("zkefxmaze", {{"divisions", std::to_string(divisions)}});
+        byHand.setCaps(kWidth, kHeight);
+        EXPECT_TRUE(byHand.push(frames[i]) == got) << "frame " << i << " divisions " << divisions;
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
 }
 
 // An application thread changes a property while buffers flow: every frame shows
