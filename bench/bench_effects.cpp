@@ -83,7 +83,8 @@ void paintNatural(std::vector<uint8_t>& bytes, const zk::FrameLayout& layout) {
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* row = bytes.data() + static_cast<size_t>(y) * layout.stride;
         for (int32_t x = 0; x < w; ++x) {
-            const double u = double(x) / w, v = double(y) / h;
+            // u across, v down the picture (rows are bottom-up: row 0 is its last line).
+            const double u = double(x) / w, v = 1.0 - double(y + 1) / h;
             // Sky-to-ground gradient with soft shading.
             double b = 200 - 120 * v + 25 * std::sin(6.0 * u + 2.0 * v);
             double g = 120 + 60 * u + 20 * std::sin(9.0 * v);
