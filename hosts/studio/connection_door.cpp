@@ -235,7 +235,9 @@ void ConnectionDoor::refuse(Waiting& waiting, const char* statusLine) {
     const std::string answer = std::string("HTTP/1.1 ") + statusLine +
                                "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
                                std::to_string(text.size()) +
-                               "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + text;
+                               "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
+                               "Referrer-Policy: no-referrer\r\nConnection: close\r\n\r\n" +
+                               text;
     // The answer fits into an empty socket buffer; what does not go is lost with
     // the connection, which is being refused anyway.
     (void)!::send(waiting.connection.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
