@@ -28,8 +28,8 @@
 //   and the last product and difference add 8 u |d|:
 //     |v_trig − v| <= 29 u (a + 1)² (z + (d − v)² / z) + 8 u |d|.
 // The bound used is 1024 u (a + 1)² (z + (d − v)² / z + |d|) + 64 u |v|: more
-// than 30 times the sum, and still far below a pixel (the decisions it leaves
-// open are about one in 10^8 outside the rim).
+// than 30 times the sum, and still far below a pixel: about one pixel in a
+// thousand goes to refractPoint (measured), nearly all of them at the rim.
 
 #include <cmath>
 
