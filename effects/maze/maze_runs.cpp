@@ -120,10 +120,9 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
                                     ? map.pairWeights.data() + static_cast<size_t>(j) * w
                                     : nullptr;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
-                // Four at a time where no weights are made and all four lie in the
-                // wedge of the pixel before.
+                // Four at a time where all four lie in the wedge of the pixel before.
                 int32_t sx[4], sy;
-                if (quads && weights == nullptr && x + 4 <= rect.xEnd &&
+                if (quads && x + 4 <= rect.xEnd &&
                     positionsInWedgeAvx2(finder, terms, wedge, x, y, dy, sx, sy)) {
                     for (int k = 0; k < 4; ++k)
                         offsets[x + k - rect.xBegin] = static_cast<int32_t>(
@@ -132,18 +131,20 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
                     x += 3;
                     continue;
                 }
-                const double dx = geometry.columnOffset(x);
-                const WedgeSample s = weights != nullptr ? finder.sample(x, y, dx, dy, wedge)
-                                                         : finder.position(x, y, dx, dy, wedge);
+                const WedgeSample s = finder.position(x, y, geometry.columnOffset(x), dy, wedge);
                 if (x == rect.xBegin) rowWedge = wedge;
                 offsets[x - rect.xBegin] = static_cast<int32_t>(
                     in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
-                if (weights == nullptr) continue;
-                if (!pairWeightFits(s.r)) weightsFit = false;
-                const int32_t mirror = 2 * rect.xBegin + w - x;
-                weights[x - rect.xBegin] = mirror >= rect.xBegin && mirror < x
-                                               ? weights[mirror - rect.xBegin]
-                                               : pairWeightOf(s.r);
+            }
+            if (weights != nullptr) {
+                for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
+                    const double r = WedgeGeometry::weightOf(geometry.columnOffset(x), dy);
+                    if (!pairWeightFits(r)) weightsFit = false;
+                    const int32_t mirror = 2 * rect.xBegin + w - x;
+                    weights[x - rect.xBegin] = mirror >= rect.xBegin && mirror < x
+                                                   ? weights[mirror - rect.xBegin]
+                                                   : pairWeightOf(r);
+                }
             }
             cutIntoRuns(offsets.data(), w, map.rowRuns[j]);
             std::copy(offsets.end() - tail, offsets.end(),
