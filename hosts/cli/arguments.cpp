@@ -39,6 +39,12 @@ std::vector<PropertyStep> parseArea(const std::string& text) {
         edges[i] = std::string(part);
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
     }
+    const int32_t left = *parseDecimal(edges[0]), top = *parseDecimal(edges[1]);
+    const int32_t right = *parseDecimal(edges[2]), bottom = *parseDecimal(edges[3]);
+    if (left >= right || top >= bottom)
+        throw UsageError("--area " + text +
+                         ": the rectangle is empty (LEFT must be less than RIGHT and TOP less "
+                         "than BOTTOM)");
     return {{"Right", edges[2]},
             {"Bottom", edges[3]},
             {"Left", edges[0]},

@@ -1,5 +1,8 @@
 #include "hosts/cli/command.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/settings_table.h"
@@ -42,6 +45,17 @@ bool registerCommand(CommandMaker make) {
 
 std::span<const CommandMaker> registeredCommands() {
     return registry();
+}
+
+void requireOutputFolder(const std::string& path, bool isFolder) {
+    std::filesystem::path folder =
+        isFolder ? std::filesystem::path(path) : std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(folder, ec);
+    if (std::filesystem::is_directory(st)) return;
+    const int error = std::filesystem::exists(st) ? ENOTDIR : ENOENT;
+    throw Failure("cannot create output " + path + ": " + std::strerror(error));
 }
 
 const catalog::Filter& requireEffect(const std::string& name) {

@@ -49,6 +49,11 @@ bool registerCommand(CommandMaker make);
 // Those subcommands, in the order they registered.
 std::span<const CommandMaker> registeredCommands();
 
+// Throws Failure when the folder a file is to be written in (`path`'s, or
+// `path` itself when `isFolder`) is missing or no folder, so that a render
+// finds it before its first frame.
+void requireOutputFolder(const std::string& path, bool isFolder = false);
+
 // The effect named `name` (in any case). Throws UsageError naming the effects.
 const catalog::Filter& requireEffect(const std::string& name);
 

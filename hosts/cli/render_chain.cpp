@@ -6,6 +6,7 @@
 
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
+#include "hosts/cli/setting_puts.h"
 
 namespace zk::cli {
 namespace {
@@ -19,6 +20,34 @@ void requireReadableFile(const std::string& path) {
 
 }  // namespace
 
+// Each edge put clamps against the edges stored at that moment. Putting the far
+// edges first, each with the last value given for it, reaches the area asked
+// for from any stored area whatever order the command line gave them in.
+std::vector<RenderChain::Step> RenderChain::inPutOrder(std::vector<Step> steps) {
+    const auto edgeOf = [](const Step& step) {
+        return !step.map && !step.import && step.put.setting && isAreaEdge(*step.put.setting)
+                   ? step.put.setting->put
+                   : PutRule::Any;
+    };
+    size_t lastEdge = steps.size();
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (edgeOf(steps[i]) != PutRule::Any) lastEdge = i;
+    if (lastEdge == steps.size()) return steps;
+    std::vector<Step> ordered;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (i == lastEdge)
+            for (const PutRule edge :
+                 {PutRule::EdgeRight, PutRule::EdgeBottom, PutRule::EdgeLeft, PutRule::EdgeTop})
+                for (size_t j = lastEdge + 1; j-- > 0;)
+                    if (edgeOf(steps[j]) == edge) {
+                        ordered.push_back(steps[j]);
+                        break;
+                    }
+        if (edgeOf(steps[i]) == PutRule::Any) ordered.push_back(std::move(steps[i]));
+    }
+    return ordered;
+}
+
 RenderChain::RenderChain(const std::vector<EffectStage>& stages,
                          const std::optional<std::string>& graphFile, ChainOptions options)
     : graph_(host::HostGraph::create(options)) {
@@ -30,8 +59,7 @@ RenderChain::RenderChain(const std::vector<EffectStage>& stages,
         for (const StageStep& step : request.steps) {
             if (const auto* putStep = std::get_if<PropertyStep>(&step)) {
                 Step& put = stage.steps.emplace_back();
-                put.put = host::parsePropertyValue(filter.descriptor(), putStep->property,
-                                                   putStep->value);
+                put.put = resolveSetting(filter.descriptor(), putStep->property, putStep->value);
             } else if (const auto* import = std::get_if<ImportStep>(&step)) {
                 requireReadableFile(import->path);
                 stage.steps.emplace_back().import = import->path;
@@ -44,6 +72,7 @@ RenderChain::RenderChain(const std::vector<EffectStage>& stages,
                     &maps_.emplace_back(readMapImage(std::get<MapStep>(step).path));
             }
         }
+        stage.steps = inPutOrder(std::move(stage.steps));
     }
 }
 
@@ -59,7 +88,7 @@ void RenderChain::start(int32_t width, int32_t height) {
                 warnAboutKeptSettings(stage.filter->name(), *step.import,
                                       stage.filter->importSettings(*step.import));
             } else {
-                stage.filter->put(step.put.setting->property, step.put.value);
+                putSetting(*stage.filter, step.put);
             }
         }
 }

@@ -51,8 +51,9 @@ class RenderChain : public FrameProcessor {
     };
     struct Stage {
         host::HostFilter* filter;
-        std::vector<Step> steps;  // in command-line order
+        std::vector<Step> steps;  // in command-line order, but the area's edges (inPutOrder)
     };
+    static std::vector<Step> inPutOrder(std::vector<Step> steps);
 
     std::list<MapImage> maps_;  // the maps of the SetMapBuffer steps
     std::unique_ptr<host::HostGraph> graph_;

@@ -85,6 +85,7 @@ class RenderCommand final : public Command {
         if (chroma_ == "422") job_.chroma = Chroma::C422;
         if (chroma_ == "444") job_.chroma = Chroma::C444;
         mediaOptions_->apply(job_);
+        if (job_.saveGraph) requireOutputFolder(*job_.saveGraph);
         runRender(job_);
         return 0;
     }

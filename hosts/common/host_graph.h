@@ -70,6 +70,10 @@ class HostFilter {
     // and enumerations decimal or 0x hex. Throws UsageError.
     virtual void put(std::string_view property, std::string_view text) = 0;
     virtual void put(std::string_view property, int32_t value) = 0;
+    // The same by the setting's row of the filter's table (descriptor().settings),
+    // for a host that resolved the name once already.
+    virtual void put(const SettingDef& setting, int32_t value) = 0;
+    virtual int32_t get(const SettingDef& setting) const = 0;
     // Reads a property through the automation interface. Throws UsageError.
     virtual int32_t get(std::string_view property) const = 0;
     // Whether the filter's interface has SetMapBuffer (Bump Map).

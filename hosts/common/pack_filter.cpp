@@ -98,11 +98,14 @@ const SettingDef& PackFilter::setting(std::string_view property) const {
 
 void PackFilter::put(std::string_view property, std::string_view text) {
     const PropertyValue value = parsePropertyValue(*descriptor_, property, text);
-    put(value.setting->property, value.value);
+    put(*value.setting, value.value);
 }
 
 void PackFilter::put(std::string_view property, int32_t value) {
-    const SettingDef& s = setting(property);
+    put(setting(property), value);
+}
+
+void PackFilter::put(const SettingDef& s, int32_t value) {
     VARIANT v = plain(s.type == SettingType::Bool ? VT_BOOL : VT_I4);
     if (s.type == SettingType::Bool)
         v.boolVal = com::toVariantBool(value != 0);
@@ -116,7 +119,10 @@ void PackFilter::put(std::string_view property, int32_t value) {
 }
 
 int32_t PackFilter::get(std::string_view property) const {
-    const SettingDef& s = setting(property);
+    return get(setting(property));
+}
+
+int32_t PackFilter::get(const SettingDef& s) const {
     VARIANT value;
     VariantInit(&value);
     const HRESULT hr = invoke(*automation_, s.dispid, DISPATCH_PROPERTYGET, {}, &value);

@@ -25,6 +25,8 @@ class PackFilter final : public HostFilter {
     void put(std::string_view property, std::string_view text) override;
     void put(std::string_view property, int32_t value) override;
     int32_t get(std::string_view property) const override;
+    void put(const SettingDef& setting, int32_t value) override;
+    int32_t get(const SettingDef& setting) const override;
     bool takesMap() const override;
     void setMap(ConstFrameView map) override;
     std::vector<std::string> importSettings(const std::string& iniPath) override;

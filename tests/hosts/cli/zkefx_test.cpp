@@ -203,6 +203,50 @@ TEST_F(ZkefxTest, AreaChangesExactlyItsRectangle) {
     }
 }
 
+TEST_F(ZkefxTest, EdgesInAnyOrderAndEnumerationNamesReachWhatIsAsked) {
+    inputPng("in.png", 40, 30);
+    const auto render = [&](const std::string& effect, std::vector<std::string> sets) {
+        std::vector<std::string> args = {"render", "--effect", effect,   "-i",
+                                         "in.png", "-o",       "out.png"};
+        for (const std::string& set : sets) args.insert(args.end(), {"--set", set});
+        expectSuccess(zkefx(args));
+        return readPicture(path("out.png")).rgb;
+    };
+    const std::vector<uint8_t> area = render("maze", {"Divisions=7", "EffectAreaEnabled=1",
+                                                      "Right=31", "Bottom=21", "Left=12", "Top=3"});
+    // Near edges first, past the default far edges; an edge given twice counts its last value.
+    EXPECT_EQ(render("maze", {"Divisions=7", "EffectAreaEnabled=1", "Left=12", "Top=3", "Right=31",
+                              "Bottom=21"}),
+              area);
+    EXPECT_EQ(render("maze", {"Left=20", "Divisions=7", "Top=3", "Right=31", "Left=12", "Bottom=21",
+                              "EffectAreaEnabled=1"}),
+              area);
+    EXPECT_EQ(render("aging", {"MovieColors=color_ch2", "DustColorType=NOISE_CUSTOM"}),
+              render("aging", {"MovieColors=4", "DustColorType=4"}));
+}
+
+TEST_F(ZkefxTest, PutsThatKeepAnotherValueSaySoAndGoOn) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string warning;  // empty: none
+    };
+    const Case cases[] = {
+        {{"--effect", "lens", "--set", "Refraction=500"},
+         "lens: Refraction=500 was clamped to 160"},
+        {{"--effect", "lens", "--set", "Right=1000"}, "lens: Right=1000 was clamped to 40"},
+        {{"--effect", "LENS", "--set", "Refraction=20"}, ""},
+        {{"--effect", "maze", "--set", "Enabled=true"}, ""},
+    };
+    inputPng("in.png", 40, 30);
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "-i", "in.png", "-o", "out.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandResult r = zkefx(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, c.warning.empty() ? "" : "zkefx: " + c.warning + "\n");
+    }
+}
+
 // Each --set belongs to the --effect before it.
 TEST_F(ZkefxTest, ChainedEffectsTakeTheirOwnSettings) {
     const Picture in = inputPng("in.png", 24, 18);
@@ -339,6 +383,14 @@ TEST_F(ZkefxTest, ErrorsNameTheProblemAndLeaveNoOutput) {
         {{"--effect", "maze", "--settings", "none.ini", "-i", "in.png"}, 1, "none.ini"},
         {{"--effect", "maze", "-i", "missing.png"}, 1, "missing.png"},
         {{"--effect", "maze", "-i", "junk.png"}, 1, "junk.png"},
+        {{"--effect", "maze", "--area", "5,2,5,4", "-i", "in.png"}, 2, "empty"},
+        {{"--effect", "maze", "--area", "1,4,5,3", "-i", "in.png"}, 2, "empty"},
+        {{"--effect", "aging", "--set", "MovieColors=3", "-i", "in.png"}, 2, "COLOR_CH1=2"},
+        {{"--effect", "aging", "--set", "MovieColors=sepia", "-i", "in.png"}, 2, "sepia"},
+        // Found before the first of the clip's frames, of which there are too many to wait for.
+        {{"--effect", "maze", "--save-graph", "nofolder/g.zkg", "--frames", "1000000000"},
+         1,
+         "nofolder/g.zkg"},
     };
     inputPng("in.png", 8, 6);
     std::ofstream(path("junk.png")) << "not a picture";
