@@ -14,10 +14,9 @@
 #include <array>
 #include <cstring>
 
+#include "core/target_attributes.h"
 #include "effects/aging/aging_movie_colors_modes.h"
 #include "effects/aging/aging_settings.h"
-
-#define ZK_AVX2 __attribute__((target("avx2")))
 
 namespace zk {
 namespace {

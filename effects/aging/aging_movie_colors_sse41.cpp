@@ -13,10 +13,9 @@
 #include <array>
 #include <cstring>
 
+#include "core/target_attributes.h"
 #include "effects/aging/aging_movie_colors_modes.h"
 #include "effects/aging/aging_settings.h"
-
-#define ZK_SSE41 __attribute__((target("sse4.1")))
 
 namespace zk {
 namespace {

@@ -9,12 +9,11 @@
 
 #include <cstring>
 
+#include "core/target_attributes.h"
 #include "effects/bumpmap/bumpmap_kernel_impl.h"
 
 namespace zk::bumpmap {
 namespace {
-
-#define ZK_AVX2 __attribute__((target("avx2")))
 
 enum class TableKind { Identity, Inverted, Other };
 

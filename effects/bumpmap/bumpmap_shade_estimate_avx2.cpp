@@ -26,12 +26,11 @@
 
 #include <cstring>
 
+#include "core/target_attributes.h"
 #include "effects/bumpmap/bumpmap_kernel_impl.h"
 
 namespace zk::bumpmap {
 namespace {
-
-#define ZK_AVX2 __attribute__((target("avx2")))
 
 // 2.44e-4: more than the estimate's error and the rounding of est ∓ kMargin together.
 constexpr float kMargin = 1.0f / 4096;

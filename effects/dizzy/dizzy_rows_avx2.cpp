@@ -4,6 +4,7 @@
 // gathered elsewhere, all three bytes of each pixel blended as one packed 32-bit
 // lane exactly as the scalar blend does.
 
+#include "core/target_attributes.h"
 #include "effects/dizzy/dizzy_rows.h"
 
 #if defined(__x86_64__)
@@ -11,8 +12,6 @@
 
 namespace zk::dizzy {
 namespace {
-
-#define ZK_AVX2 __attribute__((target("avx2")))
 
 // Eight pixels of 24 bytes into the low three bytes of eight 32-bit lanes (the
 // fourth byte is junk that the blend mask drops).

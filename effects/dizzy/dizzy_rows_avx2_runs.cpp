@@ -6,6 +6,7 @@
 // bytes as they are, 32 at a time, each byte by the formula of its place in the
 // pixel, with no unpacking into lanes and back.
 
+#include "core/target_attributes.h"
 #include "effects/dizzy/dizzy_rows.h"
 #include "effects/dizzy/dizzy_runs.h"
 
@@ -17,8 +18,6 @@
 
 namespace zk::dizzy {
 namespace {
-
-#define ZK_AVX2 __attribute__((target("avx2")))
 
 // Byte masks for 32 bytes that start at byte `phase` of a pixel: 0xFF on byte 0 of
 // a pixel, 0xFC on bytes 1 and 2.

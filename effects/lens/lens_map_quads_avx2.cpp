@@ -3,6 +3,7 @@
 // so each lane computes exactly the surface height, the estimate and its bound
 // that the scalar code computes, and decides the same sources.
 
+#include "core/target_attributes.h"
 #include "effects/lens/lens_map_quads.h"
 
 #if defined(__x86_64__)
@@ -10,8 +11,6 @@
 
 namespace zk::lens {
 namespace {
-
-#define ZK_AVX2 __attribute__((target("avx2")))
 
 struct Estimates {
     __m256d v, tol, ok;

@@ -69,7 +69,7 @@ bool keepsEqualBytesWith(double r, CpuFeatures features) {
 }
 
 bool keepsEqualBytes(double r) {
-    return keepsEqualBytesWith(r, detectedCpuFeatures());
+    return keepsEqualBytesWith(r, cpuFeatures());
 }
 
 uint32_t fixedWeightOf(double r) {

@@ -4,6 +4,7 @@
 // blends shifted loads for ripples, and works out the sample offsets of eight blocks
 // at a time in vectors for the rest.
 
+#include "core/target_attributes.h"
 #include "effects/rain/rain_row_bodies.h"
 #include "effects/rain/rain_rows.h"
 
@@ -12,8 +13,6 @@
 
 namespace zk::rain {
 namespace {
-
-#define ZK_AVX2 __attribute__((target("avx2")))
 
 ZK_AVX2 inline __m256i load8(const int32_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

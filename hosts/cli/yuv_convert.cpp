@@ -3,11 +3,10 @@
 #include <immintrin.h>
 
 #include "core/cpu_features.h"
+#include "core/target_attributes.h"
 
 namespace zk::cli::yuv {
 namespace {
-
-#define ZK_AVX2 __attribute__((target("avx2")))
 
 inline uint8_t clampByte(int value) {
     return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));

@@ -5,15 +5,13 @@
 #include "hosts/frei0r/bgra_kernels.h"
 #include "hosts/frei0r/bgra_lines.h"
 #if defined(__x86_64__)
+#include "core/target_attributes.h"
 #include "hosts/frei0r/bgra_steps_ssse3.h"
 
 namespace zk::frei0r {
 namespace {
 
 constexpr int32_t kStep32 = 32;
-
-#define ZK_AVX2 __attribute__((target("avx2")))
-#define ZK_AVX2_STEP __attribute__((target("avx2"), always_inline)) inline
 
 size_t pitchOf(int32_t width) {
     return static_cast<size_t>(width) * 4;

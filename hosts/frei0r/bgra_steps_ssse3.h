@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
+#include "core/target_attributes.h"
+
 namespace zk::frei0r {
 
 inline constexpr int32_t kStep16 = 16;
-
-#define ZK_SSSE3_STEP __attribute__((target("ssse3"), always_inline)) inline
 
 // The alpha bytes of four vectors of BGRA pixels, in order.
 ZK_SSSE3_STEP __m128i alphas16(__m128i v0, __m128i v1, __m128i v2, __m128i v3) {

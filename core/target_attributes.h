@@ -1,0 +1,11 @@
+#pragma once
+// The attributes that build one function for an instruction set the build does
+// not assume for the whole program. A kernel built with one runs only where
+// cpuFeatures() (core/cpu_features.h) offers its set; the kernel tables and
+// their callers choose by those features.
+
+#define ZK_SSSE3_STEP __attribute__((target("ssse3"), always_inline)) inline
+#define ZK_SSE41 __attribute__((target("sse4.1")))
+#define ZK_AVX2 __attribute__((target("avx2")))
+// A step of an AVX2 kernel, inlined into it.
+#define ZK_AVX2_STEP __attribute__((target("avx2"), always_inline)) inline
