@@ -6,6 +6,7 @@
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/errors.h"
+#include "hosts/cli/setting_puts.h"
 #include "hosts/common/host_graph.h"
 #include "hosts/common/property_value.h"
 
@@ -38,7 +39,8 @@ struct PageFilter {
     explicit PageFilter(const PageJob& job) {
         filter = &graph->add(std::string_view(job.effect));
         if (job.input) graph->connect(job.input->first, job.input->second);
-        for (const PropertyStep& step : job.puts) filter->put(step.property, step.value);
+        for (const PropertyStep& step : job.puts)
+            putSetting(*filter, resolveSetting(filter->descriptor(), step.property, step.value));
     }
 };
 

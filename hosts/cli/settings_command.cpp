@@ -7,6 +7,7 @@
 #include "hosts/cli/commands.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/registry_report.h"
+#include "hosts/cli/setting_puts.h"
 #include "hosts/common/host_graph.h"
 #include "hosts/common/stored_settings.h"
 #include "platform/win/registry.h"
@@ -61,7 +62,8 @@ void runSettings(const SettingsJob& job) {
     // it stores only what the command asks it to.
     std::unique_ptr<host::HostGraph> graph = host::HostGraph::create();
     host::HostFilter& filter = graph->add(entry.ids.filter);
-    for (const PropertyStep& put : job.puts) filter.put(put.property, put.value);
+    for (const PropertyStep& put : job.puts)
+        putSetting(filter, resolveSetting(filter.descriptor(), put.property, put.value));
     if (job.action == "show") {
         show(entry.descriptor, filter);
     } else if (job.action == "export") {

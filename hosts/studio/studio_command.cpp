@@ -115,7 +115,9 @@ class Command final : public cli::Command {
   private:
     // Every --set belongs to the --effect before it (the first for those before any).
     void buildOptions() {
-        for (const std::string& name : effects_) options_.effects.push_back({name, {}});
+        for (const std::string& name : effects_)
+            options_.effects.push_back(
+                {std::string(cli::requireEffect(name).descriptor.hostName), {}});
         size_t setIndex = 0;
         int current = -1;
         for (const CLI::Option* option : command_->parse_order()) {
