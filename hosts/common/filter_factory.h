@@ -1,8 +1,9 @@
 #pragma once
 // The one place where hosts make the pack's objects (filters, property pages,
-// About pages): by class id through the module, as any host of the filters does. A class registered
-// in the registry comes from the module registered for it; a class registered nowhere comes from
-// the module installed beside the host, so that a host works without registering anything.
+// About pages): by class id through the module, as any host of the filters
+// does. A class registered in the registry comes from the module registered for
+// it; a class registered nowhere comes from the module installed beside the
+// host, so that a host works without registering anything.
 
 #include <string>
 
@@ -26,8 +27,8 @@ HRESULT createObject(const CLSID& classId, const IID& iid, void** object);
 // A new property page or About page of the pack (what a property frame asks for).
 HRESULT createPage(const CLSID& classId, IPropertyPage** page);
 
-// Why the calling thread's last createFilter or createObject failed, in words ("" when it did
-// not or there is nothing to add to the code).
+// Why the calling thread's last createFilter or createObject failed, in words
+// ("" when it did not or there is nothing to add to the code).
 std::string createFailureDetail();
 
 // The module installed beside the host's own binary (the program, or the
