@@ -29,11 +29,7 @@ class BenchCommand final : public Command {
                          "are timed in their running state")
             ->default_val(job_.warmupFrames)
             ->check(CLI::Range(int64_t{0}, int64_t{1000000}));
-        command_
-            ->add_option("--threads", job_.threads,
-                         "Threads each filter runs its rows on (0: all hardware threads)")
-            ->default_val(job_.threads)
-            ->check(CLI::Range(0, kMaxThreads));
+        addThreadsOption(*command_, job_.threads, job_.threads);
         command_->add_flag("--json", job_.json, "One JSON object per line");
         line.addPixelLimit(*command_);
     }

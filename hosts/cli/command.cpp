@@ -28,6 +28,14 @@ std::string effectNames() {
 
 }  // namespace
 
+void addThreadsOption(CLI::App& command, int& threads, int defaultThreads) {
+    command
+        .add_option("--threads", threads,
+                    "Threads each filter runs its rows on (0: all hardware threads)")
+        ->default_val(defaultThreads)
+        ->check(CLI::Range(0, kMaxThreads));
+}
+
 void CommandLine::addPixelLimit(CLI::App& command) {
     command.add_option("--max-pixels", maxPixels_,
                        "Largest frame taken, in pixels (default 33554432: a little more "

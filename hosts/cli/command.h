@@ -16,6 +16,9 @@ namespace zk::cli {
 // More row-slice threads than this per filter only costs memory.
 inline constexpr int kMaxThreads = 256;
 
+// Adds --threads (0 .. kMaxThreads, 0: every hardware thread) to a command.
+void addThreadsOption(CLI::App& command, int& threads, int defaultThreads);
+
 // What the subcommands share while the command line is put together.
 class CommandLine {
   public:

@@ -18,11 +18,7 @@ class DemoCommand final : public Command {
         sizeOption_ = command_->add_option("--size", size_, "WIDTHxHEIGHT of the clip");
         command_->add_option("--seed", job_.chain.seed, "Starting state of the random generators")
             ->default_val(kDefaultGeneratorSeed);
-        command_
-            ->add_option("--threads", job_.chain.threads,
-                         "Threads each filter runs its rows on (0: all hardware threads)")
-            ->default_val(0)
-            ->check(CLI::Range(0, kMaxThreads));
+        addThreadsOption(*command_, job_.chain.threads, 0);
         line.addPixelLimit(*command_);
     }
 

@@ -57,11 +57,7 @@ class RenderCommand final : public Command {
             ->add_option("--seed", job_.chain.seed,
                          "Starting state of the effects' random generators")
             ->default_val(kDefaultGeneratorSeed);
-        command_
-            ->add_option("--threads", job_.chain.threads,
-                         "Threads each filter runs its rows on (0: all hardware threads)")
-            ->default_val(0)
-            ->check(CLI::Range(0, kMaxThreads));
+        addThreadsOption(*command_, job_.chain.threads, 0);
         mediaOptions_ = std::make_unique<MediaOptions>(*command_);
         line.addPixelLimit(*command_);
     }

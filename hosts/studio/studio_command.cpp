@@ -24,8 +24,6 @@
 namespace zk::studio {
 namespace {
 
-using cli::kMaxThreads;
-
 class Command final : public cli::Command {
   public:
     explicit Command(CLI::App& app) {
@@ -50,11 +48,7 @@ class Command final : public cli::Command {
             command_->add_option("--frames", frames_, "Frames the render button writes");
         command_->add_option("--seed", options_.seed, "Starting state of the random generators")
             ->default_val(1);
-        command_
-            ->add_option("--threads", options_.threads,
-                         "Threads each filter runs its rows on (0: all hardware threads)")
-            ->default_val(1)
-            ->check(CLI::Range(0, kMaxThreads));
+        cli::addThreadsOption(*command_, options_.threads, 1);
         command_->add_option("--port", options_.port, "Port on 127.0.0.1 (default 0: a free one)")
             ->default_val(0)
             ->check(CLI::Range(0, 65535));
