@@ -25,7 +25,7 @@ void requireReadableFile(const std::string& path) {
 // for from any stored area whatever order the command line gave them in.
 std::vector<RenderChain::Step> RenderChain::inPutOrder(std::vector<Step> steps) {
     const auto edgeOf = [](const Step& step) {
-        return !step.map && !step.import && step.put.setting && isAreaEdge(*step.put.setting)
+        return !step.map && !step.import && step.put.setting && host::isAreaEdge(*step.put.setting)
                    ? step.put.setting->put
                    : PutRule::Any;
     };
@@ -59,7 +59,8 @@ RenderChain::RenderChain(const std::vector<EffectStage>& stages,
         for (const StageStep& step : request.steps) {
             if (const auto* putStep = std::get_if<PropertyStep>(&step)) {
                 Step& put = stage.steps.emplace_back();
-                put.put = resolveSetting(filter.descriptor(), putStep->property, putStep->value);
+                put.put =
+                    host::resolveSetting(filter.descriptor(), putStep->property, putStep->value);
             } else if (const auto* import = std::get_if<ImportStep>(&step)) {
                 requireReadableFile(import->path);
                 stage.steps.emplace_back().import = import->path;

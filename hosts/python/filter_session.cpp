@@ -1,9 +1,8 @@
 #include "hosts/python/filter_session.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
+#include "hosts/common/setting_values.h"
 #include "hosts/python/effect_catalog.h"
 
 namespace zk::py {
@@ -16,10 +15,6 @@ constexpr RowOrder kArrayRowOrder = RowOrder::TopDown;
 // The effect-area edges in the order they are put: far edges first.
 constexpr PutRule kEdgeOrder[] = {PutRule::EdgeRight, PutRule::EdgeBottom, PutRule::EdgeLeft,
                                   PutRule::EdgeTop};
-
-bool isEdge(const SettingDef& s) {
-    return std::find(std::begin(kEdgeOrder), std::end(kEdgeOrder), s.put) != std::end(kEdgeOrder);
-}
 
 }  // namespace
 
@@ -44,7 +39,8 @@ FilterSession::FilterSession(std::string_view effect, uint32_t seed, int threads
 std::vector<FilterSession::Step> FilterSession::inPutOrder(const std::vector<Step>& steps) const {
     std::vector<Step> ordered;
     for (const Step& step : steps)
-        if (step.field < 0 || !isEdge(descriptor_.settings[step.field])) ordered.push_back(step);
+        if (step.field < 0 || !host::isAreaEdge(descriptor_.settings[step.field]))
+            ordered.push_back(step);
     for (const PutRule edge : kEdgeOrder)
         for (auto step = steps.rbegin(); step != steps.rend(); ++step)
             if (step->field >= 0 && descriptor_.settings[step->field].put == edge) {

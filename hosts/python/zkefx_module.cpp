@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/property_value.h"
+#include "hosts/common/setting_values.h"
 #include "hosts/python/effect_catalog.h"
 #include "hosts/python/filter_session.h"
 #include "hosts/python/frame_arrays.h"
@@ -39,10 +39,11 @@ long long integerOf(pyb::handle value, const std::string& what, const char* kind
 }
 
 // A setting's value from Python: an integer of 32 bits, signed or as a bit
-// pattern; a bool; or the text `zkefx render --set` takes.
+// pattern; a bool; or the text `zkefx render --set` takes (enumerations also by
+// their constants' names).
 int32_t valueOf(pyb::handle value, const FilterDescriptor& d, const std::string& property) {
     if (pyb::isinstance<pyb::str>(value))
-        return host::parsePropertyValue(d, property, value.cast<std::string>()).value;
+        return host::resolveSetting(d, property, value.cast<std::string>()).value;
     const long long v = integerOf(value, property, "an int, a bool or a str", INT32_MIN, UINT32_MAX,
                                   "the value does not fit in 32 bits");
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
@@ -63,18 +64,16 @@ pyb::object pythonValue(const SettingDef& s, int32_t value) {
     return pyb::int_(value);
 }
 
-// A warning for every put the filter clamped, as the command warns of them.
+// A warning for every put the filter kept another value of, as the command
+// warns of them.
 void warnClamps(const FilterSession& session, const std::vector<PutResult>& results) {
+    const FilterDescriptor& d = session.descriptor();
     for (const PutResult& r : results) {
-        if (r.waiting || r.given == r.stored) continue;
-        const FilterDescriptor& d = session.descriptor();
-        const bool ignored = d.settings[d.findProperty(r.property)].put == PutRule::OneOf;
-        const std::string setting = std::string(r.property) + "=" + std::to_string(r.given);
-        const std::string text =
-            std::string(d.hostName) + ": " + setting +
-            (ignored ? " was ignored, the value kept is " : " was clamped to ") +
-            std::to_string(r.stored);
-        if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) < 0) throw pyb::error_already_set();
+        if (r.waiting) continue;
+        const std::string note = host::keptValueNote(
+            d.hostName, d.settings[d.findProperty(r.property)], r.given, r.stored);
+        if (!note.empty() && PyErr_WarnEx(PyExc_UserWarning, note.c_str(), 2) < 0)
+            throw pyb::error_already_set();
     }
 }
 

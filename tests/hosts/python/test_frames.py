@@ -89,6 +89,7 @@ BAD_INPUT = [
     (TypeError, "takes an int", lambda f, a: f.set(Refraction=2.5)),
     (ValueError, "32 bits", lambda f, a: f.set(Refraction=1 << 40)),
     (ValueError, "Refraction", lambda f, a: f.set(Refraction="many")),
+    (ValueError, "expected one of COLOR_ALL=1", lambda f, a: zkefx.Filter("aging", MovieColors="3")),
     (ValueError, "takes no map", lambda f, a: f.set_map(a)),
     (ValueError, "left, top", lambda f, a: setattr(f, "area", (1, 2, 3))),
     (ValueError, "unknown effect", lambda f, a: zkefx.Filter("blur")),
@@ -117,9 +118,11 @@ def test_puts_clamp_against_the_frame_and_warn_as_the_command_does(frames):
     with pytest.warns(UserWarning, match="Right=1000 was clamped to 64"):
         assert f.set(Right=1000, refraction="0x20") == {"Refraction": 32, "Right": 64}
     assert f.get("Enabled") is True
-    aging = zkefx.Filter("aging", MovieColors=3)
-    with pytest.warns(UserWarning, match="MovieColors=3 was ignored, the value kept is 1"):
+    aging = zkefx.Filter("aging", MovieColors=3, EnableDust=7, dustcolortype="noise_custom")
+    with pytest.warns(UserWarning) as warned:
         aging(frames[0])
+    assert [str(w.message) for w in warned] == ["aging: MovieColors=3 was ignored, the value kept is 1"]
+    assert aging.get("DustColorType") == 4 and aging.get("EnableDust") is True
 
 
 def test_edges_given_in_any_order_reach_the_area_asked_for(frames):
