@@ -10,6 +10,9 @@
 
 namespace zk::cli {
 
+using host::isAreaEdge;
+using host::resolveSetting;
+
 // Puts the value and, when the filter keeps another one (a clamp, a value it
 // ignores), says so on standard error: "lens: Refraction=500 was clamped to 160".
 void putSetting(host::HostFilter& filter, const host::PropertyValue& put);
