@@ -88,6 +88,8 @@ struct SettingDef {
     // range may be stored smaller; values outside the put's range are never
     // offered. Booleans are 0 .. 1; enumerations span their allowed values.
     constexpr PutRange hostRange() const;
+    // A colour: an integer stored unchanged, laid out as a COLORREF (0x00BBGGRR).
+    constexpr bool isColour() const { return type == SettingType::Int && put == PutRule::Any; }
 };
 
 struct FilterDescriptor {

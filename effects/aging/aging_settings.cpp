@@ -102,8 +102,8 @@ constexpr SettingText kAgingTexts[] = {
     {"ScratchHeight", "Maximum height of scratch, in pixels (at most the frame height)."},
     {"DustDensity", "Controls the dust density."},
     {"PitsDensity", "Controls the pits density."},
-    {"DustColor", "Custom color for the dust (0x00RRGGBB), used when DustColorType is custom."},
-    {"PitsColor", "Custom color for the pits (0x00RRGGBB), used when PitsColorType is custom."},
+    {"DustColor", "Custom color of the dust, used when DustColorType is custom."},
+    {"PitsColor", "Custom color of the pits, used when PitsColorType is custom."},
     {"DustColorType", "Color of the dust: random, original or custom (DustColor)."},
     {"PitsColorType", "Color of the pits: random, original or custom (PitsColor)."},
 };

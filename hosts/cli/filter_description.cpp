@@ -38,7 +38,7 @@ std::string valuesOf(const SettingDef& s, const com::TypeDesc* enumeration) {
         case PutRule::Bool:
             return "false or true";
         case PutRule::Any:
-            return "any value";
+            return s.isColour() ? "a colour, #RRGGBB or 0xRRGGBB" : "any value";
         case PutRule::Range:
             return range(std::to_string(s.lo), std::to_string(s.hi));
         case PutRule::EdgeLeft:
@@ -88,7 +88,7 @@ HRESULT describeFilter(const FilterDescriptor& filter, FilterDescription& out, I
         const com::ParamDesc& value = *f.retval();
         out.properties.push_back({f.name, f.memid, typeName(value), s.defaultValue,
                                   valuesOf(s, libDesc->find(value.userType)), f.helpString,
-                                  std::string(s.description)});
+                                  std::string(s.description), s.isColour()});
     }
     return S_OK;
 }

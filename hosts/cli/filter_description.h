@@ -19,6 +19,7 @@ struct PropertyDescription {
     std::string values;       // what a put accepts, e.g. "0..64" or "one of COLOR_ALL=1, ..."
     std::string help;         // the type library's help string
     std::string description;  // what the setting does (the settings table's)
+    bool isColour = false;    // a COLORREF, read and written as #RRGGBB
 };
 
 struct FilterDescription {

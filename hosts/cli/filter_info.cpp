@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/colorref.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/filter_description.h"
 #include "hosts/common/host_graph.h"
@@ -35,16 +36,13 @@ void printFilterInfo(const catalog::Filter& entry) {
     std::printf("%s\n", d.displayName.c_str());
     std::printf("Interface:  %s %s\n", d.interfaceName.c_str(), d.interfaceId.c_str());
     if (!d.interfaceHelp.empty()) std::printf("            %s\n", d.interfaceHelp.c_str());
-    std::printf("\n%6s  %-24s %-14s %-8s %s\n", "DISPID", "Property", "Type", "Default", "Values");
+    std::printf("\n%6s  %-20s %-14s %-11s %s\n", "DISPID", "Property", "Type", "Default", "Values");
     for (const PropertyDescription& p : d.properties) {
         std::string value = std::to_string(p.defaultValue);
         if (p.type == "VARIANT_BOOL") {
             value = p.defaultValue ? "true" : "false";
-        } else if (p.values == "any value") {
-            // Properties that take any value are colours: their bits read best in hex.
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(p.defaultValue));
-            value = hex;
+        } else if (p.isColour) {
+            value = colourText(p.defaultValue);
         }
         std::printf("%6d  %-20s %-14s %-11s %s\n", static_cast<int>(p.dispid), p.name.c_str(),
                     p.type.c_str(), value.c_str(), p.values.c_str());

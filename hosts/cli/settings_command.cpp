@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/colorref.h"
 #include "core/settings_table.h"
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/commands.h"
@@ -25,8 +26,9 @@ void show(const FilterDescriptor& d, const host::HostFilter& filter) {
                 stored ? "" : " (nothing stored: every value is the default)");
     for (const SettingDef& s : d.settings) {
         const int32_t value = filter.get(s.property);
-        const std::string text =
-            s.type == SettingType::Bool ? (value ? "true" : "false") : std::to_string(value);
+        const std::string text = s.type == SettingType::Bool ? (value ? "true" : "false")
+                                 : s.isColour()              ? colourText(value)
+                                                             : std::to_string(value);
         uint32_t size = 0;
         const bool has =
             stored && key.queryValue(s.registryName, nullptr, nullptr, &size) == win::ERROR_SUCCESS;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/colorref.h"
+
 namespace zk::plugin {
 
 std::span<const PluginFilter> pluginFilters() {
@@ -30,7 +32,7 @@ Shape shapeOf(const SettingDef& setting) {
         case SettingType::Int:
             break;
     }
-    return setting.put == PutRule::Any ? Shape::Colour : Shape::Number;
+    return setting.isColour() ? Shape::Colour : Shape::Number;
 }
 
 PutRange putRange(const SettingDef& setting, int32_t width, int32_t height) {
@@ -95,12 +97,13 @@ std::vector<int> reachingOrder(const FilterDescriptor& descriptor) {
 }
 
 Rgb rgbOf(int32_t colorref) {
-    const auto c = static_cast<uint32_t>(colorref);
-    return {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)};
+    const uint32_t rgb = rgbOfColorref(colorref);
+    return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+            static_cast<uint8_t>(rgb)};
 }
 
 int32_t colorrefOf(Rgb rgb) {
-    return static_cast<int32_t>(uint32_t{rgb.r} | uint32_t{rgb.g} << 8 | uint32_t{rgb.b} << 16);
+    return colorrefOfRgb(uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b);
 }
 
 }  // namespace zk::plugin

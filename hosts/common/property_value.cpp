@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "core/colorref.h"
 #include "hosts/common/host_graph.h"
 
 namespace zk::host {
@@ -41,6 +42,19 @@ std::optional<bool> parseBoolean(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<int32_t> parseColour(std::string_view text) {
+    std::optional<int32_t> rgb;
+    if (text.size() == 7 && text[0] == '#') {
+        uint32_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + 7, value, 16);
+        if (ec == std::errc() && end == text.data() + 7) rgb = static_cast<int32_t>(value);
+    } else if (text.size() <= 8) {  // "0x" and six digits at most
+        rgb = parseInteger(text);
+    }
+    if (!rgb || *rgb < 0 || *rgb > 0xFFFFFF) return std::nullopt;
+    return colorrefOfRgb(static_cast<uint32_t>(*rgb));
+}
+
 PropertyValue parsePropertyValue(const FilterDescriptor& filter, std::string_view property,
                                  std::string_view text) {
     const int field = filter.findProperty(property);
@@ -55,6 +69,13 @@ PropertyValue parsePropertyValue(const FilterDescriptor& filter, std::string_vie
             throw UsageError("bad value '" + std::string(text) + "' for " + name +
                              " (expected 0, 1, true or false)");
         return {&setting, *value ? 1 : 0};
+    }
+    if (setting.isColour()) {
+        const std::optional<int32_t> colour = parseColour(text);
+        if (!colour)
+            throw UsageError("bad value '" + std::string(text) + "' for " + name +
+                             " (expected a colour, #RRGGBB or 0xRRGGBB)");
+        return {&setting, *colour};
     }
     const std::optional<int32_t> value = parseInteger(text);
     if (!value)

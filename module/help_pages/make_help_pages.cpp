@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/colorref.h"
 #include "effects/effect_cards.h"
 #include "module/pages/help_names.h"
 
@@ -62,7 +63,7 @@ std::string rangeOf(const zk::SettingDef& s) {
         case PutRule::Bool:
             return "on or off";
         case PutRule::Any:
-            return "any colour (0x00BBGGRR)";
+            return "a colour, #RRGGBB";
         case PutRule::Range:
             return span(std::to_string(s.lo), std::to_string(s.hi));
         case PutRule::EdgeLeft:
@@ -89,11 +90,7 @@ std::string rangeOf(const zk::SettingDef& s) {
 
 std::string defaultOf(const zk::SettingDef& s) {
     if (s.type == zk::SettingType::Bool) return s.defaultValue ? "on" : "off";
-    if (s.put == zk::PutRule::Any) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(s.defaultValue));
-        return hex;
-    }
+    if (s.isColour()) return zk::colourText(s.defaultValue);
     return std::to_string(s.defaultValue);
 }
 

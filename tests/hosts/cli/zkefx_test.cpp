@@ -657,6 +657,74 @@ TEST_F(ZkefxTest, StoredSettingsAreShownUsedAndReset) {
     EXPECT_EQ(readPicture(path("d.png")), libraryMaze(in, [](Effect&) {}));
 }
 
+// Colours are typed and read as #RRGGBB or 0xRRGGBB, red first; what the
+// interface and the stores hold stays a COLORREF (0x00BBGGRR).
+TEST_F(ZkefxTest, ColoursAreTypedAndShownRedFirst) {
+    const Picture black{32, 24, std::vector<uint8_t>(32 * 24 * 3, 0)};
+    writePng(path("black.png"), black);
+    const auto dust = [&](const std::string& colour, const std::string& out) {
+        return zkefx({"render",
+                      "--effect",
+                      "aging",
+                      "--set",
+                      "EnableMovieColors=0",
+                      "--set",
+                      "EnableScratches=0",
+                      "--set",
+                      "EnablePits=0",
+                      "--set",
+                      "RandomDust=0",
+                      "--set",
+                      "AlwaysAddDust=1",
+                      "--set",
+                      "DustDensity=100",
+                      "--set",
+                      "DustColorType=4",
+                      "--set",
+                      "DustColor=" + colour,
+                      "-i",
+                      "black.png",
+                      "-o",
+                      out});
+    };
+    expectSuccess(dust("#ff0000", "hash.png"));
+    expectSuccess(dust("0xFF0000", "hex.png"));
+    const Picture red = readPicture(path("hash.png"));
+    EXPECT_EQ(readPicture(path("hex.png")), red);
+    int painted = 0;
+    for (size_t i = 0; i < red.rgb.size(); i += 3) {
+        const bool isRed = red.rgb[i] == 255 && red.rgb[i + 1] == 0 && red.rgb[i + 2] == 0;
+        EXPECT_TRUE(isRed || (red.rgb[i] | red.rgb[i + 1] | red.rgb[i + 2]) == 0) << i / 3;
+        painted += isRed;
+    }
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(red, libraryRender(black, {{"aging", [](Effect& e) {
+                                              put(e, "EnableMovieColors", 0);
+                                              put(e, "EnableScratches", 0);
+                                              put(e, "EnablePits", 0);
+                                              put(e, "RandomDust", 0);
+                                              put(e, "AlwaysAddDust", 1);
+                                              put(e, "DustDensity", 100);
+                                              put(e, "DustColorType", 4);
+                                              put(e, "DustColor", 0x0000FF);  // red COLORREF
+                                          }}}));
+
+    for (const char* bad : {"#ff00", "#ff00000", "0x1000000", "-1", "red"}) {
+        const CommandResult r = dust(bad, "bad.png");
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.err.find("#RRGGBB"), std::string::npos) << r.err;
+    }
+
+    EXPECT_NE(zkefx({"info", "aging"}).out.find("#101010"), std::string::npos);
+    expectSuccess(zkefx({"settings", "commit", "--effect", "aging", "--set", "DustColor=#123456"}));
+    EXPECT_EQ(shownSetting(zkefx({"settings", "show", "--effect", "aging"}).out, "DustColor"),
+              Shown("#123456", true));
+    expectSuccess(zkefx({"settings", "export", "--effect", "aging", "aging.ini"}));
+    std::ifstream file(path("aging.ini"));
+    const std::string ini((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(ini.find("RGBDust=" + std::to_string(0x563412)), std::string::npos) << ini;
+}
+
 // An exported INI file, edited, goes back in through a render (nothing stored)
 // and through import (stored).
 TEST_F(ZkefxTest, ExportedSettingsFileImportsIntoARenderAndTheStore) {

@@ -162,7 +162,7 @@ TEST(Frei0rPluginTest, FfmpegGivesTheBytesOfZkefxRender) {
           {"DustColor", "1/0/0.5"},
           {"DustColorType", "1"}},
          {"--set", "RandomDust=0", "--set", "AlwaysAddDust=1", "--set", "DustDensity=100", "--set",
-          "DustColor=8388863", "--set", "DustColorType=4"}},
+          "DustColor=#ff0080", "--set", "DustColorType=4"}},
         {"rain",
          48,
          32,

@@ -188,7 +188,7 @@ TEST(GstElementTest, OutputIsTheBytesOfZkefxRender) {
           {"dust-color", "0xFF0080"},
           {"dust-color-type", "noise-custom"}},
          {"--set", "RandomDust=0", "--set", "AlwaysAddDust=1", "--set", "DustDensity=100", "--set",
-          "DustColor=8388863", "--set", "DustColorType=4"}},
+          "DustColor=#ff0080", "--set", "DustColorType=4"}},
         {"rain",
          33,
          21,
