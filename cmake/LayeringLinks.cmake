@@ -41,7 +41,10 @@ function(zk_write_link_graph file)
     foreach(_lib ${_all})
       # $<LINK_ONLY:x>, $<BUILD_INTERFACE:x>, $<LINK_LIBRARY:FEATURE,x>: the target x.
       string(REGEX REPLACE "^\\$<[A-Z_]+:([^,>]+,)?([^>]+)>$" "\\2" _lib "${_lib}")
-      if(DEFINED _room_of_${_lib} AND NOT "${_room_of_${_lib}}" STREQUAL "")
+      # Targets outside the rooms (a test-only effect the effect list takes in
+      # a test build) are left out as their own lines are.
+      string(REGEX MATCH "^[^/]+" _lib_top "${_room_of_${_lib}}")
+      if(DEFINED _room_of_${_lib} AND _lib_top IN_LIST _rooms_dirs)
         string(APPEND _line " ${_lib}=${_room_of_${_lib}}")
       endif()
     endforeach()
