@@ -29,7 +29,7 @@ class FrameSession {
     // "color_request" ({id, initial, custom} of a colour dialog to show).
     virtual Json state() = 0;
     // The browser's action: {"action": "click"|"type"|"slide"|"spin"|"hover"|
-    // "press"|"release"|"key"|"choose-color"|"tab"|"apply"|"ok"|"cancel"|"open", ...}.
+    // "press"|"release"|"key"|"choose-color"|"tab"|"apply"|"ok"|"cancel"|"help"|"open", ...}.
     // Throws ActionError.
     virtual void act(const Json& action) = 0;
 };

@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "hosts/cli/errors.h"
 #include "hosts/cli/media_reader.h"
 #include "hosts/cli/test_clip.h"
+#include "platform/win/desktop.h"
 
 namespace zk::studio {
 namespace {
@@ -23,6 +27,18 @@ ApiReply reply(int status, const json& body) {
 
 ApiReply error(int status, const std::string& message) {
     return reply(status, {{"error", message}});
+}
+
+// "PATH: no such folder" when the folder `path` is to be written in is
+// missing (or "...: FOLDER is no folder"); nothing when it is there.
+std::optional<std::string> missingFolder(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+    if (std::filesystem::is_directory(status)) return std::nullopt;
+    if (std::filesystem::exists(status)) return path + ": " + folder.string() + " is no folder";
+    return path + ": no such folder";
 }
 
 std::unique_ptr<cli::FrameSource> openSource(const StudioOptions& options) {
@@ -144,11 +160,53 @@ ApiReply Studio::act(const std::string& body) {
     std::lock_guard lock(chainMutex_);
     if (index >= sessions_.size()) throw ActionError("no such filter");
     sessions_[index]->act(request);
-    return reply(200, frameState(index));
+    json state = frameState(index);
+    serveOpenedFiles(state);
+    return reply(200, state);
+}
+
+void Studio::serveOpenedFiles(Json& state) {
+    json web = json::array(), pages = json::array();
+    for (const json& entry : state.value("opened", json::array())) {
+        const std::string file = entry.is_string() ? entry.get<std::string>() : std::string();
+        if (file.empty() || file.find("://") != std::string::npos) {
+            web.push_back(entry);
+            continue;
+        }
+        const std::string path = win::hostPath(file);
+        size_t at = 0;
+        while (at < helpFiles_.size() && helpFiles_[at] != path) ++at;
+        if (at == helpFiles_.size()) helpFiles_.push_back(path);
+        pages.push_back("help/" + std::to_string(at));
+    }
+    state["opened"] = std::move(web);
+    state["help_pages"] = std::move(pages);
+}
+
+std::optional<ServedFile> Studio::helpPage(size_t index) {
+    std::string file;
+    {
+        std::lock_guard lock(chainMutex_);
+        if (index >= helpFiles_.size()) return std::nullopt;
+        file = helpFiles_[index];
+    }
+    // Read as it is now: a page rebuilt since it was opened shows its new text.
+    constexpr std::uintmax_t kLargest = 16u << 20;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) ||
+        std::filesystem::file_size(file, ec) > kLargest)
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return std::nullopt;
+    const std::string extension = std::filesystem::path(file).extension().string();
+    const bool html = extension == ".htm" || extension == ".html";
+    return ServedFile{std::move(body), html ? "text/html" : "application/octet-stream"};
 }
 
 ApiReply Studio::render() {
     if (!options_.output) return error(409, "the studio was started without -o OUTPUT");
+    if (const auto missing = missingFolder(*options_.output)) return error(409, *missing);
     // The chain's current settings travel in a graph file, as `render --graph`
     // takes them: one in memory, named through this process's descriptors, so
     // that a studio that is killed leaves no file behind.
@@ -191,6 +249,7 @@ ApiReply Studio::render() {
 
 ApiReply Studio::saveGraph() {
     if (!options_.saveGraph) return error(409, "the studio was started without --save-graph FILE");
+    if (const auto missing = missingFolder(*options_.saveGraph)) return error(409, *missing);
     std::lock_guard lock(chainMutex_);
     graph_->saveGraphFile(*options_.saveGraph);
     return reply(200, {{"written", {*options_.saveGraph}}});
@@ -201,7 +260,7 @@ ApiReply Studio::exportSettings() {
         return error(409, "the studio was started without --export-settings DIR");
     std::lock_guard lock(chainMutex_);
     const std::vector<host::HostFilter*> filters = graph_->filters();
-    json written = json::array();
+    std::vector<std::string> paths;
     for (size_t i = 0; i < filters.size(); ++i) {
         // NAME.ini, and NAME-2.ini for a second filter of the same effect.
         const std::string name(filters[i]->descriptor().hostName);
@@ -210,11 +269,14 @@ ApiReply Studio::exportSettings() {
         std::string file = name;
         if (same) file += '-' + std::to_string(same + 1);
         file += ".ini";
-        const std::string path = (std::filesystem::path(*options_.exportSettings) / file).string();
-        filters[i]->exportSettings(path);
-        written.push_back(path);
+        paths.push_back((std::filesystem::path(*options_.exportSettings) / file).string());
     }
-    return reply(200, {{"written", std::move(written)}});
+    // The folder is looked at once, before the first file: a missing folder
+    // writes none of them.
+    if (!paths.empty())
+        if (const auto missing = missingFolder(paths.front())) return error(409, *missing);
+    for (size_t i = 0; i < filters.size(); ++i) filters[i]->exportSettings(paths[i]);
+    return reply(200, {{"written", paths}});
 }
 
 }  // namespace zk::studio

@@ -34,11 +34,15 @@ class Studio : public StudioApi {
 
     ApiReply get(std::string_view name) override;
     ApiReply post(std::string_view name, const std::string& body) override;
+    std::optional<ServedFile> helpPage(size_t index) override;
 
   private:
     Json state();
     Json frameState(size_t index);
     ApiReply act(const std::string& body);
+    // Moves the local files a frame's answer opened into "help_pages" as
+    // addresses this server serves; web addresses stay in "opened".
+    void serveOpenedFiles(Json& state);
     ApiReply render();
     ApiReply saveGraph();
     ApiReply exportSettings();
@@ -57,6 +61,8 @@ class Studio : public StudioApi {
     std::unique_ptr<host::HostGraph> graph_;
     std::vector<std::unique_ptr<FrameSession>> sessions_;
     uint64_t processed_ = 0;
+    // The files the pages asked the shell to open, served as /help/INDEX.
+    std::vector<std::string> helpFiles_;
 
     std::unique_ptr<PreviewLoop> preview_;
     RenderTask render_;

@@ -179,6 +179,20 @@ void StudioServer::installRoutes() {
             [this](bool) { openStreams_.fetch_sub(1); });
     });
 
+    server_->Get(
+        R"(/help/([0-9]{1,9}))", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::optional<ServedFile> page = api_.helpPage(std::stoul(req.matches[1].str()));
+            if (!page) return refuse(res, 404, "Not found\n");
+            // A help page is a document only: no script of its own, and in a
+            // sandbox, so that nothing in it can act as the studio's page. Its
+            // own styles are let in: this policy replaces the page's one.
+            res.headers.erase("Content-Security-Policy");
+            res.set_header("Content-Security-Policy",
+                           "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; "
+                           "sandbox; frame-ancestors 'none'");
+            res.set_content(page->body, page->contentType);
+        });
+
     server_->Get(R"(/api/([a-z-]+))", [this](const httplib::Request& req, httplib::Response& res) {
         ApiReply reply = api_.get(req.matches[1].str());
         res.status = reply.status;
@@ -249,6 +263,9 @@ void StudioServer::work() {
 
 void StudioServer::stop() {
     stopping_.store(true);
+    // Streams and picture requests waiting for a frame end now, not when their
+    // wait runs out: no frame is served after this.
+    feed_.close();
     if (door_) door_->stop();
 }
 

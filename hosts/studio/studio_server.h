@@ -3,7 +3,8 @@
 // loopback Host header and the token before anything else runs (at the door,
 // before a worker takes the connection, and again by the server). It serves
 // the page and its scripts (built into the binary), the preview as a multipart
-// JPEG stream or single pictures, and hands /api/NAME requests to the studio.
+// JPEG stream or single pictures, the help pages the studio hands out, and
+// hands /api/NAME requests to the studio.
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,6 +28,12 @@ struct ApiReply {
     std::string json;
 };
 
+// A file the studio lets the browser read: a help page the page logic opened.
+struct ServedFile {
+    std::string body;
+    std::string contentType;
+};
+
 // What the server hands the JSON requests to. Calls may come from several
 // server threads at once; the studio orders them itself.
 class StudioApi {
@@ -33,6 +41,11 @@ class StudioApi {
     virtual ~StudioApi() = default;
     virtual ApiReply get(std::string_view name) = 0;
     virtual ApiReply post(std::string_view name, const std::string& body) = 0;
+    // The help page served as /help/INDEX; nothing for an index it never gave.
+    virtual std::optional<ServedFile> helpPage(size_t index) {
+        (void)index;
+        return std::nullopt;
+    }
 };
 
 struct ServerLimits {
@@ -61,7 +74,8 @@ class StudioServer {
     int bind(int port);
     // Serves until stop(); call after bind().
     void run();
-    // Ends run(): open streams end within half a second.
+    // Ends run(): open streams and waiting picture requests end at once, and
+    // the feed is closed.
     void stop();
 
     int port() const { return port_; }

@@ -43,6 +43,12 @@ int controlId(const json& request) {
     return request["id"].get<int>();
 }
 
+// Pixels back to dialog units of a dimension (4 per base width, 8 per base
+// height), rounded up so that the page always fits.
+int dialogUnits(int pixels, int perBase, int base) {
+    return base > 0 ? (pixels * perBase + base - 1) / base : 0;
+}
+
 // The entries of `all` from `from` on.
 json since(const json& all, size_t from) {
     json fresh = json::array();
@@ -69,6 +75,14 @@ class WebFrameSession : public FrameSession {
             json& controls = state["controls"];
             for (size_t i = 0; i < controls.size() && i < snapshot.controls.size(); ++i)
                 controls[i]["style"] = snapshot.controls[i].style;
+            // Every page's size in dialog units (the frame reports pixels of
+            // the shown page's units), so that the browser can make room for
+            // the largest page and switching pages moves nothing around it.
+            const auto& pages = session_->frame().pages();
+            json& listed = state["pages"];
+            for (size_t i = 0; i < listed.size() && i < pages.size(); ++i)
+                listed[i]["size"] = {dialogUnits(pages[i].size.cx, 4, snapshot.units.cx),
+                                     dialogUnits(pages[i].size.cy, 8, snapshot.units.cy)};
         }
         // The browser shows each message box, address and help request once.
         const size_t messages = state["messages"].size(), opened = state["opened"].size(),
@@ -140,6 +154,10 @@ class WebFrameSession : public FrameSession {
                 if (page >= session_->frame().pages().size()) throw ActionError("no such page");
                 session_->frame().showPage(page);
                 ++activation_;
+            } else if (action == "help") {
+                // The frame's Help button: the page's help lookup.
+                if (session_->frame().clickHelp() != win::InputRefusal::None)
+                    throw ActionError("the Help button cannot be pressed now");
             } else if (action == "apply") {
                 session_->perform(pageAction(Kind::Apply));
             } else if (action == "ok") {

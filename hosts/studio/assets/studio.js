@@ -7,7 +7,13 @@
 (() => {
   const token = new URLSearchParams(location.search).get("token") || "";
   const withToken = (path) => `${path}${path.includes("?") ? "&" : "?"}token=${encodeURIComponent(token)}`;
+  // The pages' scale: the platform's at 125 %, smaller where the window has
+  // no room for the largest frame.
   const ZOOM = 1.25;
+  const SMALLEST_ZOOM = 0.6;
+  // Of the window's width, the most the property frame takes.
+  const FRAME_SHARE = 0.6;
+  let zoom = ZOOM;
   // The module's icon is the only one the pages show.
   ZkDialog.iconSource = () => withToken("icon.ico");
 
@@ -61,7 +67,7 @@
         inFlight = null;
         await frames[action.filter].answer(answer, action);
       } catch (error) {
-        showStatus(String(error.message || error));
+        showStatus(String(error.message || error), true);
       }
       inFlight = null;
     }
@@ -74,8 +80,12 @@
     enqueue({ filter, ...action });
   }
 
-  function showStatus(text) {
-    document.getElementById("status").textContent = text;
+  // The line beside the buttons; an error reads in red.
+  function showStatus(text, isError = false) {
+    const status = document.getElementById("status");
+    status.textContent = text;
+    status.title = text;
+    status.classList.toggle("is-error", isError);
   }
 
   // The page shown, as the dialog renderer takes it.
@@ -110,7 +120,7 @@
       reopen.textContent = "Properties\u2026";
       reopen.addEventListener("click", () => send(this.index, { action: "open" }));
       this.closed.append(reopen);
-      for (const [name, label] of [["ok", "OK"], ["cancel", "Cancel"], ["apply", "&Apply"]]) {
+      for (const [name, label] of [["ok", "OK"], ["cancel", "Cancel"], ["apply", "&Apply"], ["help", "Help"]]) {
         const button = document.createElement("button");
         button.type = "button";
         button.className = `frame-${name}`;
@@ -156,10 +166,26 @@
       if (key !== this.pageKey) {
         this.pageKey = key;
         this.page?.dispose();
-        this.page = new ZkDialog.Page(model, (action) => send(this.index, action), ZOOM,
+        this.page = new ZkDialog.Page(model, (action) => send(this.index, action), zoom,
           (id) => pendingFor(this.index, id));
+        // Room for the largest of the frame's pages, as the frame makes it:
+        // worked out once per scale, in the units of the page shown first
+        // (another page's font would give other pixels for the same units).
+        if (this.room?.zoom !== zoom) {
+          const sizes = state.pages.map((p) => p.size || [0, 0]);
+          this.room = {
+            zoom,
+            width: this.page.toX(Math.max(...sizes.map((s) => s[0]))),
+            height: this.page.toY(Math.max(...sizes.map((s) => s[1]))),
+          };
+        }
+        const room = document.createElement("div");
+        room.className = "page-room";
+        room.style.minWidth = `${this.room.width}px`;
+        room.style.minHeight = `${this.room.height}px`;
+        room.append(this.page.root);
         this.body.textContent = "";
-        this.body.append(this.page.root);
+        this.body.append(room);
       } else {
         this.page.update(model);
       }
@@ -180,6 +206,8 @@
           await ZkModal.messageBox(state.title, `Opened ${address}`);
         }
       }
+      // A help page the lookup found opens in a tab of its own, from this server.
+      for (const path of state.help_pages || []) window.open(withToken(path), "_blank", "noopener");
       for (const topic of state.help || []) await ZkModal.messageBox(state.title, `HTML Help: ${topic}`);
       const colour = state.color_request;
       if (colour) {
@@ -209,10 +237,34 @@
     };
     for (const button of document.querySelectorAll("[data-view-button]"))
       button.addEventListener("click", () => setView(button.dataset.viewButton));
-    outputs.style.aspectRatio = `${preview.width} / ${preview.height}`;
+    const fit = () => fitPictures(outputs, preview.width / preview.height);
+    new ResizeObserver(fit).observe(outputs);
+    for (const button of document.querySelectorAll("[data-view-button]")) button.addEventListener("click", fit);
     document.getElementById("preview-size").textContent =
       `${preview.width}\u00d7${preview.height}, ${Number(preview.fps.toFixed(2))} frames/s`;
     setView("side");
+  }
+
+  // Sizes the pictures shown to the largest that fit the preview's room in
+  // their aspect ratio: two of them in a row or in a column, whichever lets
+  // them be larger. Only the window's size decides, never the frame's page.
+  function fitPictures(room, aspect) {
+    const figures = [...room.querySelectorAll("figure")].filter((f) => getComputedStyle(f).display !== "none");
+    if (!figures.length) return;
+    const gap = parseFloat(getComputedStyle(room).gap) || 0;
+    const caption = figures[0].querySelector("figcaption").offsetHeight;
+    const largest = (width, height) => Math.max(0, Math.min(width, height * aspect));
+    const n = figures.length;
+    const inRow = largest((room.clientWidth - gap * (n - 1)) / n, room.clientHeight - caption);
+    const inColumn = largest(room.clientWidth, (room.clientHeight - gap * (n - 1)) / n - caption);
+    const column = n > 1 && inColumn > inRow;
+    room.classList.toggle("column", column);
+    const width = Math.floor(column ? inColumn : inRow);
+    for (const figure of figures) {
+      const image = figure.querySelector("img");
+      image.style.width = `${width}px`;
+      image.style.height = `${Math.floor(width / aspect)}px`;
+    }
   }
 
   function buildOutputs(outputs) {
@@ -236,7 +288,7 @@
       if (name === "render") watchRender();
       else showStatus(`Wrote ${answer.written.join(", ")}`);
     } catch (error) {
-      showStatus(String(error.message || error));
+      showStatus(String(error.message || error), true);
     }
   }
 
@@ -244,17 +296,27 @@
     const bar = document.getElementById("render-progress");
     const button = document.getElementById("button-render");
     button.disabled = true;
+    bar.value = 0;
     bar.hidden = false;
-    for (;;) {
-      const progress = await request("GET", "render");
-      bar.max = progress.total > 0 ? progress.total : 1;
-      bar.value = progress.total > 0 ? progress.done : 0;
-      if (!progress.running) {
-        showStatus(progress.error ? `Render failed: ${progress.error}` : `Rendered ${progress.output}`);
-        break;
+    showStatus("Rendering\u2026");
+    try {
+      for (;;) {
+        const progress = await request("GET", "render");
+        bar.max = progress.total > 0 ? progress.total : 1;
+        bar.value = progress.total > 0 ? progress.done : 0;
+        if (!progress.running) {
+          if (progress.error) showStatus(`Render failed: ${progress.error}`, true);
+          else showStatus(`Rendered ${progress.done} frames to ${progress.output}`);
+          break;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 200));
       }
-      await new Promise((resolve) => setTimeout(resolve, 200));
+    } catch (error) {
+      showStatus(String(error.message || error), true);
     }
+    // Done: the bar goes back to empty and out of the way until the next render.
+    bar.value = 0;
+    bar.hidden = true;
     button.disabled = false;
   }
 
@@ -276,27 +338,70 @@
     });
     strip.hidden = state.filters.length < 2;
     selectFilter(0);
+    fitFrames();
     buildPreview(state.preview);
     buildOutputs(state.outputs);
-    if (state.failure) showStatus(`The preview stopped: ${state.failure}`);
+    if (state.failure) showStatus(`The preview stopped: ${state.failure}`, true);
     document.body.dataset.ready = "true";
     document.body.dataset.idle = "true";
   }
+
+  // Scales the pages down until the largest frame fits the window's height
+  // and its share of the width (and back up towards the full scale when the
+  // window grows). Font sizes are whole pixels, so a scale is tried, then
+  // stepped down while the frames still do not fit.
+  function fitFrames() {
+    const column = document.getElementById("properties");
+    const holder = document.getElementById("frames");
+    const rebuild = (scale) => {
+      zoom = scale;
+      for (const frame of frames) {
+        frame.pageKey = "";
+        frame.show(frame.state);
+      }
+    };
+    const fits = () => holder.offsetHeight <= column.clientHeight + 0.5 &&
+      holder.offsetWidth <= window.innerWidth * FRAME_SHARE + 0.5;
+    if (zoom < ZOOM) rebuild(ZOOM);
+    for (let tries = 0; !fits() && zoom > SMALLEST_ZOOM && tries < 8; ++tries) {
+      const scale = Math.min(column.clientHeight / holder.offsetHeight,
+        (window.innerWidth * FRAME_SHARE) / holder.offsetWidth);
+      rebuild(Math.max(SMALLEST_ZOOM, Math.min(zoom - 0.02, zoom * scale)));
+    }
+  }
+
+  let fitting = false;
+  window.addEventListener("resize", () => {
+    if (fitting) return;
+    fitting = true;
+    requestAnimationFrame(() => {
+      fitting = false;
+      if (frames.length) fitFrames();
+    });
+  });
 
   // F1 anywhere goes to the property frame shown, as the frame's help hook takes it.
   document.addEventListener("keydown", (event) => {
     if (event.key !== "F1") return;
     event.preventDefault();
-    const shown = frames.find((frame) => !frame.root.hidden);
+    const shown = frames[shownFilter];
     if (shown && shown.state.open && !document.querySelector(".modal"))
       send(shown.index, { action: "key", key: "F1" });
   });
 
+  // The frames lie on top of each other, the others invisible, so that the
+  // property column is as wide as the widest and the preview keeps its size
+  // whichever filter is shown.
+  let shownFilter = 0;
   function selectFilter(index) {
-    frames.forEach((frame, i) => (frame.root.hidden = i !== index));
+    shownFilter = index;
+    frames.forEach((frame, i) => {
+      frame.root.classList.toggle("is-hidden", i !== index);
+      frame.root.inert = i !== index;
+    });
     document.querySelectorAll(".filter-tab").forEach((tab, i) =>
       tab.setAttribute("aria-selected", String(i === index)));
   }
 
-  start().catch((error) => showStatus(`The studio did not answer: ${error.message || error}`));
+  start().catch((error) => showStatus(`The studio did not answer: ${error.message || error}`, true));
 })();

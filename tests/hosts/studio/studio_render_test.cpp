@@ -58,5 +58,37 @@ TEST(StudioRender, TheRenderButtonKeepsTheSound) {
     fs::remove_all(dir);
 }
 
+// Each button whose folder went away answers a sentence naming the file and
+// writes nothing, not even the folder.
+TEST(StudioButtons, AMissingFolderIsRefusedBeforeAnythingIsWritten) {
+    std::string pattern = (fs::temp_directory_path() / "zkefx-studio-folders-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern, gone = dir / "gone";
+    StudioOptions options;
+    options.effects = {{"aging", {}}, {"lens", {}}};
+    options.size = {{64, 48}};
+    options.output = (gone / "out.mp4").string();
+    options.saveGraph = (gone / "look.zkg").string();
+    options.exportSettings = gone.string();
+    options.openBrowser = false;
+    Studio studio(options);
+    const struct {
+        const char* button;
+        fs::path file;
+    } cases[] = {
+        {"render", gone / "out.mp4"},
+        {"save-graph", gone / "look.zkg"},
+        {"export-settings", gone / "aging.ini"},
+    };
+    for (const auto& c : cases) {
+        const ApiReply reply = studio.post(c.button, "{}");
+        EXPECT_EQ(reply.status, 409) << c.button;
+        EXPECT_EQ(Json::parse(reply.json).value("error", ""), c.file.string() + ": no such folder")
+            << c.button;
+    }
+    EXPECT_FALSE(fs::exists(gone));
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zk::studio

@@ -33,6 +33,11 @@ class EchoApi : public StudioApi {
     ApiReply post(std::string_view name, const std::string& body) override {
         return {201, "{\"post\":\"" + std::string(name) + "\",\"body\":" + body + "}"};
     }
+    // Help page 3 only.
+    std::optional<ServedFile> helpPage(size_t index) override {
+        if (index != 3) return std::nullopt;
+        return ServedFile{"<style>h1{color:red}</style><h1>Help</h1>", "text/html"};
+    }
 };
 
 // A server on a free port with a thread publishing numbered frames.
@@ -333,13 +338,41 @@ TEST_F(ServerFixture, SlowViewerSkipsFramesAndOneThatStopsReadingIsDropped) {
     EXPECT_TRUE(stalled.closedWithin(5s));
 }
 
-TEST_F(ServerFixture, StopEndsOpenStreams) {
+TEST_F(ServerFixture, StopEndsOpenStreamsAndWaitingPictureRequests) {
     start();
     RawClient viewer(port_, streamRequest(port_, token_));
     ASSERT_TRUE(viewer.readUntil("--zkefxframe"));
+    // A picture newer than any there will be: it waits 5 s for one, unless the
+    // stop answers it first.
+    RawClient picture(port_, "GET /frame.jpg?after=999999999&token=" + token_ +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                 "\r\n\r\n");
+    std::this_thread::sleep_for(100ms);
     server_->stop();
+    EXPECT_TRUE(picture.closedWithin(3s));
     serving_.join();
     EXPECT_TRUE(viewer.closedWithin(3s));
+}
+
+TEST_F(ServerFixture, HelpPagesAreTheStudiosOwnWithAPolicyOfTheirOwn) {
+    start();
+    httplib::Result page = client().Get(withToken("/help/3"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->body, "<style>h1{color:red}</style><h1>Help</h1>");
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+    // One policy, the help page's: its own styles, no scripts, sandboxed.
+    EXPECT_EQ(page->get_header_value_count("Content-Security-Policy"), 1u);
+    const std::string policy = page->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("sandbox"), std::string::npos);
+    EXPECT_NE(policy.find("style-src 'unsafe-inline'"), std::string::npos);
+    EXPECT_EQ(policy.find("script-src"), std::string::npos);
+    for (const char* path : {"/help/2", "/help/99999999999", "/help/x", "/help/"}) {
+        httplib::Result refused = client().Get(withToken(path));
+        ASSERT_TRUE(refused) << path;
+        EXPECT_EQ(refused->status, 404) << path;
+    }
+    EXPECT_EQ(client().Get("/help/3")->status, 403);
 }
 
 // Clients that send their heads a byte at a time, more of them than there are

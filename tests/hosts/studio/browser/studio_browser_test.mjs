@@ -3,7 +3,7 @@
 // `zkefx studio --no-browser --port 0`, reads the address it prints and uses
 // the page as a person would; screenshots of every page go to the output
 // folder. Run by CTest:
-//   node studio_browser_test.mjs --zkefx PATH --out FOLDER
+//   node studio_browser_test.mjs --zkefx PATH --out FOLDER [--help-dir FOLDER]
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
@@ -23,6 +23,8 @@ function argument(name) {
 }
 const zkefx = argument("--zkefx");
 const outDir = argument("--out") || join(tmpdir(), "studio-browser-output");
+// The help pages the build made (share/zkefx/help of the build tree).
+const helpDir = argument("--help-dir");
 if (!zkefx) {
   console.error("usage: studio_browser_test.mjs --zkefx PATH --out FOLDER");
   process.exit(2);
@@ -150,7 +152,7 @@ async function frameAfter(studio, sequence) {
 // extent (not its box) against the boxes of the controls beside it.
 async function textsRunningIntoOthers(page) {
   return page.evaluate(() => {
-    const dialog = [...document.querySelectorAll(".dialog")].find((d) => d.offsetParent);
+    const dialog = [...document.querySelectorAll(".dialog")].find((d) => d.checkVisibility({ visibilityProperty: true }));
     const controls = [...dialog.querySelectorAll(":scope > .control")].filter((c) => !c.hidden);
     const texts = controls.filter((c) => c.textContent.trim() &&
       /kind-(static|link|checkbox|radio|group|button)\b/.test(c.className));
@@ -185,11 +187,13 @@ after(async () => {
 describe("the Lens page over a still picture", () => {
   let studio, page, problems;
   const folder = mkdtempSync(join(tmpdir(), "zkefx-studio-still-"));
+  const looks = join(folder, "looks");
   before(async () => {
     writeStill(join(folder, "still.ppm"), 320, 240);
+    mkdirSync(looks);
     studio = await startStudio(["-i", join(folder, "still.ppm"), "--effect", "lens", "--frames", "5",
       "-o", join(folder, "render.mp4"), "--save-graph", join(folder, "look.zkg"),
-      "--export-settings", folder]);
+      "--export-settings", looks]);
     ({ page, problems } = await openPage(browser, studio));
   });
   after(async () => {
@@ -321,12 +325,29 @@ describe("the Lens page over a still picture", () => {
     assert.equal(readFileSync(join(folder, "look.zkg")).subarray(0, 8).toString(), "ZKEFXGRF");
     await page.locator("#button-export-settings").click();
     await until(page, () => document.getElementById("status").textContent.includes("lens.ini"));
-    assert.match(readFileSync(join(folder, "lens.ini"), "latin1"), /Refraction=42/);
+    assert.match(readFileSync(join(looks, "lens.ini"), "latin1"), /Refraction=42/);
     await page.locator("#button-render").click();
     await until(page, () => document.getElementById("status").textContent.startsWith("Rendered"),
       undefined, 60000);
     assert.ok(readFileSync(join(folder, "render.mp4")).length > 0);
-    assert.equal(await page.locator("#render-progress").evaluate((bar) => bar.value), 5);
+    assert.equal(await text(page, "#status"), `Rendered 5 frames to ${join(folder, "render.mp4")}`);
+    // The bar is back to empty and out of sight until the next render.
+    assert.deepEqual(await page.locator("#render-progress").evaluate((bar) => [bar.value, bar.hidden]), [0, true]);
+  });
+
+  test("a folder gone since the start is named in a sentence beside the buttons, and nothing is written", async () => {
+    rmSync(looks, { recursive: true });
+    await page.locator("#button-export-settings").click();
+    const message = `${join(looks, "lens.ini")}: no such folder`;
+    await until(page, (m) => document.getElementById("status").textContent === m, message);
+    assert.equal(existsSync(looks), false);
+    assert.match(await page.locator("#status").getAttribute("class"), /is-error/);
+    await page.screenshot({ path: join(outDir, "lens-export-refused.png") });
+    // Beside the buttons: on their line, right of the last one.
+    const [status, button] = await Promise.all(["#status", "#button-export-settings"].map((s) =>
+      page.locator(s).boundingBox()));
+    assert.ok(status.x >= button.x + button.width, "right of the buttons");
+    assert.ok(status.y < button.y + button.height && status.y + status.height > button.y, "on their line");
   });
 });
 
@@ -534,5 +555,144 @@ describe("requests the studio refuses", () => {
     }, studio.address);
     assert.equal(result, "refused");
     await context.close();
+  });
+});
+
+// Where things are in the window: the frame shown and its buttons, the
+// preview pictures and the room they have.
+async function layoutOf(page) {
+  return page.evaluate(() => {
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    const frame = [...document.querySelectorAll(".frame")].find((f) => f.checkVisibility({ visibilityProperty: true }));
+    const room = document.getElementById("preview-images");
+    const captions = document.querySelector("#preview-images figcaption").offsetHeight;
+    return {
+      window: { width: innerWidth, height: innerHeight },
+      scroll: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+      frame: box(frame),
+      buttons: box(frame.querySelector(".frame-buttons")),
+      room: { ...box(room), captions, column: room.classList.contains("column") },
+      pictures: [...room.querySelectorAll("img")].filter((i) => i.checkVisibility()).map(box),
+    };
+  });
+}
+
+describe("the window's layout at three sizes", () => {
+  const sizes = [[1024, 700], [1280, 800], [1920, 1080]];
+  const chains = {
+    one: ["aging"],
+    seven: ["aging", "rain", "dizzy", "lens", "glasstile", "maze", "bumpmap"],
+  };
+  for (const [name, effects] of Object.entries(chains)) {
+    test(`${name} effect${effects.length > 1 ? "s" : ""}: every frame on screen, the preview filling the rest`, async () => {
+      const studio = await startStudio(["--size", "320x240", ...effects.flatMap((e) => ["--effect", e])]);
+      const { page, context, problems } = await openPage(browser, studio);
+      try {
+        for (const [width, height] of sizes) {
+          const where = `${name} at ${width}x${height}`;
+          await page.setViewportSize({ width, height });
+          await page.waitForTimeout(100);  // the resize's frame
+          let preview;
+          for (let i = effects.length - 1; i >= 0; i--) {
+            if (effects.length > 1) await page.locator(".filter-tab").nth(i).click();
+            const shown = await layoutOf(page);
+            const { frame, buttons, room, pictures } = shown;
+            assert.ok(shown.scroll.width <= width && shown.scroll.height <= height, `${where}: no scrolling`);
+            assert.ok(frame.left >= 0 && frame.top >= 0 && frame.right <= width && frame.bottom <= height,
+              `${where}, ${effects[i]}: the frame is on screen (${JSON.stringify(frame)})`);
+            assert.ok(buttons.bottom <= height, `${where}: OK, Cancel, Apply and Help are on screen`);
+            // Both pictures in the picture's aspect ratio, as large as the
+            // room allows: they fill its width or its height.
+            assert.equal(pictures.length, 2);
+            for (const p of pictures) assert.ok(Math.abs(p.width / p.height - 320 / 240) < 0.02, where);
+            const n = pictures.length, gap = 8;
+            const along = room.column
+              ? n * (pictures[0].height + room.captions) + (n - 1) * gap >= room.height - 4 ||
+                pictures[0].width >= room.width - 2
+              : n * pictures[0].width + (n - 1) * gap >= room.width - 4 ||
+                pictures[0].height + room.captions >= room.height - 2;
+            assert.ok(along, `${where}: the pictures fill their room (${JSON.stringify({ room, pictures })})`);
+            assert.ok(frame.left > pictures[0].right, `${where}: the preview beside the frame`);
+            // Another filter or the About page moves neither the preview nor the frame's place.
+            if (preview) assert.deepEqual({ pictures, left: frame.left }, preview, `${where}: nothing jumps`);
+            preview = { pictures, left: frame.left };
+            const framed = page.locator(`.frame[data-filter="${i}"]`);
+            await framed.locator(".page-tab", { hasText: "About" }).click();
+            await settled(page);
+            await framed.locator("#control-5242").waitFor();
+            const about = await layoutOf(page);
+            assert.deepEqual({ pictures: about.pictures, left: about.frame.left }, preview, `${where}: About`);
+            if (i === effects.length - 1) await page.screenshot({ path: join(outDir, `layout-${name}-${width}x${height}-about.png`) });
+            await framed.locator(".page-tab").nth(0).click();
+            await settled(page);
+          }
+          await page.screenshot({ path: join(outDir, `layout-${name}-${width}x${height}.png`) });
+        }
+      } finally {
+        await context.close();
+        const ended = await studio.stop();
+        assert.equal(ended.code, 0);
+        assert.deepEqual(problems, []);
+      }
+    });
+  }
+});
+
+describe("help pages the build made", { skip: !helpDir && "no --help-dir" }, () => {
+  let studio, page, context, problems;
+  before(async () => {
+    studio = await startStudio(["--effect", "aging"], [["help-path", "set", helpDir]]);
+    ({ page, context, problems } = await openPage(browser, studio));
+  });
+  after(async () => {
+    const ended = await studio?.stop();
+    assert.equal(ended.code, 0);
+    assert.deepEqual(problems, []);
+  });
+
+  for (const [how, press] of [
+    ["F1", () => page.keyboard.press("F1")],
+    ["the Help button", () => page.locator(".frame-help").click()],
+  ]) {
+    test(`${how} opens the filter's page in a new tab, from the studio's server`, async () => {
+      const opened = context.waitForEvent("page");
+      await press();
+      const tab = await opened;
+      await tab.waitForLoadState();
+      const url = new URL(tab.url());
+      assert.equal(url.origin, studio.origin);
+      assert.match(url.pathname, /^\/help\/\d+$/);
+      assert.equal(await tab.title(), "NELM Video EFX Aging Filter");
+      assert.equal(await tab.locator("h1").textContent(), "NELM Video EFX Aging Filter");
+      await tab.screenshot({ path: join(outDir, "aging-help-page.png") });
+      await tab.close();
+      await settled(page);
+      assert.equal(await page.locator(".modal").count(), 0, "no message box");
+    });
+  }
+
+  test("only the pages handed out are served, and only with the token", async () => {
+    assert.equal((await fetch(`${studio.origin}/help/0?token=${studio.token}`)).status, 200);
+    assert.equal((await fetch(`${studio.origin}/help/0`)).status, 403);
+    assert.equal((await fetch(`${studio.origin}/help/7?token=${studio.token}`)).status, 404);
+  });
+
+  test("Ctrl-C with a browser connected and a picture request waiting ends the studio at once", async () => {
+    // The request waits up to 5 s for a frame that never comes; the stop answers it.
+    const waiting = fetch(`${studio.origin}/frame.jpg?after=999999999&token=${studio.token}`)
+      .then((r) => r.status, () => "closed");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const ended = new Promise((resolve) => studio.child.on("exit", (code) => resolve(code)));
+    const start = Date.now();
+    studio.child.kill("SIGINT");
+    assert.equal(await ended, 0);
+    const took = Date.now() - start;
+    console.log(`the studio ended ${took} ms after SIGINT`);
+    assert.ok(took < 4000, `ended after ${took} ms, not when the picture request gave up`);
+    assert.ok([503, "closed"].includes(await waiting));
+    studio.stop = async () => ({ code: 0 });
   });
 });
