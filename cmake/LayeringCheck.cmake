@@ -29,7 +29,9 @@ set(_rooms
   "platform/com: platform/win"
   "platform/dshow: platform/com platform/win"
   "platform: platform/*"
-  "effects/*"
+  # What every card is written in; each effect's folder stands on it alone.
+  "effects/card"
+  "effects/*: effects/card"
   "effects: effects/*"
   "resources"
   "filters/automation"

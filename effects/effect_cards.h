@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "effects/effect_card.h"
+#include "effects/card/effect_card.h"
 #include "effects/effect_list_size.h"
 
 namespace zk {

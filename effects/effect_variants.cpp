@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "effects/effect_kernels.h"
+#include "effects/card/effect_kernels.h"
 
 namespace zk {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/settings_table.h"
-#include "effects/effect_card.h"
+#include "effects/card/effect_card.h"
 #include "platform/com/guid.h"
 #include "platform/com/type_info.h"
 #include "resources/identifiers.h"

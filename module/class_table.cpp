@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "effects/effect_kernels.h"
+#include "effects/card/effect_kernels.h"
 #include "module/catalog.h"
 
 namespace zk {

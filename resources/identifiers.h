@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "effects/effect_card.h"
+#include "effects/card/effect_card.h"
 #include "platform/com/guid.h"
 
 namespace zk::res {

@@ -1,8 +1,8 @@
 #include "effects/aging/aging_card.h"
 
 #include "effects/aging/aging_settings.h"
-#include "effects/effect_card.h"
-#include "effects/page_layout.h"
+#include "effects/card/effect_card.h"
+#include "effects/card/page_layout.h"
 
 namespace zk::cards {
 namespace {

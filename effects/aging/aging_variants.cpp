@@ -1,6 +1,6 @@
 #include "effects/aging/aging_card.h"
 #include "effects/aging/aging_effect.h"
-#include "effects/effect_kernels.h"
+#include "effects/card/effect_kernels.h"
 
 namespace zk::kernels {
 

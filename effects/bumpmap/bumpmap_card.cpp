@@ -1,8 +1,8 @@
 #include "effects/bumpmap/bumpmap_card.h"
 
 #include "effects/bumpmap/bumpmap_settings.h"
-#include "effects/effect_card.h"
-#include "effects/page_layout.h"
+#include "effects/card/effect_card.h"
+#include "effects/card/page_layout.h"
 
 namespace zk::cards {
 namespace {

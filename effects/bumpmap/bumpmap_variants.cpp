@@ -1,6 +1,6 @@
 #include "effects/bumpmap/bumpmap_card.h"
 #include "effects/bumpmap/bumpmap_effect.h"
-#include "effects/effect_kernels.h"
+#include "effects/card/effect_kernels.h"
 
 namespace zk::kernels {
 namespace {

@@ -1,8 +1,8 @@
 #include "effects/dizzy/dizzy_card.h"
 
 #include "effects/dizzy/dizzy_settings.h"
-#include "effects/effect_card.h"
-#include "effects/page_layout.h"
+#include "effects/card/effect_card.h"
+#include "effects/card/page_layout.h"
 
 namespace zk::cards {
 namespace {

@@ -1,4 +1,4 @@
-#include "effects/effect_kernels.h"
+#include "effects/card/effect_kernels.h"
 #include "effects/glasstile/glasstile_card.h"
 #include "effects/glasstile/glasstile_effect.h"
 

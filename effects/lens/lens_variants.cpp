@@ -1,4 +1,4 @@
-#include "effects/effect_kernels.h"
+#include "effects/card/effect_kernels.h"
 #include "effects/lens/lens_card.h"
 #include "effects/lens/lens_effect.h"
 

@@ -1,4 +1,4 @@
-#include "effects/effect_kernels.h"
+#include "effects/card/effect_kernels.h"
 #include "effects/maze/maze_card.h"
 #include "effects/maze/maze_effect.h"
 

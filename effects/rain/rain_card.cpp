@@ -1,7 +1,7 @@
 #include "effects/rain/rain_card.h"
 
-#include "effects/effect_card.h"
-#include "effects/page_layout.h"
+#include "effects/card/effect_card.h"
+#include "effects/card/page_layout.h"
 #include "effects/rain/rain_settings.h"
 
 namespace zk::cards {

@@ -1,4 +1,4 @@
-#include "effects/effect_kernels.h"
+#include "effects/card/effect_kernels.h"
 #include "effects/rain/rain_card.h"
 #include "effects/rain/rain_effect.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 // The module's effect pages as data: each effect card's page description
-// (effects/page_card.h, with the ids every effect page shares).
+// (effects/card/page_card.h, with the ids every effect page shares).
 
 #include <span>
 #include <string_view>
 
-#include "effects/page_card.h"
+#include "effects/card/page_card.h"
 
 namespace zk::pages {
 

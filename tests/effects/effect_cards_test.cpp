@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "effects/page_layout.h"
+#include "effects/card/page_layout.h"
 #include "resources/identifiers.h"
 
 namespace zk {

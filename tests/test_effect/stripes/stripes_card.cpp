@@ -1,7 +1,7 @@
 #include "tests/test_effect/stripes/stripes_card.h"
 
-#include "effects/effect_card.h"
-#include "effects/page_layout.h"
+#include "effects/card/effect_card.h"
+#include "effects/card/page_layout.h"
 
 namespace zk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/effect.h"
 #include "core/kernel_variants.h"
-#include "effects/effect_kernels.h"
+#include "effects/card/effect_kernels.h"
 #include "tests/test_effect/stripes/stripes_card.h"
 
 namespace zk {

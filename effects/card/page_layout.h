@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/settings_table.h"
-#include "effects/page_card.h"
+#include "effects/card/page_card.h"
 #include "platform/win/dialog_template.h"
 
 namespace zk::pages {

@@ -5,14 +5,14 @@
 // description, the dialog template and the page's strings) and the
 // type-library enumerations its settings use. A card compiles
 // without the effect's kernels, so a data-only catalog can link cards alone;
-// the kernels' half of the card is EffectKernels (effects/effect_kernels.h).
+// the kernels' half of the card is EffectKernels (effects/card/effect_kernels.h).
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "core/settings_table.h"
-#include "effects/page_card.h"
+#include "effects/card/page_card.h"
 #include "platform/win/dialog_template.h"
 #include "platform/win/string_table.h"
 

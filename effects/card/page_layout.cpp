@@ -1,4 +1,4 @@
-#include "effects/page_layout.h"
+#include "effects/card/page_layout.h"
 
 #include <stdexcept>
 

@@ -11,7 +11,7 @@
 
 #include "core/effect.h"
 #include "core/kernel_variants.h"
-#include "effects/effect_card.h"
+#include "effects/card/effect_card.h"
 
 namespace zk {
 
