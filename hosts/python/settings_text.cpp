@@ -1,7 +1,6 @@
 #include "hosts/python/settings_text.h"
 
-#include <cstdio>
-
+#include "core/colorref.h"
 #include "hosts/python/effect_catalog.h"
 
 namespace zk::py {
@@ -17,12 +16,7 @@ std::string str(std::string_view s) {
 
 std::string defaultText(const SettingDef& s) {
     if (s.type == SettingType::Bool) return s.defaultValue ? "True" : "False";
-    if (s.put == PutRule::Any) {
-        // Values stored as given are colours: their bytes read best in hex.
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(s.defaultValue));
-        return hex;
-    }
+    if (s.isColour()) return colourText(s.defaultValue);
     return std::to_string(s.defaultValue);
 }
 
@@ -92,7 +86,9 @@ std::string valuesText(const SettingDef& s) {
         case PutRule::Bool:
             return "False / True";
         case PutRule::Any:
-            return "any 32-bit value";
+            return s.isColour() ? "a colour: '#RRGGBB' (as --set takes it) or its COLORREF int "
+                                  "0x00BBGGRR (as the interface stores it)"
+                                : "any 32-bit value";
         case PutRule::Range:
             return range(s.lo, std::to_string(s.hi));
         case PutRule::EdgeLeft:

@@ -15,11 +15,11 @@ CASES = [
     ("glasstile", [("TileWidth", 6), ("TileHeight", 5)], 1, 3, (48, 64)),
     ("maze", [("Divisions", 12), ("CenterBreak", 0)], 1, 3, (48, 64)),
     ("bumpmap", [("LightAngle", 60), ("Depth", 5)], 1, 3, (48, 64)),
-    # Edges in any order, enumerations by name.
+    # Edges in any order, enumerations by name, colours red first.
     ("lens", [("Left", 10), ("Top", 5), ("Right", 50), ("Bottom", 40), ("EffectAreaEnabled", 1),
               ("Refraction", 90)], 1, 2, (48, 64)),
-    ("aging", [("DustColorType", "noise_random"), ("AlwaysAddDust", 1), ("RandomDust", 0)],
-     2, 3, (48, 64)),
+    ("aging", [("DustColorType", "noise_custom"), ("DustColor", "#ff2000"), ("AlwaysAddDust", 1),
+               ("RandomDust", 0), ("DustDensity", 80)], 2, 3, (48, 64)),
     # Rows that are not whole 32-bit words long are copied on their way.
     ("maze", [("Divisions", 5)], 1, 2, (23, 37)),
     ("aging", [], 11, 4, (23, 37)),
