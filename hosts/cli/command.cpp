@@ -1,7 +1,5 @@
 #include "hosts/cli/command.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -55,15 +53,19 @@ std::span<const CommandMaker> registeredCommands() {
     return registry();
 }
 
-void requireOutputFolder(const std::string& path, bool isFolder) {
-    std::filesystem::path folder =
-        isFolder ? std::filesystem::path(path) : std::filesystem::path(path).parent_path();
+std::optional<std::string> missingOutputFolder(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::status(folder, ec);
-    if (std::filesystem::is_directory(st)) return;
-    const int error = std::filesystem::exists(st) ? ENOTDIR : ENOENT;
-    throw Failure("cannot create output " + path + ": " + std::strerror(error));
+    const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+    if (std::filesystem::is_directory(status)) return std::nullopt;
+    if (std::filesystem::exists(status)) return path + ": " + folder.string() + " is no folder";
+    return path + ": no such folder";
+}
+
+void requireOutputFolder(const std::string& path) {
+    if (const std::optional<std::string> missing = missingOutputFolder(path))
+        throw Failure(*missing);
 }
 
 const catalog::Filter& requireEffect(const std::string& name) {

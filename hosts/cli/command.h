@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -52,10 +53,11 @@ bool registerCommand(CommandMaker make);
 // Those subcommands, in the order they registered.
 std::span<const CommandMaker> registeredCommands();
 
-// Throws Failure when the folder a file is to be written in (`path`'s, or
-// `path` itself when `isFolder`) is missing or no folder, so that a render
-// finds it before its first frame.
-void requireOutputFolder(const std::string& path, bool isFolder = false);
+// "PATH: no such folder" when the folder the file `path` is to be written in is
+// missing (or "PATH: FOLDER is no folder"); nothing when it is there.
+std::optional<std::string> missingOutputFolder(const std::string& path);
+// The same as a Failure, so that a render finds it before its first frame.
+void requireOutputFolder(const std::string& path);
 
 // The effect named `name` (in any case). Throws UsageError naming the effects.
 const catalog::Filter& requireEffect(const std::string& name);

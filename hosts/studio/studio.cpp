@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 
+#include "hosts/cli/command.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/media_reader.h"
 #include "hosts/cli/test_clip.h"
@@ -27,18 +28,6 @@ ApiReply reply(int status, const json& body) {
 
 ApiReply error(int status, const std::string& message) {
     return reply(status, {{"error", message}});
-}
-
-// "PATH: no such folder" when the folder `path` is to be written in is
-// missing (or "...: FOLDER is no folder"); nothing when it is there.
-std::optional<std::string> missingFolder(const std::string& path) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(folder, ec);
-    if (std::filesystem::is_directory(status)) return std::nullopt;
-    if (std::filesystem::exists(status)) return path + ": " + folder.string() + " is no folder";
-    return path + ": no such folder";
 }
 
 std::unique_ptr<cli::FrameSource> openSource(const StudioOptions& options) {
@@ -206,7 +195,8 @@ std::optional<ServedFile> Studio::helpPage(size_t index) {
 
 ApiReply Studio::render() {
     if (!options_.output) return error(409, "the studio was started without -o OUTPUT");
-    if (const auto missing = missingFolder(*options_.output)) return error(409, *missing);
+    if (const auto missing = cli::missingOutputFolder(*options_.output))
+        return error(409, *missing);
     // The chain's current settings travel in a graph file, as `render --graph`
     // takes them: one in memory, named through this process's descriptors, so
     // that a studio that is killed leaves no file behind.
@@ -249,7 +239,8 @@ ApiReply Studio::render() {
 
 ApiReply Studio::saveGraph() {
     if (!options_.saveGraph) return error(409, "the studio was started without --save-graph FILE");
-    if (const auto missing = missingFolder(*options_.saveGraph)) return error(409, *missing);
+    if (const auto missing = cli::missingOutputFolder(*options_.saveGraph))
+        return error(409, *missing);
     std::lock_guard lock(chainMutex_);
     graph_->saveGraphFile(*options_.saveGraph);
     return reply(200, {{"written", {*options_.saveGraph}}});
@@ -274,7 +265,8 @@ ApiReply Studio::exportSettings() {
     // The folder is looked at once, before the first file: a missing folder
     // writes none of them.
     if (!paths.empty())
-        if (const auto missing = missingFolder(paths.front())) return error(409, *missing);
+        if (const auto missing = cli::missingOutputFolder(paths.front()))
+            return error(409, *missing);
     for (size_t i = 0; i < filters.size(); ++i) filters[i]->exportSettings(paths[i]);
     return reply(200, {{"written", paths}});
 }

@@ -130,10 +130,6 @@ class Command final : public cli::Command {
             if (frames_ < 1) throw cli::UsageError("--frames must be at least 1");
             options_.frames = frames_;
         }
-        // The buttons that write files find a missing folder now, not after a render.
-        if (!output_.empty()) cli::requireOutputFolder(output_);
-        if (!saveGraph_.empty()) cli::requireOutputFolder(saveGraph_);
-        if (!exportSettings_.empty()) cli::requireOutputFolder(exportSettings_, true);
         if (!output_.empty()) options_.output = output_;
         if (!saveGraph_.empty()) options_.saveGraph = saveGraph_;
         if (!exportSettings_.empty()) options_.exportSettings = exportSettings_;
