@@ -14,6 +14,7 @@
 #include "hosts/cli/command.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/media_reader.h"
+#include "hosts/cli/setting_puts.h"
 #include "hosts/cli/test_clip.h"
 #include "platform/win/desktop.h"
 
@@ -56,7 +57,8 @@ Studio::Studio(StudioOptions options) : options_(std::move(options)) {
     graph_->connect(width_, height_);
     for (size_t i = 0; i < filters.size(); ++i)
         for (const PropertyPut& put : options_.effects[i].puts)
-            filters[i]->put(put.property, put.value);
+            cli::putSetting(*filters[i],
+                            cli::resolveSetting(filters[i]->descriptor(), put.property, put.value));
     for (host::HostFilter* filter : filters) sessions_.push_back(openFrameSession(*filter));
 }
 
