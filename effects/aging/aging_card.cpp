@@ -146,14 +146,19 @@ constexpr win::StringEntry kStrings[] = {
     {147, "Set custom color for the pits."},
 };
 
-constexpr EnumConstant kMovieColors[] = {{"COLOR_ALL", kColorAll},
-                                         {"COLOR_CH1", kColorCh1},
-                                         {"COLOR_CH2", kColorCh2},
-                                         {"COLOR_CH3", kColorCh3},
-                                         {"COLOR_LUMINANCE", kColorLuminance}};
-constexpr EnumConstant kNoiseColors[] = {{"NOISE_RANDOM", kNoiseRandom},
-                                         {"NOISE_ORIGINAL", kNoiseOriginal},
-                                         {"NOISE_CUSTOM", kNoiseCustom}};
+constexpr EnumConstant kMovieColors[] = {
+    {"COLOR_ALL", kColorAll, "all", "The entire pixel"},
+    {"COLOR_CH1", kColorCh1, "channel-1", "Channel 1 (blue)"},
+    {"COLOR_CH2", kColorCh2, "channel-2", "Channel 2 (green)"},
+    {"COLOR_CH3", kColorCh3, "channel-3", "Channel 3 (red)"},
+    {"COLOR_LUMINANCE", kColorLuminance, "luminance", "Luminance"},
+};
+constexpr EnumConstant kNoiseColors[] = {
+    {"NOISE_RANDOM", kNoiseRandom, "random", "A random colour each frame"},
+    {"NOISE_ORIGINAL", kNoiseOriginal, "original",
+     "The built-in grey: dark for dust, light for pits"},
+    {"NOISE_CUSTOM", kNoiseCustom, "custom", "The custom colour"},
+};
 constexpr CardEnumeration kEnumerations[] = {{"MOVIE_COLORS", kMovieColors},
                                              {"NOISE_COLORS", kNoiseColors}};
 

@@ -21,8 +21,12 @@ namespace zk {
 // An enumeration of the type library that the card's settings name
 // (SettingDef::enumName), with its constants in order.
 struct EnumConstant {
-    std::string_view name;
+    std::string_view name;  // the type library's constant: "COLOR_LUMINANCE"
     int32_t value;
+    // For the plugin hosts: a plain lower-case word ("luminance", a GStreamer
+    // enum nick) and a short readable name ("Luminance").
+    std::string_view nick = {};
+    std::string_view title = {};
 };
 struct CardEnumeration {
     std::string_view name;  // "MOVIE_COLORS"

@@ -65,6 +65,19 @@ std::vector<int32_t> choicesOf(const SettingDef& setting) {
     return choices;
 }
 
+std::vector<EnumConstant> namedChoicesOf(const PluginFilter& filter, const SettingDef& setting) {
+    std::vector<EnumConstant> named;
+    for (const int32_t value : choicesOf(setting)) {
+        EnumConstant c{.name = {}, .value = value};
+        for (const CardEnumeration& e : filter.filterClass->card.enumerations)
+            if (e.name == setting.enumName)
+                for (const EnumConstant& k : e.constants)
+                    if (k.value == value) c = k;
+        named.push_back(c);
+    }
+    return named;
+}
+
 std::vector<int> reachingOrder(const FilterDescriptor& descriptor) {
     auto rank = [&](int field) {
         switch (descriptor.settings[field].put) {

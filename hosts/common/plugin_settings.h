@@ -52,6 +52,10 @@ PutRange putRange(const SettingDef& setting, int32_t width, int32_t height);
 // Choice: the values a put keeps, in increasing order (for a colour type, the
 // allowed values and the fallback that every other value becomes).
 std::vector<int32_t> choicesOf(const SettingDef& setting);
+// The same values with their constants from the filter's card (the type
+// library's name, a nick and a readable title); a value the card does not name
+// goes by its number.
+std::vector<EnumConstant> namedChoicesOf(const PluginFilter& filter, const SettingDef& setting);
 
 // Field indices in the order a host puts the values it holds: the table's
 // order, except that the far edges of the effect area (Right, Bottom) come

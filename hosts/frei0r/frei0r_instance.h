@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hosts/common/host_graph.h"
-#include "hosts/frei0r/frei0r_parameters.h"
+#include "hosts/common/frei0r_parameters.h"
 
 namespace zk::frei0r {
 

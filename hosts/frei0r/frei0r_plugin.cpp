@@ -9,8 +9,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "hosts/common/frei0r_parameters.h"
 #include "hosts/frei0r/frei0r_instance.h"
-#include "hosts/frei0r/frei0r_parameters.h"
 
 #define ZK_FREI0R_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -31,12 +31,7 @@ const Plugin& plugin() {
         if (made.filter) {
             made.parameters = zk::frei0r::parametersOf(*made.filter);
             made.name = "zkefx " + std::string(made.filter->descriptor().effectName);
-            made.explanation =
-                std::string(made.filter->summary) + " Whole-frame effect: do not run it on slices.";
-            if (made.filter->carriesState)
-                made.explanation +=
-                    " Each frame depends on the frames before it: hand the frames over in "
-                    "order, one at a time.";
+            made.explanation = zk::frei0r::pluginExplanation(*made.filter);
         }
         return made;
     }();

@@ -1,10 +1,10 @@
 #pragma once
-// The GObject properties of an element, made from its filter's settings table:
-// GStreamer's kebab-case names, the settings' descriptions as blurbs, the
-// tables' host ranges (the put's range, or a fixed outer range where the put's
-// range follows the frame size), the defaults of the table, enumerations of the type library as
-// GEnum types; plus `seed` for effects with a random generator and
-// `map-location` for Bump Map.
+// The GObject properties of an element, made from the rows of
+// hosts/common/element_properties.h: GStreamer's kebab-case names, the settings'
+// descriptions as blurbs, the tables' host ranges (the put's range, or a fixed
+// outer range where the put's range follows the frame size), the defaults of
+// the table, enumerations of the type library as GEnum types with plain nicks;
+// plus `seed`, `n-threads`, `pass-gray` and Bump Map's `map-location`.
 
 #include <glib-object.h>
 
@@ -12,12 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/common/element_properties.h"
 #include "hosts/common/plugin_settings.h"
 
 namespace zk::gst {
-
-// "EffectAreaEnabled" → "effect-area-enabled", "XOffset" → "x-offset".
-std::string kebabName(std::string_view property);
 
 // Property ids: 1 + field index for the settings, then these.
 inline guint settingPropertyId(int field) {
@@ -30,7 +28,7 @@ guint seedPropertyId(const FilterDescriptor& d);
 guint mapPropertyId(const FilterDescriptor& d);
 // n-threads: the row-slice threads, 0 .. kMaxThreads (0: the machine's).
 guint threadsPropertyId(const FilterDescriptor& d);
-inline constexpr guint kMaxThreads = 256;
+inline constexpr guint kMaxThreads = plugin::kElementMaxThreads;
 // pass-gray: GRAY8 offered in the caps (off: grey sources are converted to colour).
 guint passGrayPropertyId(const FilterDescriptor& d);
 

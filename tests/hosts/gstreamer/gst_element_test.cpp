@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -176,7 +177,7 @@ TEST(GstElementTest, OutputIsTheBytesOfZkefxRender) {
          33,
          21,
          3,
-         {{"seed", "7"}, {"movie-colors", "color-luminance"}},
+         {{"seed", "7"}, {"movie-colors", "luminance"}},
          {"--seed", "7", "--set", "MovieColors=16"}},
         {"aging",
          48,
@@ -186,7 +187,7 @@ TEST(GstElementTest, OutputIsTheBytesOfZkefxRender) {
           {"always-add-dust", "true"},
           {"dust-density", "100"},
           {"dust-color", "0xFF0080"},
-          {"dust-color-type", "noise-custom"}},
+          {"dust-color-type", "custom"}},
          {"--set", "RandomDust=0", "--set", "AlwaysAddDust=1", "--set", "DustDensity=100", "--set",
           "DustColor=#ff0080", "--set", "DustColorType=4"}},
         {"rain",
@@ -496,13 +497,23 @@ TEST(GstElementTest, ElementsAndPropertiesFollowTheSettingsTables) {
         GObjectClass* klass = G_OBJECT_GET_CLASS(element);
         const FilterDescriptor& d = f.descriptor();
         for (const SettingDef& s : d.settings) {
-            const std::string property = gst::kebabName(s.property);
+            const std::string property = plugin::kebabName(s.property);
             GParamSpec* spec = g_object_class_find_property(klass, property.c_str());
             ASSERT_NE(spec, nullptr) << property;
             EXPECT_TRUE(hasFlags(
                 spec, G_PARAM_READWRITE | GST_PARAM_CONTROLLABLE | GST_PARAM_MUTABLE_PLAYING))
                 << property;
-            EXPECT_EQ(std::string(g_param_spec_get_blurb(spec)), s.description) << property;
+            // The blurb is the description in the element's own names: no
+            // property of the filter by its automation name after the first word.
+            const std::string blurb = g_param_spec_get_blurb(spec);
+            const std::string_view first = s.description.substr(0, s.description.find(' '));
+            EXPECT_EQ(blurb.rfind(first, 0), 0u) << blurb;
+            for (const SettingDef& other : d.settings)
+                for (const char* after : {" ", ".", ")", ","}) {
+                    std::string word(" ");
+                    word.append(other.property).append(after);
+                    EXPECT_EQ(blurb.find(word), std::string::npos) << blurb;
+                }
             GValue value = G_VALUE_INIT;
             g_value_init(&value, spec->value_type);
             g_object_get_property(G_OBJECT(element), property.c_str(), &value);
@@ -524,14 +535,34 @@ TEST(GstElementTest, ElementsAndPropertiesFollowTheSettingsTables) {
                     EXPECT_EQ(range->default_value, s.defaultValue) << property;
                     break;
                 }
-                case plugin::Shape::Choice:
+                case plugin::Shape::Choice: {
                     EXPECT_EQ(g_value_get_enum(&value), s.defaultValue) << property;
+                    // Plain nicks ("luminance") and readable names from the card.
+                    GEnumClass* values = G_PARAM_SPEC_ENUM(spec)->enum_class;
+                    const std::vector<EnumConstant> named = plugin::namedChoicesOf(f, s);
+                    ASSERT_EQ(values->n_values, named.size()) << property;
+                    for (const EnumConstant& c : named) {
+                        const GEnumValue* v = g_enum_get_value(values, c.value);
+                        ASSERT_NE(v, nullptr) << property << " " << c.value;
+                        EXPECT_EQ(std::string(v->value_nick), c.nick) << property;
+                        EXPECT_EQ(std::string(v->value_name), c.title) << property;
+                        EXPECT_EQ(
+                            std::string(v->value_nick).find_first_of("_ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                            std::string::npos)
+                            << v->value_nick;
+                    }
                     break;
-                case plugin::Shape::Colour:
-                    EXPECT_EQ(g_value_get_uint(&value),
-                              static_cast<guint>(s.defaultValue) & 0xFFFFFFu)
-                        << property;
+                }
+                case plugin::Shape::Colour: {
+                    // 0xRRGGBB: red in the high byte, where the COLORREF has it low.
+                    const uint32_t c = static_cast<uint32_t>(s.defaultValue);
+                    const guint rgb = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+                    EXPECT_EQ(g_value_get_uint(&value), rgb) << property;
+                    char hex[32];
+                    std::snprintf(hex, sizeof hex, "default 0x%06x", rgb);
+                    EXPECT_NE(blurb.find(hex), std::string::npos) << blurb;
                     break;
+                }
             }
             g_value_unset(&value);
         }
@@ -545,8 +576,8 @@ TEST(GstElementTest, ElementsAndPropertiesFollowTheSettingsTables) {
         gst_object_unref(element);
         gst_object_unref(factory);
     }
-    EXPECT_EQ(gst::kebabName("EffectAreaEnabled"), "effect-area-enabled");
-    EXPECT_EQ(gst::kebabName("XOffset"), "x-offset");
+    EXPECT_EQ(plugin::kebabName("EffectAreaEnabled"), "effect-area-enabled");
+    EXPECT_EQ(plugin::kebabName("XOffset"), "x-offset");
 }
 
 // The pipeline of the README, run by gst-launch-1.0 from the build tree.

@@ -1,9 +1,9 @@
-#include "hosts/frei0r/frei0r_parameters.h"
+#include "hosts/common/frei0r_parameters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-
-#include "module/catalog.h"
+#include <cstdio>
 
 namespace zk::frei0r {
 namespace {
@@ -15,42 +15,56 @@ double unit(double value) {
     return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
 }
 
-// The mapping of [0, 1] in words, with W and H for the frame width and height.
-std::string mappingText(const SettingDef& s) {
+// What the values 0 .. 1 stand for, as a sentence: a range of the put at the
+// instance's frame size, or an enumeration's values in equal steps.
+std::string mappingText(const plugin::PluginFilter& filter, const SettingDef& s) {
     const auto number = [](int32_t v) { return std::to_string(v); };
+    const auto range = [](const std::string& lo, const std::string& hi) {
+        return "The value 0 to 1 stands for " + lo + " to " + hi + ".";
+    };
     switch (s.put) {
         case PutRule::Range:
-            return number(s.lo) + " .. " + number(s.hi);
+            return range(number(s.lo), number(s.hi));
         case PutRule::EdgeLeft:
-            return "0 .. W - 1 (W: frame width)";
+            return range("0", "the frame width minus 1");
         case PutRule::EdgeRight:
-            return "1 .. W (W: frame width)";
+            return range("1", "the frame width");
         case PutRule::EdgeTop:
-            return "0 .. H - 1 (H: frame height)";
+            return range("0", "the frame height minus 1");
         case PutRule::EdgeBottom:
-            return "1 .. H (H: frame height)";
+            return range("1", "the frame height");
         case PutRule::OffsetX:
-            return "1 - W .. W - 1 (W: frame width)";
+            return range("1 minus the frame width", "the frame width minus 1");
         case PutRule::OffsetY:
-            return "1 - H .. H - 1 (H: frame height)";
+            return range("1 minus the frame height", "the frame height minus 1");
         case PutRule::UpToHeight:
-            return number(s.lo) + " .. H (H: frame height)";
+            return range(number(s.lo), "the frame height");
         default:
             break;
     }
-    // An enumeration: its names in equal steps.
-    const std::vector<int32_t> choices = plugin::choicesOf(s);
-    std::string text;
+    const std::vector<EnumConstant> choices = plugin::namedChoicesOf(filter, s);
+    std::string text = "The value picks one in equal steps: ";
     for (size_t i = 0; i < choices.size(); ++i) {
-        std::string name = number(choices[i]);
-        for (const com::TypeDesc& t : catalog::typeLibrary()->types)
-            if (t.kind == TKIND_ENUM && t.name == s.enumName)
-                for (const com::EnumValue& v : t.values)
-                    if (v.value == choices[i]) name = v.name;
+        std::string title(choices[i].title);
+        if (title.empty())
+            title = choices[i].name.empty() ? number(choices[i].value) : choices[i].name;
+        // A title starts a sentence ("Luminance"); in the list it is lower case.
+        if (title.size() > 1 && std::islower(static_cast<unsigned char>(title[1])))
+            title[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[0])));
+        char at[16];
+        std::snprintf(at, sizeof at, "%g",
+                      choices.size() > 1 ? double(i) / double(choices.size() - 1) : 0.0);
         if (i) text += ", ";
-        text += name;
+        text.append(at).append(" for ").append(title);
     }
-    return text + " in equal steps";
+    return text + ".";
+}
+
+// The description as a sentence to which more can be added.
+std::string sentence(std::string_view description) {
+    std::string text(description);
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text;
 }
 
 }  // namespace
@@ -63,7 +77,7 @@ std::vector<Parameter> parametersOf(const plugin::PluginFilter& filter) {
         Parameter p;
         p.name = std::string(s.property);
         p.field = field;
-        p.explanation = std::string(s.description);
+        p.explanation = sentence(s.description);
         switch (plugin::shapeOf(s)) {
             case plugin::Shape::Switch:
                 p.type = ParamType::Bool;
@@ -74,17 +88,28 @@ std::vector<Parameter> parametersOf(const plugin::PluginFilter& filter) {
             case plugin::Shape::Number:
             case plugin::Shape::Choice:
                 p.type = ParamType::Double;
-                p.explanation += "; 0 .. 1 maps to " + mappingText(s);
+                p.explanation.append(" ").append(mappingText(filter, s));
                 break;
         }
         all.push_back(std::move(p));
     }
     if (filter.hasGenerator)
         all.push_back({"Seed",
-                       "Starting state of the random generator (as zkefx render --seed); "
-                       "0 .. 1 maps to 0 .. 4294967295",
+                       "Starting state of the random generator, as zkefx render --seed. The "
+                       "value 0 to 1 stands for the seed 0 to 4294967295 (the value times "
+                       "4294967295, rounded): the default, 1 / 4294967295, is seed 1.",
                        ParamType::Double, -1});
     return all;
+}
+
+std::string pluginExplanation(const plugin::PluginFilter& filter) {
+    std::string text =
+        std::string(filter.summary) + " Whole-frame effect: do not run it on slices.";
+    if (filter.carriesState)
+        text +=
+            " Each frame depends on the frames before it: hand the frames over in order, one "
+            "at a time.";
+    return text;
 }
 
 int32_t settingOfDouble(const SettingDef& setting, double value, int32_t width, int32_t height) {

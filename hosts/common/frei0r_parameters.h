@@ -17,12 +17,14 @@ enum class ParamType { Bool, Double, Color };
 
 struct Parameter {
     std::string name;         // the automation property name ("Refraction"), or "Seed"
-    std::string explanation;  // the setting's description and the mapping of [0, 1]
+    std::string explanation;  // the setting's description and what 0 .. 1 stands for
     ParamType type = ParamType::Double;
     int field = -1;  // the setting's field index; -1 for the seed
 };
 
 std::vector<Parameter> parametersOf(const plugin::PluginFilter& filter);
+// The plugin's explanation: the filter's summary and how a host must run it.
+std::string pluginExplanation(const plugin::PluginFilter& filter);
 
 // The setting value a parameter value stands for at this frame size, and back.
 int32_t settingOfDouble(const SettingDef& setting, double value, int32_t width, int32_t height);
