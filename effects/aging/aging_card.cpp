@@ -155,8 +155,7 @@ constexpr EnumConstant kMovieColors[] = {
 };
 constexpr EnumConstant kNoiseColors[] = {
     {"NOISE_RANDOM", kNoiseRandom, "random", "A random colour each frame"},
-    {"NOISE_ORIGINAL", kNoiseOriginal, "original",
-     "The built-in grey: dark for dust, light for pits"},
+    {"NOISE_ORIGINAL", kNoiseOriginal, "original", "The built-in grey (dark dust, light pits)"},
     {"NOISE_CUSTOM", kNoiseCustom, "custom", "The custom colour"},
 };
 constexpr CardEnumeration kEnumerations[] = {{"MOVIE_COLORS", kMovieColors},

@@ -48,13 +48,14 @@ std::string mappingText(const plugin::PluginFilter& filter, const SettingDef& s)
         std::string title(choices[i].title);
         if (title.empty())
             title = choices[i].name.empty() ? number(choices[i].value) : choices[i].name;
-        // A title starts a sentence ("Luminance"); in the list it is lower case.
-        if (title.size() > 1 && std::islower(static_cast<unsigned char>(title[1])))
+        // A title starts a sentence ("Luminance"); in the list it is lower case
+        // (not a name in capitals).
+        if (title.size() > 1 && !std::isupper(static_cast<unsigned char>(title[1])))
             title[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[0])));
         char at[16];
         std::snprintf(at, sizeof at, "%g",
                       choices.size() > 1 ? double(i) / double(choices.size() - 1) : 0.0);
-        if (i) text += ", ";
+        if (i) text += "; ";
         text.append(at).append(" for ").append(title);
     }
     return text + ".";

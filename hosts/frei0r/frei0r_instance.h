@@ -15,8 +15,8 @@
 #include <mutex>
 #include <vector>
 
-#include "hosts/common/host_graph.h"
 #include "hosts/common/frei0r_parameters.h"
+#include "hosts/common/host_graph.h"
 
 namespace zk::frei0r {
 

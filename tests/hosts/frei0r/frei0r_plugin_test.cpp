@@ -13,6 +13,7 @@ extern "C" {
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,58 @@ TEST(Frei0rPluginTest, PluginAndParameterInfoFollowTheSettingsTable) {
         if (filter.hasGenerator) {
             EXPECT_EQ(std::string(p.param(d.fieldCount()).name), "Seed");
             EXPECT_EQ(p.param(d.fieldCount()).type, F0R_PARAM_DOUBLE);
+        }
+    }
+}
+
+// Each explanation is plain sentences, and `zkefx info NAME --frei0r` prints
+// every parameter in filter_params order with the plugin's own default at
+// 720 x 576 and the plugin's own explanation.
+TEST(Frei0rPluginTest, InfoPrintsThePluginsParameterTable) {
+    for (const plugin::PluginFilter& filter : plugin::pluginFilters()) {
+        SCOPED_TRACE(std::string(filter.name()));
+        const LoadedPlugin p(filter.name());
+        const CommandResult r =
+            runCommand(ZKEFX_BINARY, {"info", std::string(filter.name()), "--frei0r"}, ".");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(p.info().explanation), std::string::npos);
+        const std::vector<std::string> defaults = p.defaults(720, 576);
+        std::istringstream lines(r.out);
+        std::map<std::string, std::vector<std::string>> rows;  // "#" → its cells
+        std::map<std::string, std::string> explained;          // "# Name" → explanation
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> cells;
+            for (std::string w; words >> w;) cells.push_back(w);
+            if (cells.size() >= 4 && std::isdigit(static_cast<unsigned char>(cells[0][0])))
+                rows.emplace(cells[0], cells);
+            if (const size_t colon = line.find(": "); colon != std::string::npos)
+                explained.emplace(line.substr(0, colon), line.substr(colon + 2));
+        }
+        for (int i = 0; i < p.info().num_params; ++i) {
+            const f0r_param_info_t info = p.param(i);
+            const std::string explanation = info.explanation;
+            for (const char* stray : {".;", ";.", "..", " ;", "0x"})
+                EXPECT_EQ(explanation.find(stray), std::string::npos) << explanation;
+            EXPECT_EQ(explanation.back(), '.') << explanation;
+            EXPECT_EQ(explained[std::to_string(i) + " " + info.name], explanation);
+
+            const std::vector<std::string>& cells = rows[std::to_string(i)];
+            ASSERT_GE(cells.size(), 4u) << i;
+            EXPECT_EQ(cells[1], info.name);
+            const char* type = info.type == F0R_PARAM_BOOL    ? "BOOL"
+                               : info.type == F0R_PARAM_COLOR ? "COLOR"
+                                                              : "DOUBLE";
+            EXPECT_EQ(cells[2], type);
+            if (info.type == F0R_PARAM_BOOL) {
+                EXPECT_EQ(cells[3], defaults[i]);
+                continue;
+            }
+            // Numbers as printed, to their digits; colours r/g/b.
+            std::istringstream shown(cells[3]), made(defaults[i]);
+            for (std::string a, b; std::getline(shown, a, '/') && std::getline(made, b, '/');)
+                EXPECT_NEAR(std::stod(a), std::stod(b), 1e-4 * std::max(1e-6, std::stod(b)))
+                    << info.name;
         }
     }
 }

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -578,6 +580,66 @@ TEST(GstElementTest, ElementsAndPropertiesFollowTheSettingsTables) {
     }
     EXPECT_EQ(plugin::kebabName("EffectAreaEnabled"), "effect-area-enabled");
     EXPECT_EQ(plugin::kebabName("XOffset"), "x-offset");
+}
+
+// `zkefx info NAME --gstreamer` lists every property the element has, with the
+// default gst-launch-1.0 would write for it and the blurb gst-inspect-1.0 shows.
+TEST(GstElementTest, InfoPrintsTheElementsPropertyTable) {
+    for (const plugin::PluginFilter& f : plugin::pluginFilters()) {
+        const std::string name = "zkefx" + std::string(f.name());
+        SCOPED_TRACE(name);
+        const CommandResult r =
+            runCommand(ZKEFX_BINARY, {"info", std::string(f.name()), "--gstreamer"}, ".");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::map<std::string, std::string> defaults, blurbs;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string property, type, value;
+            if (words >> property >> type >> value) defaults.emplace(property, value);
+            if (const size_t colon = line.find(": "); colon != std::string::npos)
+                blurbs.emplace(line.substr(0, colon), line.substr(colon + 2));
+        }
+        GstElement* element = gst_element_factory_make(name.c_str(), nullptr);
+        ASSERT_NE(element, nullptr);
+        guint count = 0;
+        GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
+        for (guint i = 0; i < count; ++i) {
+            GParamSpec* spec = specs[i];
+            if (spec->owner_type != G_OBJECT_TYPE(element)) continue;  // name, parent, qos
+            const std::string property = g_param_spec_get_name(spec);
+            EXPECT_EQ(blurbs[property], g_param_spec_get_blurb(spec));
+            const GValue* value = g_param_spec_get_default_value(spec);
+            std::string expected;
+            if (G_IS_PARAM_SPEC_ENUM(spec)) {
+                expected =
+                    g_enum_get_value(G_PARAM_SPEC_ENUM(spec)->enum_class, g_value_get_enum(value))
+                        ->value_nick;
+            } else if (G_IS_PARAM_SPEC_STRING(spec)) {
+                expected = "(none)";
+            } else if (G_IS_PARAM_SPEC_UINT(spec) && G_PARAM_SPEC_UINT(spec)->maximum == 0xFFFFFF) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "0x%06x", g_value_get_uint(value));
+                expected = hex;  // a colour
+            } else {
+                gchar* text = g_strdup_value_contents(value);
+                expected = text;
+                g_free(text);
+                if (G_IS_PARAM_SPEC_BOOLEAN(spec)) expected = expected == "TRUE" ? "true" : "false";
+            }
+            EXPECT_EQ(defaults[property], expected) << property;
+            // What the table says, gst-launch-1.0 parses back to the default.
+            if (!G_IS_PARAM_SPEC_STRING(spec)) {
+                GValue parsed = G_VALUE_INIT;
+                g_value_init(&parsed, spec->value_type);
+                EXPECT_TRUE(gst_value_deserialize(&parsed, defaults[property].c_str())) << property;
+                EXPECT_EQ(g_param_values_cmp(spec, &parsed, value), 0) << property;
+                g_value_unset(&parsed);
+            }
+        }
+        g_free(specs);
+        gst_object_unref(element);
+    }
 }
 
 // The pipeline of the README, run by gst-launch-1.0 from the build tree.
