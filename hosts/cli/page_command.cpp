@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "hosts/cli/arguments.h"
+#include "hosts/cli/command.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/errors.h"
 #include "hosts/cli/setting_puts.h"
@@ -202,7 +203,7 @@ PageCommand::PageCommand(CLI::App& app) {
 }
 
 int PageCommand::run() {
-    job_.effect = effect_;
+    job_.effect = std::string(requireEffect(effect_).name());  // any case, as --effect
     if (!input_.empty()) job_.input = parseSize(input_);
     for (const std::string& text : sets_) job_.puts.push_back(parseSetting(text));
     size_t next[std::size(kValueActions)] = {};

@@ -60,6 +60,8 @@ TEST_F(PageCommandTest, SliderThenCancelPutsTheEarlierValueBack) {
     EXPECT_EQ(cancelled["open"], false);
     const json ok = page({"maze", "--slide", "183=40", "--ok"});
     EXPECT_EQ(ok["filter"]["Divisions"], 40);
+    // The effect's name in any case, as --effect takes it.
+    EXPECT_EQ(page({"MAZE", "--slide", "183=30"})["filter"]["Divisions"], 30);
 }
 
 TEST_F(PageCommandTest, StateListsTheTemplatesControlsWithTheirGeometry) {
