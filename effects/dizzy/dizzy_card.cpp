@@ -1,8 +1,8 @@
 #include "effects/dizzy/dizzy_card.h"
 
-#include "effects/dizzy/dizzy_settings.h"
 #include "effects/card/effect_card.h"
 #include "effects/card/page_layout.h"
+#include "effects/dizzy/dizzy_settings.h"
 
 namespace zk::cards {
 namespace {

@@ -1,6 +1,6 @@
+#include "effects/card/effect_kernels.h"
 #include "effects/dizzy/dizzy_card.h"
 #include "effects/dizzy/dizzy_effect.h"
-#include "effects/card/effect_kernels.h"
 
 namespace zk::kernels {
 

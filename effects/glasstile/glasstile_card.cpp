@@ -1,8 +1,8 @@
 #include "effects/glasstile/glasstile_card.h"
 
 #include "effects/card/effect_card.h"
-#include "effects/glasstile/glasstile_settings.h"
 #include "effects/card/page_layout.h"
+#include "effects/glasstile/glasstile_settings.h"
 
 namespace zk::cards {
 namespace {

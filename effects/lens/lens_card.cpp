@@ -1,8 +1,8 @@
 #include "effects/lens/lens_card.h"
 
 #include "effects/card/effect_card.h"
-#include "effects/lens/lens_settings.h"
 #include "effects/card/page_layout.h"
+#include "effects/lens/lens_settings.h"
 
 namespace zk::cards {
 namespace {

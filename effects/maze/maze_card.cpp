@@ -1,8 +1,8 @@
 #include "effects/maze/maze_card.h"
 
 #include "effects/card/effect_card.h"
-#include "effects/maze/maze_settings.h"
 #include "effects/card/page_layout.h"
+#include "effects/maze/maze_settings.h"
 
 namespace zk::cards {
 namespace {
