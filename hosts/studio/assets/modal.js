@@ -76,14 +76,16 @@ const ZkModal = (() => {
     value.className = "colour-value";
     const hex = document.createElement("input");
     hex.type = "text";
-    hex.maxLength = 6;
+    // Typed and shown as #RRGGBB (red first); 0xRRGGBB or the bare digits too.
+    hex.maxLength = 8;
     hex.className = "colour-hex";
-    hex.setAttribute("aria-label", "Colour (RRGGBB)");
+    hex.setAttribute("aria-label", "Colour (#RRGGBB)");
+    const typedDigits = (text) => text.replace(/^(#|0x)/i, "");
     const choose = (colour) => {
       chosen = colour.toLowerCase();
       preview.style.background = `#${chosen}`;
       value.value = `#${chosen}`;
-      if (hex.value.toLowerCase() !== chosen) hex.value = chosen;
+      if (typedDigits(hex.value).toLowerCase() !== chosen) hex.value = `#${chosen}`;
     };
     const grid = (title, colours) => {
       const section = document.createElement("div");
@@ -97,7 +99,7 @@ const ZkModal = (() => {
         cell.type = "button";
         cell.className = "colour-cell";
         cell.style.background = `#${colour}`;
-        cell.title = colour;
+        cell.title = `#${colour}`;
         cell.dataset.colour = colour;
         cell.addEventListener("click", () => choose(cell.dataset.colour));
         cells.append(cell);
@@ -108,7 +110,8 @@ const ZkModal = (() => {
     const customGrid = grid("Custom colors:", customColours);
     value.addEventListener("input", () => choose(value.value.slice(1)));
     hex.addEventListener("input", () => {
-      if (/^[0-9a-fA-F]{6}$/.test(hex.value)) choose(hex.value);
+      const digits = typedDigits(hex.value);
+      if (/^[0-9a-fA-F]{6}$/.test(digits)) choose(digits);
     });
     const side = document.createElement("div");
     side.className = "colour-side";

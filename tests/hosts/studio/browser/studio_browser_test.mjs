@@ -425,7 +425,9 @@ describe("a chain of Glass Tile and Aging", () => {
     const dialog = page.locator(".modal");
     await dialog.waitFor();
     await page.screenshot({ path: join(outDir, "aging-colour-dialog.png") });
-    await dialog.locator(".colour-hex").fill("12ab34");
+    // Colours read and typed red first, as #RRGGBB: the built-in dust colour first.
+    assert.equal(await dialog.locator(".colour-hex").inputValue(), "#101010");
+    await dialog.locator(".colour-hex").fill("#12ab34");
     await dialog.locator("button", { hasText: "OK" }).click();
     await settled(page);
     const values = (await state(studio)).filters[1].filter;
