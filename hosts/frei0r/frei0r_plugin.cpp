@@ -69,7 +69,7 @@ ZK_FREI0R_EXPORT void f0r_deinit() {}
 ZK_FREI0R_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info) {
     const Plugin& p = plugin();
     info->name = p.name.c_str();
-    info->author = "zkefx";
+    info->author = ZKEFX_AUTHORS;
     info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
     info->color_model = F0R_COLOR_MODEL_BGRA8888;
     info->frei0r_version = FREI0R_MAJOR_VERSION;

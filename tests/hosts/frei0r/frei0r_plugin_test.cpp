@@ -43,6 +43,7 @@ TEST(Frei0rPluginTest, PluginAndParameterInfoFollowTheSettingsTable) {
         const f0r_plugin_info_t info = p.info();
         const FilterDescriptor& d = filter.descriptor();
         EXPECT_EQ(std::string(info.name), "zkefx " + std::string(d.effectName));
+        EXPECT_EQ(std::string(info.author), "the zkefx authors");
         EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
         EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_BGRA8888);
         EXPECT_NE(std::string(info.explanation).find("slices"), std::string::npos);
