@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "core/colorref.h"
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/command.h"
 #include "hosts/cli/commands.h"
@@ -49,7 +50,7 @@ std::string quoted(const std::string& text) {
     return nlohmann::ordered_json(text).dump();
 }
 
-void printText(const nlohmann::ordered_json& state) {
+void printText(const nlohmann::ordered_json& state, const FilterDescriptor& filter) {
     const auto& page = state["page"];
     std::printf("%s (dialog %d), page %d of %zu, frame %s\n",
                 page.value("title", std::string()).c_str(), page.value("dialog", 0),
@@ -77,8 +78,13 @@ void printText(const nlohmann::ordered_json& state) {
     for (const auto& o : state["opened"]) std::printf("opened %s\n", o.get<std::string>().c_str());
     for (const auto& h : state["help"]) std::printf("help %s\n", h.get<std::string>().c_str());
     std::printf("filter:\n");
-    for (const auto& [name, value] : state["filter"].items())
-        std::printf("  %s = %s\n", name.c_str(), value.dump().c_str());
+    for (const auto& [name, value] : state["filter"].items()) {
+        // Colours as people read them (the JSON keeps the stored COLORREF).
+        const int field = filter.findProperty(name);
+        const bool colour = field >= 0 && filter.settings[field].isColour() && value.is_number();
+        const std::string text = colour ? colourText(value.get<int32_t>()) : value.dump();
+        std::printf("  %s = %s\n", name.c_str(), text.c_str());
+    }
 }
 
 }  // namespace
@@ -116,10 +122,18 @@ PageAction parsePageAction(const std::string& option, const std::string& value) 
         a.text = value;
     } else if (option == "--color") {
         a.kind = Kind::Color;
-        const bool hex = value.size() == 6 &&
-                         value.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-        if (!hex) throw UsageError("--color takes RRGGBB in hexadecimal, not \"" + value + "\"");
-        const uint32_t rgb = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+        // Red first, as #RRGGBB, 0xRRGGBB or the six digits alone.
+        std::string digits = value;
+        if (digits.starts_with('#'))
+            digits.erase(0, 1);
+        else if (digits.starts_with("0x") || digits.starts_with("0X"))
+            digits.erase(0, 2);
+        const bool hex = digits.size() == 6 &&
+                         digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        if (!hex)
+            throw UsageError("--color takes #RRGGBB (or RRGGBB) in hexadecimal, not \"" + value +
+                             "\"");
+        const uint32_t rgb = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
         a.value = static_cast<int>(RGB(rgb >> 16, rgb >> 8, rgb));
     } else if (option == "--apply") {
         a.kind = Kind::Apply;
@@ -152,7 +166,7 @@ void runPage(const PageJob& job) {
     if (job.json)
         std::cout << state.dump(2) << "\n";
     else
-        printText(state);
+        printText(state, made.filter->descriptor());
 }
 
 namespace {
@@ -186,7 +200,7 @@ PageCommand::PageCommand(CLI::App& app) {
         "ID: press the mouse button over a control",
         "ID: release the mouse button over a control",
         "KEY: press a key (F1, Up, Down, Tab, Shift+Tab, Enter, Escape, Space ...)",
-        "RRGGBB: the answer of the next colour dialog (else it is cancelled)",
+        "#RRGGBB: the answer of the next colour dialog (else it is cancelled)",
     };
     for (size_t i = 0; i < std::size(kValueActions); ++i)
         command_->add_option(kValueActions[i], values_[i], help[i])

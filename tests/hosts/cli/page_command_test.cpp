@@ -87,6 +87,21 @@ TEST_F(PageCommandTest, EditRuleMovesLeftWhenRightIsTypedBelowIt) {
     EXPECT_EQ(s["filter"]["Right"], 1);
 }
 
+// The colour dialog's answer is typed red first (#RRGGBB, 0xRRGGBB or the
+// digits alone); the JSON keeps the stored COLORREF, the text shows #rrggbb.
+TEST_F(PageCommandTest, ColourDialogAnswerIsTypedRedFirst) {
+    const std::vector<std::string> custom = {"aging", "--click", "129", "--click", "142"};
+    for (const char* colour : {"#40a0ff", "0x40A0FF", "40a0ff"}) {
+        std::vector<std::string> args = custom;
+        args.insert(args.end(), {"--color", colour, "--click", "143"});
+        EXPECT_EQ(page(args)["filter"]["DustColor"], 0xFFA040) << colour;  // 0x00BBGGRR
+    }
+    const CommandResult text = zkefx({"page", "aging", "--click", "129", "--click", "142",
+                                      "--color", "#40a0ff", "--click", "143"});
+    EXPECT_NE(text.out.find("DustColor = #40a0ff"), std::string::npos) << text.out;
+    EXPECT_EQ(zkefx({"page", "aging", "--color", "#40a0f"}).exitCode, 2);
+}
+
 TEST_F(PageCommandTest, AboutLinkAndHelp) {
     const json s =
         page({"glasstile", "--about", "--press", "5242", "--release", "5242", "--key", "F1"});
