@@ -238,6 +238,20 @@
     for (const button of document.querySelectorAll("[data-view-button]"))
       button.addEventListener("click", () => setView(button.dataset.viewButton));
     const fit = () => fitPictures(outputs, preview.width / preview.height);
+    // The wipe's line goes where the pointer is pressed and follows it.
+    const split = (event) => {
+      const picture = outImage.getBoundingClientRect();
+      const at = Math.min(1, Math.max(0, (event.clientX - picture.left) / picture.width));
+      outputs.style.setProperty("--split", `${(at * 100).toFixed(2)}%`);
+    };
+    outputs.addEventListener("pointerdown", (event) => {
+      if (document.getElementById("preview").dataset.view !== "wipe") return;
+      outputs.setPointerCapture(event.pointerId);
+      split(event);
+    });
+    outputs.addEventListener("pointermove", (event) => {
+      if (outputs.hasPointerCapture(event.pointerId)) split(event);
+    });
     new ResizeObserver(fit).observe(outputs);
     for (const button of document.querySelectorAll("[data-view-button]")) button.addEventListener("click", fit);
     document.getElementById("preview-size").textContent =
@@ -249,7 +263,10 @@
   // their aspect ratio: two of them in a row or in a column, whichever lets
   // them be larger. Only the window's size decides, never the frame's page.
   function fitPictures(room, aspect) {
-    const figures = [...room.querySelectorAll("figure")].filter((f) => getComputedStyle(f).display !== "none");
+    // The wipe lays the input over the output: one picture's room.
+    const wipe = document.getElementById("preview").dataset.view === "wipe";
+    const figures = [...room.querySelectorAll("figure")].filter((f) =>
+      getComputedStyle(f).display !== "none" && !(wipe && f.classList.contains("preview-in")));
     if (!figures.length) return;
     const gap = parseFloat(getComputedStyle(room).gap) || 0;
     const caption = figures[0].querySelector("figcaption").offsetHeight;
@@ -260,11 +277,16 @@
     const column = n > 1 && inColumn > inRow;
     room.classList.toggle("column", column);
     const width = Math.floor(column ? inColumn : inRow);
-    for (const figure of figures) {
+    for (const figure of room.querySelectorAll("figure")) {
       const image = figure.querySelector("img");
       image.style.width = `${width}px`;
       image.style.height = `${Math.floor(width / aspect)}px`;
     }
+    const over = room.querySelector(".preview-in");
+    const under = room.querySelector(".preview-out");
+    const place = under.getBoundingClientRect(), origin = room.getBoundingClientRect();
+    over.style.left = wipe ? `${place.left - origin.left - room.clientLeft}px` : "";
+    over.style.top = wipe ? `${place.top - origin.top - room.clientTop}px` : "";
   }
 
   function buildOutputs(outputs) {

@@ -643,6 +643,37 @@ describe("the window's layout at three sizes", () => {
   }
 });
 
+test("the split wipe: one picture as large as the room allows, input left of the line", async () => {
+  const studio = await startStudio(["--size", "320x240", "--effect", "lens"]);
+  const { page, context, problems } = await openPage(browser, studio);
+  try {
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await page.waitForTimeout(100);
+    const side = await layoutOf(page);
+    await page.locator('[data-view-button="wipe"]').click();
+    await page.waitForTimeout(100);
+    const wipe = await layoutOf(page);
+    const [input, output] = wipe.pictures;
+    assert.deepEqual(input, output, "the input lies on the output");
+    assert.ok(output.width > side.pictures[0].width, "larger than either of two");
+    assert.ok(output.width >= wipe.room.width - 2 || output.height + wipe.room.captions >= wipe.room.height - 2);
+    // A press a quarter of the way in puts the line there.
+    await page.mouse.move(output.left + output.width / 4, output.top + output.height / 2);
+    await page.mouse.down();
+    await page.mouse.up();
+    const clip = await page.locator("#preview-in").evaluate((e) => getComputedStyle(e).clipPath);
+    assert.match(clip, /^inset\(0px 75(\.0+)?% 0px 0px\)$|^inset\(0px calc\(75(\.0+)?%\) 0px 0px\)$/, clip);
+    const line = await page.locator(".wipe-line").boundingBox();
+    assert.ok(Math.abs(line.x + line.width / 2 - (output.left + output.width / 4)) <= 1.5);
+    await page.screenshot({ path: join(outDir, "layout-wipe-1024x700.png") });
+  } finally {
+    await context.close();
+    const ended = await studio.stop();
+    assert.equal(ended.code, 0);
+    assert.deepEqual(problems, []);
+  }
+});
+
 describe("help pages the build made", { skip: !helpDir && "no --help-dir" }, () => {
   let studio, page, context, problems;
   before(async () => {
