@@ -12,9 +12,11 @@ bool isWordChar(char c) {
 }
 
 // The description with the filter's property names in it as the element names
-// them ("instead of DustDensity" → "instead of dust-density"). The first word
-// stays: it starts the sentence ("Left value of the effect rectangle.").
-std::string withElementNames(std::string_view text, const FilterDescriptor& d) {
+// them ("instead of DustDensity" → "instead of dust-density"), and the map
+// handed over by SetMapBuffer as the element takes it (map-location). The first
+// word stays: it starts the sentence ("Left value of the effect rectangle.").
+std::string withElementNames(std::string_view text, const PluginFilter& filter) {
+    const FilterDescriptor& d = filter.descriptor();
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
@@ -28,7 +30,10 @@ std::string withElementNames(std::string_view text, const FilterDescriptor& d) {
         bool named = false;
         if (i > 0)
             for (const SettingDef& s : d.settings) named = named || s.property == word;
-        out += named ? kebabName(word) : std::string(word);
+        if (filter.hasMap() && word == "SetMapBuffer")
+            out += "map-location";
+        else
+            out += named ? kebabName(word) : std::string(word);
         i = end;
     }
     return out;
@@ -70,7 +75,7 @@ ElementProperty settingProperty(const PluginFilter& filter, int field) {
     p.field = field;
     p.name = kebabName(s.property);
     p.title = titleOf(s.property);
-    p.blurb = withElementNames(s.description, filter.descriptor());
+    p.blurb = withElementNames(s.description, filter);
     p.whilePlaying = p.controllable = true;
     p.defaultValue = s.defaultValue;
     switch (shapeOf(s)) {
