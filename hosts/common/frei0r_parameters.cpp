@@ -82,6 +82,12 @@ std::vector<Parameter> parametersOf(const plugin::PluginFilter& filter) {
         switch (plugin::shapeOf(s)) {
             case plugin::Shape::Switch:
                 p.type = ParamType::Bool;
+                // frei0r has no way to hand a map over: the filter then takes
+                // the frame as its map, whatever the switch says.
+                if (filter.hasMap() && s.description.find("SetMapBuffer") != std::string::npos)
+                    p.explanation +=
+                        " The frei0r plugin takes no map, so the relief always comes from the "
+                        "frame.";
                 break;
             case plugin::Shape::Colour:
                 p.type = ParamType::Color;
