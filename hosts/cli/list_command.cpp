@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "core/colorref.h"
 #include "hosts/cli/commands.h"
 #include "hosts/cli/register_command.h"
 
@@ -19,8 +20,10 @@ void listEffects(bool withSettings) {
                     std::string(d.displayName).c_str());
         if (!withSettings) continue;
         for (const SettingDef& s : d.settings) {
-            std::printf("    %-22s %-8s default %d", std::string(s.property).c_str(),
-                        kTypeNames.at(s.type), s.defaultValue);
+            const std::string value =
+                s.isColour() ? colourText(s.defaultValue) : std::to_string(s.defaultValue);
+            std::printf("    %-22s %-8s default %s", std::string(s.property).c_str(),
+                        s.isColour() ? "colour" : kTypeNames.at(s.type), value.c_str());
             if (s.put == PutRule::Range) std::printf(", %d .. %d", s.lo, s.hi);
             std::printf("\n");
         }

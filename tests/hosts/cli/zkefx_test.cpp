@@ -716,6 +716,8 @@ TEST_F(ZkefxTest, ColoursAreTypedAndShownRedFirst) {
     }
 
     EXPECT_NE(zkefx({"info", "aging"}).out.find("#101010"), std::string::npos);
+    EXPECT_NE(zkefx({"list", "--settings"}).out.find("colour   default #101010"),
+              std::string::npos);
     expectSuccess(zkefx({"settings", "commit", "--effect", "aging", "--set", "DustColor=#123456"}));
     EXPECT_EQ(shownSetting(zkefx({"settings", "show", "--effect", "aging"}).out, "DustColor"),
               Shown("#123456", true));
