@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/settings_table.h"
+
 namespace zk::studio {
 
 std::string makeToken() {
@@ -37,17 +39,6 @@ bool tokensEqual(std::string_view given, std::string_view expected) {
             static_cast<unsigned char>(given[i]) ^ static_cast<unsigned char>(expected[i]);
     return difference == 0;
 }
-
-namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 bool isLoopbackHost(std::string_view hostHeader, int port) {
     const size_t colon = hostHeader.rfind(':');
