@@ -1,9 +1,12 @@
 #include "hosts/frei0r/frei0r_instance.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/effect.h"
+#include "core/frame_slices.h"
+#include "core/slice_executor.h"
 #include "hosts/frei0r/bgra_frames.h"
 
 namespace zk::frei0r {
@@ -106,11 +109,23 @@ void Instance::update(const uint8_t* in, uint8_t* out) {
     const FrameView input = viewPacked(out, layout_, RowOrder::TopDown);
     const bool keepAlpha = in == out || !alpha_.empty();
     if (keepAlpha) alpha_.resize(static_cast<size_t>(width_) * height_);
-    const bool opaque =
-        keepAlpha ? packBgraWithAlpha(in, input, alpha_.data()) : packBgra(in, input);
+    // Separate buffers are converted in line slices on the pool; one buffer
+    // for both is packed in place, which must run in line order.
+    SliceExecutor* pool = in == out ? nullptr : linePool_.get();
+    std::atomic<bool> allOpaque{true};
+    overLines(pool, [&](int32_t top, int32_t lines) {
+        const uint8_t* bgra = in + static_cast<size_t>(top) * width_ * 4;
+        const FrameView rows = linesOf(out, top, lines);
+        const bool opaque =
+            keepAlpha ? packBgraWithAlpha(bgra, rows, alphaLine(top)) : packBgra(bgra, rows);
+        if (!opaque) allOpaque.store(false, std::memory_order_relaxed);
+    });
+    const bool opaque = allOpaque.load(std::memory_order_relaxed);
     if (!opaque && !keepAlpha) {
         alpha_.resize(static_cast<size_t>(width_) * height_);
-        copyAlpha(in, width_, height_, alpha_.data());
+        overLines(pool, [&](int32_t top, int32_t lines) {
+            copyAlpha(in + static_cast<size_t>(top) * width_ * 4, width_, lines, alphaLine(top));
+        });
     }
     const uint8_t* alpha = opaque ? nullptr : alpha_.data();
     const FrameView output = viewPacked(frame_.data(), layout_, RowOrder::TopDown);
@@ -125,7 +140,30 @@ void Instance::update(const uint8_t* in, uint8_t* out) {
             std::memcpy(out, in, static_cast<size_t>(width_) * height_ * 4);
         throw;
     }
-    unpackToBgra(output, alpha, out);
+    overLines(linePool_.get(), [&](int32_t top, int32_t lines) {
+        unpackToBgra(linesOf(frame_.data(), top, lines),
+                     alpha ? alpha + static_cast<size_t>(top) * width_ : nullptr,
+                     out + static_cast<size_t>(top) * width_ * 4);
+    });
+}
+
+template <typename Body>
+void Instance::overLines(SliceExecutor* pool, Body&& body) const {
+    // Frames under a megabyte are converted faster than the pool wakes.
+    if (!pool || static_cast<size_t>(width_) * height_ * 4 < kSlicedCopyMinBytes) {
+        body(0, height_);
+        return;
+    }
+    pool->run(height_, [&](int32_t begin, int32_t end) { body(begin, end - begin); });
+}
+
+FrameView Instance::linesOf(uint8_t* frame, int32_t top, int32_t lines) const {
+    return viewTopDown(frame + static_cast<size_t>(top) * layout_.stride, width_, lines,
+                       static_cast<ptrdiff_t>(layout_.stride));
+}
+
+uint8_t* Instance::alphaLine(int32_t top) {
+    return alpha_.data() + static_cast<size_t>(top) * width_;
 }
 
 void Instance::build() {
@@ -139,6 +177,8 @@ void Instance::build() {
     // side): never more slice threads than the machine has.
     options.sharedThreads = true;
     options.commitOnDestroy = false;
+    // The frame conversions run on the same shared pool's size.
+    linePool_ = options.threads == 1 ? nullptr : sharedThreadPool(options.threads);
     graphSeed_ = options.seed;
     graph_ = host::HostGraph::create(options);
     hostFilter_ = &graph_->add(filter_.filterClass->ids.filter);

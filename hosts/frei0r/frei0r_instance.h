@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/slice_executor.h"
 #include "hosts/common/frei0r_parameters.h"
 #include "hosts/common/host_graph.h"
 
@@ -48,12 +49,20 @@ class Instance {
     };
     void build();
     void putChanged();
+    // Runs body(top line, line count) over the frame's lines, on `pool` in
+    // slices for large frames, else once on the calling thread.
+    template <typename Body>
+    void overLines(SliceExecutor* pool, Body&& body) const;
+    // Lines top .. top + lines - 1 of a packed 24-bit frame stored top line first.
+    FrameView linesOf(uint8_t* frame, int32_t top, int32_t lines) const;
+    uint8_t* alphaLine(int32_t top);
 
     mutable std::mutex mutex_;  // held by every public call
     const plugin::PluginFilter& filter_;
     const std::vector<Parameter>& parameters_;
     const int32_t width_, height_;
     std::unique_ptr<host::HostGraph> graph_;
+    std::shared_ptr<SliceExecutor> linePool_;  // the frame conversions' threads
     host::HostFilter* hostFilter_ = nullptr;
     bool refused_ = false;           // the filter refuses this frame size: frames pass unchanged
     std::vector<int> order_;         // fields in plugin::reachingOrder

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
@@ -92,6 +93,39 @@ TEST(Frei0rThreadsTest, InstancesMadeAndDestroyedOnSeveralThreadsAtOnce) {
             });
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(failed.load(), 0);
+    }
+}
+
+// Frames of a megabyte and more are converted in line slices on the pool: the
+// bytes are those of one thread, alpha included, for separate buffers and for
+// one buffer handed as both.
+TEST(Frei0rThreadsTest, LargeFramesGiveTheBytesOfOneThread) {
+    constexpr unsigned kW = 640, kH = 480;
+    std::mt19937 random(3);
+    std::vector<std::vector<uint32_t>> frames(2, std::vector<uint32_t>(size_t{kW} * kH));
+    for (auto& frame : frames)
+        for (uint32_t& pixel : frame) pixel = random();  // alpha of every kind
+    for (const char* name : {"lens", "aging"}) {
+        SCOPED_TRACE(name);
+        const LoadedPlugin p(name);
+        ::setenv("ZKEFX_THREADS", "1", 1);
+        f0r_instance_t one = p.construct(kW, kH);
+        ::unsetenv("ZKEFX_THREADS");
+        f0r_instance_t many = p.construct(kW, kH);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(many, nullptr);
+        std::vector<uint32_t> a(frames[0].size()), b(frames[0].size());
+        for (const auto& frame : frames) {
+            p.update(one, frame.data(), a.data());
+            p.update(many, frame.data(), b.data());
+            EXPECT_TRUE(a == b);
+            std::vector<uint32_t> inPlace = frame;
+            p.update(many, inPlace.data(), inPlace.data());
+            p.update(one, frame.data(), a.data());  // keeps the two in step
+            EXPECT_TRUE(inPlace == a);
+        }
+        p.destruct(one);
+        p.destruct(many);
     }
 }
 
