@@ -73,6 +73,10 @@ TEST(Frei0rThreadsTest, InstancesMadeAndDestroyedOnSeveralThreadsAtOnce) {
     const auto frames = randomBgraFrames(1, 5);
     for (const plugin::PluginFilter& filter : plugin::pluginFilters()) {
         SCOPED_TRACE(std::string(filter.name()));
+        // Loaded once here first: the dynamic loader's own first-load writes
+        // (the file's name) are guarded by its lock, which the thread
+        // sanitizer cannot see.
+        const LoadedPlugin first(filter.name());
         std::atomic<int> failed{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
