@@ -1,6 +1,8 @@
 #pragma once
-// Runs a program with an argument vector (no shell) and collects what it wrote.
+// Runs a program with an argument vector (no shell) and collects what it wrote,
+// and reads what commands leave behind.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,10 @@ struct CommandResult {
 CommandResult runCommand(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir,
                          const std::vector<std::string>& environment = {});
+
+// The whole file as bytes (empty when it cannot be read).
+std::string fileBytes(const std::string& path);
+// How many times `what` stands in `text` (overlapping ones counted).
+size_t occurrences(const std::string& text, const std::string& what);
 
 }  // namespace zk::test

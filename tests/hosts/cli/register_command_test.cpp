@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "command.h"
 #include "media_files.h"
@@ -15,17 +14,6 @@ namespace zk::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 class RegisterCommand : public ::testing::Test {
   protected:
@@ -73,7 +61,7 @@ TEST_F(RegisterCommand, EachCommandReplacesTheHiveOnce) {
             << command;
         EXPECT_EQ(r.exitCode, 0) << command << r.err;
     }
-    EXPECT_EQ(count(fileBytes(machineHive()), "NELM Video EFX"), 0u);
+    EXPECT_EQ(occurrences(fileBytes(machineHive()), "NELM Video EFX"), 0u);
 }
 
 TEST_F(RegisterCommand, RegistersListsAndUnregistersInTheMachineHive) {
@@ -89,16 +77,16 @@ TEST_F(RegisterCommand, RegistersListsAndUnregistersInTheMachineHive) {
     r = zkefx({"list", "--registered"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Seven filters in each of the two categories, each with class id, merit and module.
-    EXPECT_EQ(count(r.out, "NELM Video EFX"), 14u) << r.out;
-    EXPECT_EQ(count(r.out, "merit 0x00200000"), 14u);
-    EXPECT_EQ(count(r.out, fs::canonical(ZK_MODULE_PATH).string()), 14u);
+    EXPECT_EQ(occurrences(r.out, "NELM Video EFX"), 14u) << r.out;
+    EXPECT_EQ(occurrences(r.out, "merit 0x00200000"), 14u);
+    EXPECT_EQ(occurrences(r.out, fs::canonical(ZK_MODULE_PATH).string()), 14u);
     EXPECT_NE(r.out.find("NELM Video EFX Glass Tile Filter"), std::string::npos);
     EXPECT_NE(r.out.find("{7623D03D-F3B8-4B1F-B19A-54F2476150B1}"), std::string::npos);
 
     r = zkefx({"unregister"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = zkefx({"list", "--registered"});
-    EXPECT_EQ(count(r.out, "NELM Video EFX"), 0u) << r.out;
+    EXPECT_EQ(occurrences(r.out, "NELM Video EFX"), 0u) << r.out;
     EXPECT_EQ(r.out.find("(category not registered)"), std::string::npos);  // the category stays
 }
 
@@ -108,12 +96,12 @@ TEST_F(RegisterCommand, UserRegistrationWritesOnlyTheUserHive) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(fs::exists(machineHive()));
     r = zkefx({"list", "--registered"});
-    EXPECT_EQ(count(r.out, "(user)"), 14u) << r.out;
-    EXPECT_EQ(count(r.out, fs::canonical(copy).string()), 14u);
+    EXPECT_EQ(occurrences(r.out, "(user)"), 14u) << r.out;
+    EXPECT_EQ(occurrences(r.out, fs::canonical(copy).string()), 14u);
     r = zkefx({"unregister", "--user"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = zkefx({"list", "--registered"});
-    EXPECT_EQ(count(r.out, "NELM Video EFX"), 0u) << r.out;
+    EXPECT_EQ(occurrences(r.out, "NELM Video EFX"), 0u) << r.out;
 }
 
 TEST_F(RegisterCommand, RendersThroughARegisteredModuleAndTheModuleBesideGiveTheSameBytes) {
@@ -154,16 +142,16 @@ TEST_F(RegisterCommand, AStaleUserRegistrationIsNamedAndMarked) {
         << r.err;
     EXPECT_NE(r.err.find((dir_ / "gone/libzkemiscfx.so").string()), std::string::npos) << r.err;
     const CommandResult list = zkefx({"list", "--registered"});
-    EXPECT_EQ(count(list.out, "(module missing)"), 14u) << list.out;
+    EXPECT_EQ(occurrences(list.out, "(module missing)"), 14u) << list.out;
 }
 
 TEST_F(RegisterCommand, ClassesListsTheTwentyOneEntries) {
     const CommandResult r = zkefx({"classes"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(count(r.out, "\n"), 21u);
+    EXPECT_EQ(occurrences(r.out, "\n"), 21u);
     EXPECT_NE(r.out.find(" 0  NELM Video EFX Aging Filter"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("20  About NELM Video EFX BumpMap Filter"), std::string::npos);
-    EXPECT_EQ(count(r.out, "AboutPage"), 7u);
+    EXPECT_EQ(occurrences(r.out, "AboutPage"), 7u);
     EXPECT_NE(r.out.find("GlassTilePropertyPage"), std::string::npos);
 }
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -25,17 +24,6 @@ namespace zk::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 class StripesCard : public ::testing::Test {
   protected:
@@ -82,8 +70,8 @@ TEST_F(StripesCard, RegistersWithTheModule) {
     const CommandResult r = zkefx({"list", "--registered"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // In the standard filter category and in the module's own.
-    EXPECT_EQ(count(r.out, "NELM Video EFX Stripes Filter"), 2u) << r.out;
-    EXPECT_EQ(count(r.out, "NELM Video EFX"), 16u);
+    EXPECT_EQ(occurrences(r.out, "NELM Video EFX Stripes Filter"), 2u) << r.out;
+    EXPECT_EQ(occurrences(r.out, "NELM Video EFX"), 16u);
     const CommandResult classes = zkefx({"classes"});
     EXPECT_NE(classes.out.find("StripesPropertyPage"), std::string::npos) << classes.out;
 }
@@ -100,11 +88,11 @@ TEST_F(StripesCard, RendersThroughAGraphFile) {
     again.insert(again.end(), clip.begin(), clip.end());
     r = zkefx(again);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(readFile(dir_ / "graph.png"), readFile(dir_ / "direct.png"));
+    EXPECT_EQ(fileBytes(dir_ / "graph.png"), fileBytes(dir_ / "direct.png"));
 
     // The graph names the filter by its class identifier.
     const GUID id = res::familyId(33);
-    const std::string graph = readFile(dir_ / "look.zkg");
+    const std::string graph = fileBytes(dir_ / "look.zkg");
     EXPECT_NE(graph.find(std::string(reinterpret_cast<const char*>(&id), sizeof id)),
               std::string::npos);
     // Without the effect the picture differs: the bands are there.
@@ -112,7 +100,7 @@ TEST_F(StripesCard, RendersThroughAGraphFile) {
                                       "Enabled=0", "-o",       "plain.png"};
     plain.insert(plain.end(), clip.begin(), clip.end());
     ASSERT_EQ(zkefx(plain).exitCode, 0);
-    EXPECT_NE(readFile(dir_ / "plain.png"), readFile(dir_ / "direct.png"));
+    EXPECT_NE(fileBytes(dir_ / "plain.png"), fileBytes(dir_ / "direct.png"));
 }
 
 TEST_F(StripesCard, PageShowsItsSlidersWithTheSettingsRanges) {
