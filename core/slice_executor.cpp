@@ -36,13 +36,16 @@ constexpr std::chrono::microseconds kCallerSpin{200};
 // 2p + 1 and 2p + 2), so that waking many costs the caller only two calls and the
 // wake-ups spread in a tree.
 constexpr int kWakeFanOut = 2;
-// The least work, in nanoseconds, a run gives each participant it must wake: a
-// share smaller than this costs more to hand over (the wake-up, the spin after
-// it, the caches) than it saves, and on a render waiting on decoding and encoding
-// every such participant only burns CPU time. Two threads are then never slower
-// than one. Workers still spinning from the run before take a share at a far
-// smaller cost.
-constexpr double kMinShareNs = 25000.0;
+// The least work, in nanoseconds, a run gives each participant it must wake.
+// Waking a sleeping worker costs some 15 to 20 us of CPU time between the two
+// threads (the futex calls, the switch, the spin after the run, cold caches):
+// with shares of 100 us that is at most a fifth more CPU time than one thread
+// spends, and on a render waiting on decoding and encoding every woken
+// participant only burns CPU time (shares of 25 us cost Rain at 640x480 a third
+// more CPU time for no gain in wall time). Two threads are then never slower than
+// one. Workers still spinning from the run before take a share at a far smaller
+// cost.
+constexpr double kMinShareNs = 100000.0;
 constexpr double kMinAwakeShareNs = 2000.0;
 
 // Spins until `word` differs from `seen` or the spin time is over: the value
