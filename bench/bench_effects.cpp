@@ -10,7 +10,10 @@
 // setting that shapes an effect's cached geometry to one of two values before
 // every frame, as a pipeline animating it or a slider drag does: each frame then
 // rebuilds the cache. Counter: ratio_to_unchanged (against the same frames with
-// the setting left alone, same run).
+// the setting left alone, same run). The change-every-2nd cases
+// (effect/variant/change-every-2nd:PROPERTY/size/threads) put it before every
+// second frame: each frame after a change pays what a cache costs on its second
+// frame (a slider dragged slowly, or a host that renders each value twice).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -238,6 +241,7 @@ struct ChangeCase {
     GeometryChange change;
     Size size;
     int threads;
+    int every = 1;  // frames per change
 };
 
 // Seconds per frame of `count` frames through `effect` with its settings left alone.
@@ -270,7 +274,8 @@ void changingFrame(benchmark::State& state, ChangeCase c) {
     int64_t i = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
-        effect->put(property, (++i & 1) ? c.change.second : c.change.first);
+        if (i++ % c.every == 0)
+            effect->put(property, ((i / c.every) & 1) ? c.change.second : c.change.first);
         effect->transform24(frames.inView(), frames.outView());
         benchmark::DoNotOptimize(frames.out.data());
     }
@@ -350,17 +355,21 @@ const bool registered = [] {
             // The reference keeps no geometry: every frame costs the same.
             for (size_t v = 1; v < variants.size(); ++v) {
                 if (!zk::machineRuns(variants[v])) continue;
-                for (const int threads : {1, 2, all}) {
-                    const Size size{1920, 1080};
-                    const std::string name = std::string(entry.descriptor.hostName) + "/" +
-                                             std::string(variants[v].name) +
-                                             "/change:" + std::string(change.property) + "/" +
-                                             sizeName(size) + "/threads:" + std::to_string(threads);
-                    benchmark::RegisterBenchmark(name.c_str(), changingFrame,
-                                                 ChangeCase{&entry, v, change, size, threads})
-                        ->Unit(benchmark::kMillisecond)
-                        ->UseRealTime();
-                }
+                for (const int every : {1, 2})
+                    for (const int threads : {1, 2, all}) {
+                        const Size size{1920, 1080};
+                        const std::string name = std::string(entry.descriptor.hostName) + "/" +
+                                                 std::string(variants[v].name) +
+                                                 (every == 1 ? "/change:" : "/change-every-2nd:") +
+                                                 std::string(change.property) + "/" +
+                                                 sizeName(size) +
+                                                 "/threads:" + std::to_string(threads);
+                        benchmark::RegisterBenchmark(
+                            name.c_str(), changingFrame,
+                            ChangeCase{&entry, v, change, size, threads, every})
+                            ->Unit(benchmark::kMillisecond)
+                            ->UseRealTime();
+                    }
             }
         }
     }
