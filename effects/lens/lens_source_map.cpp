@@ -91,10 +91,23 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
     const lens::IndexTerms terms = lens::IndexTerms::of(index);
     const double rx = g.rx, ry = g.ry;
     const int32_t halfWidth = (key.width + 1) / 2;
+    // The per-column terms, and 1 − dx² / rx² as refractPoint's first step forms it.
     std::vector<LensColumn> columns(static_cast<size_t>(halfWidth));
-    for (int32_t x = 0; x < halfWidth; ++x) columns[x] = lensColumn(g, x);
+    std::vector<float> dxs(static_cast<size_t>(halfWidth));
+    std::vector<double> oneMinusColumn(static_cast<size_t>(halfWidth));
+    for (int32_t x = 0; x < halfWidth; ++x) {
+        columns[x] = lensColumn(g, x);
+        dxs[x] = columns[x].dx;
+        const double px = columns[x].dx;
+        oneMinusColumn[x] = 1.0 - px * px / (rx * rx);
+    }
     const bool quads = (features & kCpuAvx2) != 0;
-    const lens::QuadTerms quadTerms{rx * rx, ry * ry, static_cast<double>(g.R), terms, g.rx, g.ry};
+    const lens::QuadTerms quadTerms{static_cast<double>(g.R),
+                                    terms,
+                                    g.rx,
+                                    g.ry,
+                                    key.width,
+                                    static_cast<int32_t>(key.inputStride)};
 
     // Column x and its mirror width − 1 − x lie at opposite offsets dx and −dx from
     // the centre, row y and height − 1 − y at dy and −dy: exact half-integers, so
@@ -114,38 +127,41 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
             const int32_t ym = key.height - 1 - y;
             int32_t* top = offsets_.data() + static_cast<size_t>(y) * w;
             int32_t* bottom = offsets_.data() + static_cast<size_t>(ym) * w;
-            std::fill(top, top + w, kOutside);
-            if (ym != y) std::fill(bottom, bottom + w, kOutside);
             const float dy = lensRowOffset(g, y);
             const double py = dy;
-            int32_t first = -1;
+            const lens::QuadRows rows{top, bottom, py, py * py / (ry * ry)};
+            // The inside limit grows toward the centre column, so a half row's
+            // inside pixels are the columns from the first inside one to the centre.
+            int32_t first = 0;
+            while (first < halfWidth && !insideLens(columns[first], dy)) ++first;
+            std::fill(top, top + first, kOutside);
+            std::fill(top + (key.width - first), top + w, kOutside);
+            std::fill(bottom, bottom + first, kOutside);
+            std::fill(bottom + (key.width - first), bottom + w, kOutside);
             const auto put = [&](int32_t* row, int32_t atX, int32_t atY, int32_t sx, int32_t sy) {
                 row[atX] = sx >= 0 && sy >= 0 ? offsetOf(sx, sy) : exactOffset(atX, atY);
             };
-            for (int32_t x = 0; x < halfWidth; ++x) {
-                if (!insideLens(columns[x], dy)) continue;
-                if (first < 0) first = x;
+            int32_t x = first;
 #if defined(__x86_64__)
-                // Four columns at once where all four lie inside.
-                if (quads && x + 4 <= halfWidth && insideLens(columns[x + 3], dy) &&
-                    insideLens(columns[x + 1], dy) && insideLens(columns[x + 2], dy)) {
-                    lens::QuadSources s;
-                    lens::decideQuadAvx2(&columns[x], py, quadTerms, s);
-                    for (int k = 0; k < 4; ++k) {
-                        const int32_t at = x + k, mirror = key.width - 1 - at;
-                        put(top, at, y, s.columnPlus[k], s.rowPlus[k]);
-                        put(top, mirror, y, s.columnMinus[k], s.rowPlus[k]);
-                        put(bottom, at, ym, s.columnPlus[k], s.rowMinus[k]);
-                        put(bottom, mirror, ym, s.columnMinus[k], s.rowMinus[k]);
+            if (quads) {
+                for (; x + 4 <= halfWidth; x += 4) {
+                    uint32_t undecided =
+                        lens::quadOffsetsAvx2(&dxs[x], &oneMinusColumn[x], x, rows, quadTerms);
+                    for (; undecided != 0; undecided &= undecided - 1) {
+                        const int bit = __builtin_ctz(undecided);
+                        const int32_t at = x + (bit & 3);
+                        const int32_t atX = bit & 4 ? key.width - 1 - at : at;
+                        const int32_t atY = bit & 8 ? ym : y;
+                        (atY == y ? top : bottom)[atX] = exactOffset(atX, atY);
                     }
-                    x += 3;
-                    continue;
                 }
+            }
 #endif
+            for (; x < halfWidth; ++x) {
                 const int32_t xm = key.width - 1 - x;
                 const double px = columns[x].dx;
                 // As refractPoint computes them.
-                const double q = 1.0 - px * px / (rx * rx) - py * py / (ry * ry);
+                const double q = oneMinusColumn[x] - rows.rowTerm;
                 const double z = q > 0.0 ? static_cast<double>(g.R) * std::sqrt(q) : 0.0;
                 lens::AxisEstimate ex, ey;
                 const double invZ = 1.0 / z;
@@ -159,15 +175,12 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
                 }
                 const DecidedPair cx = decide<&sourceColumn>(g, ex);
                 const DecidedPair cy = decide<&sourceRow>(g, ey);
-                const auto put = [&](int32_t* row, int32_t px, int32_t py, int32_t sx, int32_t sy) {
-                    row[px] = sx >= 0 && sy >= 0 ? offsetOf(sx, sy) : exactOffset(px, py);
-                };
                 put(top, x, y, cx.plus, cy.plus);
                 put(top, xm, y, cx.minus, cy.plus);
                 put(bottom, x, ym, cx.plus, cy.minus);
                 put(bottom, xm, ym, cx.minus, cy.minus);
             }
-            const Span span = first < 0 ? Span{} : Span{first, key.width - first};
+            const Span span = first == halfWidth ? Span{} : Span{first, key.width - first};
             spans_[static_cast<size_t>(y)] = span;
             spans_[static_cast<size_t>(ym)] = span;
         }
