@@ -7,6 +7,7 @@
 
 #include "effects/lens/lens_geometry.h"
 #include "effects/lens/lens_map_quads.h"
+#include "effects/lens/lens_map_single.h"
 #include "effects/lens/lens_refraction_estimate.h"
 
 namespace zk {
@@ -108,6 +109,25 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
                                     g.ry,
                                     key.width,
                                     static_cast<int32_t>(key.inputStride)};
+    // Eight columns at a time in single precision first, where the rectangle fits
+    // its bound; the quads decide what it leaves open.
+    const bool octets = quads && lens::SingleTerms::fits(key.width, key.height);
+    const lens::SingleTerms singleTerms =
+        lens::SingleTerms::of(key.width, key.height, index, key.inputStride);
+    std::vector<float> singleD, singleD2, singleN2m1d2;
+    std::vector<double> singleK;
+    if (octets) {
+        for (int32_t x = 0; x < halfWidth; ++x) {
+            const lens::SingleOffset c =
+                lens::singleColumn(key.width, key.height, columns[x].dx, singleTerms);
+            singleD.push_back(c.d);
+            singleD2.push_back(c.d2);
+            singleN2m1d2.push_back(c.n2m1d2);
+            singleK.push_back(c.k);
+        }
+    }
+    const lens::SingleColumns singleColumns{singleD.data(), singleD2.data(), singleN2m1d2.data(),
+                                            singleK.data()};
 
     // Column x and its mirror width − 1 − x lie at opposite offsets dx and −dx from
     // the centre, row y and height − 1 − y at dy and −dy: exact half-integers, so
@@ -143,19 +163,30 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
             };
             int32_t x = first;
 #if defined(__x86_64__)
-            if (quads) {
-                for (; x + 4 <= halfWidth; x += 4) {
-                    uint32_t undecided =
-                        lens::quadOffsetsAvx2(&dxs[x], &oneMinusColumn[x], x, rows, quadTerms);
-                    for (; undecided != 0; undecided &= undecided - 1) {
-                        const int bit = __builtin_ctz(undecided);
-                        const int32_t at = x + (bit & 3);
-                        const int32_t atX = bit & 4 ? key.width - 1 - at : at;
-                        const int32_t atY = bit & 8 ? ym : y;
-                        (atY == y ? top : bottom)[atX] = exactOffset(atX, atY);
-                    }
+            // Columns x .. x + 3 in double precision, the pixels they leave open by
+            // refractPoint.
+            const auto quad = [&](int32_t at) {
+                uint32_t undecided =
+                    lens::quadOffsetsAvx2(&dxs[at], &oneMinusColumn[at], at, rows, quadTerms);
+                for (; undecided != 0; undecided &= undecided - 1) {
+                    const int bit = __builtin_ctz(undecided);
+                    const int32_t column = at + (bit & 3);
+                    const int32_t atX = bit & 4 ? key.width - 1 - column : column;
+                    const int32_t atY = bit & 8 ? ym : y;
+                    (atY == y ? top : bottom)[atX] = exactOffset(atX, atY);
+                }
+            };
+            if (octets) {
+                const lens::SingleOffset row = lens::singleRow(key.width, dy, singleTerms);
+                for (; x + 8 <= halfWidth; x += 8) {
+                    const uint32_t undecided =
+                        lens::octetOffsetsAvx2(singleColumns, x, rows, row, singleTerms);
+                    if (undecided & 0x0f0f0f0fu) quad(x);
+                    if (undecided & 0xf0f0f0f0u) quad(x + 4);
                 }
             }
+            if (quads)
+                for (; x + 4 <= halfWidth; x += 4) quad(x);
 #endif
             for (; x < halfWidth; ++x) {
                 const int32_t xm = key.width - 1 - x;

@@ -1,6 +1,6 @@
 // The source map, built from the closed-form estimate with exact fallbacks, one
-// column at a time or four in vector lanes, holds for every pixel of every
-// geometry here the source refractPoint gives.
+// column at a time, four in vector lanes, or eight in single precision, holds for every pixel of
+// every geometry here the source refractPoint gives.
 #include "effects/lens/lens_source_map.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <random>
+#include <vector>
 
 #include "effects/lens/lens_geometry.h"
 #include "effects/lens/lens_refraction_estimate.h"
@@ -29,11 +30,22 @@ constexpr Geometry kGeometries[] = {
     {1080, 1920, 13}, {333, 64, 1000},   {4000, 3, 25},
 };
 
+// The fixed geometries and random ones: sizes up to 1500 and refractions over the
+// setting's range, where the single-precision decisions' bound is tightest.
+std::vector<Geometry> geometries() {
+    std::vector<Geometry> all(std::begin(kGeometries), std::end(kGeometries));
+    std::mt19937 rng(2026);
+    for (int i = 0; i < 6; ++i)
+        all.push_back(
+            {int32_t(1 + rng() % 1500), int32_t(1 + rng() % 1500), int32_t(10 + rng() % 151)});
+    return all;
+}
+
 TEST(LensSourceMap, EveryPixelHoldsTheSourceRefractPointGives) {
     const auto pool = makeThreadPoolExecutor(4);
     for (const CpuFeatures level : {CpuFeatures{0}, kCpuAvx2}) {
         if ((level & ~detectedCpuFeatures()) != 0) continue;
-        for (const Geometry c : kGeometries) {
+        for (const Geometry c : geometries()) {
             const ptrdiff_t stride = ptrdiff_t{c.width} * 3 + 5;
             LensSourceMap map;
             ASSERT_TRUE(map.prepare(c.width, c.height, c.refraction, -stride, *pool, level));
