@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 #include "hosts/cli/commands.h"
@@ -60,10 +63,28 @@ int run(int argc, char** argv) {
     return kExitUsage;  // require_subcommand(1) leaves no other case
 }
 
+// Blocks of a 4K picture and more (a raw frame read from a Y4M file is one
+// such block a frame) are mapped alone, so that freeing one gives its memory
+// back. By default glibc raises this bound to the size of the largest block
+// freed, and then serves them from a thread's heap, where the aligned blocks
+// FFmpeg asks for do not fit the ones freed before them: each frame grows the
+// heap, which keeps about five frames' worth resident. Smaller blocks (a 1080p
+// frame) stay on the heap, which hands them out again without new page
+// faults; as glibc would for blocks of this size, a heap keeps up to two of
+// them free before it gives memory back.
+void mapLargeBlocksAlone() {
+#if defined(__GLIBC__)
+    constexpr int kMappedAbove = 8 << 20;
+    mallopt(M_MMAP_THRESHOLD, kMappedAbove);
+    mallopt(M_TRIM_THRESHOLD, 2 * kMappedAbove);
+#endif
+}
+
 }  // namespace
 }  // namespace zk::cli
 
 int main(int argc, char** argv) {
+    zk::cli::mapLargeBlocksAlone();
     // FFmpeg's own messages would repeat ours; errors are reported once, below.
     av_log_set_level(AV_LOG_QUIET);
     try {

@@ -163,7 +163,6 @@ class MediaFile : public FrameSource {
         info_.colour = describeClip(*decoded_, decoder->id);
         info_.depth = depthOf(format);
         info_.alpha = hasAlpha(format);
-        bgr_ = allocBgrFrame(info_.width, info_.height);
         pending_ = true;
     }
 
@@ -173,6 +172,9 @@ class MediaFile : public FrameSource {
 
     const AVFrame* next() override {
         if (limit_ && delivered_ >= *limit_) return nullptr;
+        // Only a still picture and hosts without frames of their own read here:
+        // a render's frames are converted into its own (readInto).
+        if (!bgr_) bgr_ = allocBgrFrame(info_.width, info_.height);
         if (pending_) {
             pending_ = false;
             convert(bgr_.get());
@@ -357,7 +359,7 @@ class MediaFile : public FrameSource {
     CodecContextPtr decoder_;
     PacketPtr packet_;
     FramePtr decoded_;
-    FramePtr bgr_;
+    FramePtr bgr_;     // what next() gives, made on its first call
     FramePtr stored_;  // the picture as stored in BGR24, before it is turned
     FramePtr turned_;  // the picture turned in its own format
     PictureToBgr toBgr_;
