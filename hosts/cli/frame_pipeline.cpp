@@ -13,9 +13,11 @@
 namespace zk::cli {
 namespace {
 
-// Frames between two stages: enough to absorb a slow frame, few enough to keep
-// the memory of a render small (each is one BGR24 frame).
-constexpr size_t kFramesInFlight = 3;
+// BGR24 frames on each side of the filters: one for the stage that fills it and
+// one for the stage that reads it, so that reading, filtering and writing
+// overlap. A third on each side bought no speed at 1080p or 4K and held two more
+// frames (50 MB at 4K).
+constexpr size_t kFramesInFlight = 2;
 
 using FrameQueue = BoundedQueue<AVFrame*>;
 

@@ -1,8 +1,9 @@
 #pragma once
 // A render's frames in flight: reading (decoding and conversion) on one thread,
 // the filters on the calling thread, writing (conversion and encoding) on
-// another, with a few frames queued between stages in their order. A render is
-// then as fast as its slowest stage, and the output bytes are those of one loop.
+// another, on two frames each side of the filters, reused in their order. A
+// render is then as fast as its slowest stage, and the output bytes are those
+// of one loop.
 
 #include <cstdint>
 #include <functional>

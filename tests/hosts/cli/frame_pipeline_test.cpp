@@ -1,10 +1,12 @@
-// The render's frames in flight: every frame arrives in order, and a failure of
-// any stage ends the render with that failure and nothing left running.
+// The render's frames in flight: every frame arrives in order on a few frames
+// reused round the stages, and a failure of any stage ends the render with that
+// failure and nothing left running.
 
 #include "hosts/cli/frame_pipeline.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -29,8 +31,10 @@ class CountingSource : public FrameSource {
         for (int y = 0; y < kHeight; ++y)
             std::fill_n(into->data[0] + y * into->linesize[0], kWidth * 3, uint8_t(index_));
         ++index_;
+        filled.insert(into);
         return true;
     }
+    std::set<const AVFrame*> filled;  // every frame read into
 
   private:
     ClipInfo info_;
@@ -61,10 +65,12 @@ class RecordingSink : public OutputSink {
     void write(const AVFrame* frame) override {
         if (static_cast<int>(seen.size()) == failAt_) throw Failure("cannot write");
         seen.push_back(frame->data[0][0]);
+        written.insert(frame);
     }
     void finish() override {}
     std::vector<PendingFile*> files() override { return {}; }
     std::vector<int> seen;
+    std::set<const AVFrame*> written;  // every frame handed over
 
   private:
     int failAt_;
@@ -80,6 +86,20 @@ TEST(FramePipeline, EveryFrameArrivesInOrder) {
     for (int i = 0; i < 40; ++i) EXPECT_EQ(sink.seen[i], i + 1);
     EXPECT_EQ(written, 40);
     EXPECT_TRUE(filter.stopped);
+}
+
+// A 4K frame is 25 MB: a render holds two on each side of the filters however
+// long it runs, and the two sides never share one (the filters read one while
+// they write the other).
+TEST(FramePipeline, TwoFramesOnEachSideGoRoundTheWholeRender) {
+    CountingSource source(40, -1);
+    AddOne filter(-1);
+    RecordingSink sink(-1);
+    runFramePipeline(source, filter, sink, {}, {});
+    ASSERT_EQ(sink.seen.size(), 40u);
+    EXPECT_LE(source.filled.size(), 2u);
+    EXPECT_LE(sink.written.size(), 2u);
+    for (const AVFrame* frame : sink.written) EXPECT_EQ(source.filled.count(frame), 0u);
 }
 
 TEST(FramePipeline, AFailingStageEndsTheRenderWithItsFailure) {
