@@ -283,8 +283,8 @@ void changingFrame(benchmark::State& state, ChangeCase c) {
         std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
     effect->put(property, c.change.first);
     // The frames after a change that still build caches (a rebuilt map, the code
-    // made from it on its second frame) are not the unchanged cost.
-    for (int i = 0; i < 3; ++i) effect->transform24(frames.inView(), frames.outView());
+    // made from it over the frames after it) are not the unchanged cost.
+    for (int i = 0; i < 40; ++i) effect->transform24(frames.inView(), frames.outView());
     const double unchanged = unchangedSeconds(*effect, frames, 20);
     state.counters["ratio_to_unchanged"] = perFrame / unchanged;
     effect->stopStreaming();

@@ -40,16 +40,21 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
 }
 
 const LensWindowProgram* LensSourceMap::windowProgram(SliceExecutor& slices) {
-    if (!windowsCoded_) {
-        windowsCoded_ = true;
-        try {
-            windows_.build(*this, key_->width, key_->height, key_->inputStride, slices);
-        } catch (const std::exception&) {  // no memory: the kernels use the map itself
-            windows_ = {};
-            windowsFailed_ = true;
+    if (windowsFailed_) return nullptr;
+    try {
+        if (!windowsCoded_) {
+            windowsCoded_ = true;
+            windows_.start(key_->width, key_->height, key_->inputStride);
         }
+        if (!windows_.complete())
+            windows_.codeMore(*this, slices,
+                              kCodedPixelsPerCall * static_cast<size_t>(slices.threadCount()));
+    } catch (const std::exception&) {  // no memory: the kernels use the map itself
+        windows_ = {};
+        windowsFailed_ = true;
+        return nullptr;
     }
-    return windowsFailed_ ? nullptr : &windows_;
+    return &windows_;
 }
 
 namespace {

@@ -42,10 +42,15 @@ class LensSourceMap {
     }
     Span span(int32_t y) const { return spans_[static_cast<size_t>(y)]; }
 
-    // The map recoded as window shuffles (lens_window_program.h), coded on the first
-    // call after each build; the map must be prepared. Null when there is no memory
-    // for it. Its rows are coded in slices on `slices`.
+    // The map recoded as window shuffles (lens_window_program.h); the map must be
+    // prepared. Each call after a build codes up to kCodedPixelsPerCall pixels'
+    // worth of further rows per thread of `slices` (in slices on it), so that no
+    // frame pays for the whole program (about 30 frames' worth of its savings on
+    // one thread), and returns the program with the rows coded so far. Null when
+    // there is no memory for it.
     const LensWindowProgram* windowProgram(SliceExecutor& slices = serialExecutor());
+    // About half an unchanged frame's time on one thread (measured at 1920x1080).
+    static constexpr size_t kCodedPixelsPerCall = size_t{1} << 16;
 
     // How often the map has been computed (it is rebuilt only on a change).
     uint64_t builds() const { return builds_; }

@@ -61,14 +61,33 @@ int splitIntoWindows(const int32_t* need, int32_t lo, int32_t hi, Window* window
     }
 }
 
-// Numbers controls in the order they are first added, up to kMaxControls: an
-// open-addressed table of twice that many slots (a standard hash map spends most
-// of the coding time hashing and allocating).
+// Numbers controls in the order they are first added to `list`, up to
+// kMaxControls: an open-addressed table of twice that many slots (a standard hash
+// map spends most of the coding time hashing and allocating), kept in `slots`
+// (kSlots entries, kEmpty where free) so that numbering can go on later.
+constexpr int kSlotBits = 13;
+constexpr size_t kSlots = size_t{1} << kSlotBits;
+static_assert(kSlots >= 2 * kMaxControls);
+constexpr uint16_t kEmpty = 0xffff;
+
+const uint8_t* bytesOf(const ControlBytes& c) {
+    return c.data();
+}
+const uint8_t* bytesOf(const LensWindowProgram::ControlEntry& c) {
+    return c.bytes;
+}
+void append(std::vector<ControlBytes>& list, const ControlBytes& c) {
+    list.push_back(c);
+}
+void append(std::vector<LensWindowProgram::ControlEntry>& list, const ControlBytes& c) {
+    list.emplace_back();
+    std::memcpy(list.back().bytes, c.data(), kChunkBytes);
+}
+
+template <class List>
 class ControlNumbers {
   public:
-    explicit ControlNumbers(std::vector<ControlBytes>& controls) : controls_(controls) {
-        slots_.fill(kEmpty);
-    }
+    ControlNumbers(List& list, uint16_t* slots) : list_(list), slots_(slots) {}
     // The number of `c` (its index times 16), adding it if new; false when full.
     bool number(const ControlBytes& c, uint16_t& out) {
         uint64_t halves[2];
@@ -79,25 +98,21 @@ class ControlNumbers {
         for (;; slot = (slot + 1) & (kSlots - 1)) {
             const uint16_t index = slots_[slot];
             if (index == kEmpty) break;
-            if (controls_[index] == c) {
+            if (std::memcmp(bytesOf(list_[index]), c.data(), kChunkBytes) == 0) {
                 out = static_cast<uint16_t>(index * kChunkBytes);
                 return true;
             }
         }
-        if (controls_.size() == kMaxControls) return false;
-        slots_[slot] = static_cast<uint16_t>(controls_.size());
-        out = static_cast<uint16_t>(controls_.size() * kChunkBytes);
-        controls_.push_back(c);
+        if (list_.size() == kMaxControls) return false;
+        slots_[slot] = static_cast<uint16_t>(list_.size());
+        out = static_cast<uint16_t>(list_.size() * kChunkBytes);
+        append(list_, c);
         return true;
     }
 
   private:
-    static constexpr int kSlotBits = 13;
-    static constexpr size_t kSlots = size_t{1} << kSlotBits;
-    static_assert(kSlots >= 2 * kMaxControls);
-    static constexpr uint16_t kEmpty = 0xffff;
-    std::vector<ControlBytes>& controls_;
-    std::array<uint16_t, kSlots> slots_;
+    List& list_;
+    uint16_t* slots_;
 };
 
 }  // namespace
@@ -111,6 +126,7 @@ struct LensWindowProgram::Block {
     std::vector<Step> steps;
     std::vector<Extra> extras;
     std::vector<ControlBytes> controls;
+    std::vector<uint16_t> slots;  // the numbering of `controls`
     // Where the block's entries start in the whole program.
     size_t segmentAt = 0, stepAt = 0, extraAt = 0;
     // The whole program's number of each of the block's controls, kNoControl where
@@ -127,7 +143,8 @@ constexpr uint16_t kNoControl = 0xffff;  // not a multiple of 16: no control's n
 void LensWindowProgram::codeBlock(const LensSourceMap& map, int32_t lo, int32_t hi, Block& b) {
     // The block's numbers, up to a whole table's worth (the merged table could
     // not hold more).
-    ControlNumbers numbers(b.controls);
+    b.slots.assign(kSlots, kEmpty);
+    ControlNumbers numbers(b.controls, b.slots.data());
     const auto number = [&](const ControlBytes& c, uint16_t& out) {
         return numbers.number(c, out);
     };
@@ -239,37 +256,51 @@ void LensWindowProgram::placeBlock(Block& b) {
     }
 }
 
-void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t height,
-                              ptrdiff_t inputStride, SliceExecutor& slices) {
+void LensWindowProgram::start(int32_t width, int32_t height, ptrdiff_t inputStride) {
     rows_.assign(static_cast<size_t>(height), Row{});
     segments_.clear();
     steps_.clear();
     extras_.clear();
     controls_.clear();
+    controlSlots_.assign(kSlots, kEmpty);
+    nextRow_ = 0;
     // The bytes the rectangle covers in the input, from its first pixel: every
     // window lies within them, so within the input buffer.
     const int64_t lastRow = int64_t{height - 1} * inputStride;
     const int64_t lo64 = std::min<int64_t>(0, lastRow);
     const int64_t hi64 = std::max<int64_t>(0, lastRow) + int64_t{width} * 3;
-    if (hi64 - lo64 < kChunkBytes) return;
-    const auto lo = static_cast<int32_t>(lo64), hi = static_cast<int32_t>(hi64);
+    if (hi64 - lo64 < kChunkBytes) nextRow_ = height;  // no row holds a window
+    lo_ = static_cast<int32_t>(std::max<int64_t>(lo64, std::numeric_limits<int32_t>::min()));
+    hi_ = static_cast<int32_t>(std::min<int64_t>(hi64, std::numeric_limits<int32_t>::max()));
+}
 
+bool LensWindowProgram::codeMore(const LensSourceMap& map, SliceExecutor& slices, size_t pixels) {
+    const int32_t height = static_cast<int32_t>(rows_.size());
+    if (nextRow_ >= height) return true;
+    // The next rows, about `pixels` of lens span.
+    const int32_t firstRow = nextRow_;
+    int32_t endRow = firstRow;
+    for (size_t taken = 0; endRow < height && taken < pixels; ++endRow) {
+        const LensSourceMap::Span span = map.span(endRow);
+        taken += static_cast<size_t>(span.end - span.begin) + 1;
+    }
     // Blocks of rows are coded in slices, a few per thread so that the rim's short
     // rows and the middle's long ones even out.
-    const int32_t blockCount = std::min(height, std::max(1, slices.threadCount() * 4));
+    const int32_t rows = endRow - firstRow;
+    const int32_t blockCount = std::min(rows, std::max(1, slices.threadCount() * 4));
     std::vector<Block> blocks(static_cast<size_t>(blockCount));
     for (int32_t i = 0; i < blockCount; ++i) {
-        blocks[i].firstRow = static_cast<int32_t>(int64_t{height} * i / blockCount);
-        blocks[i].endRow = static_cast<int32_t>(int64_t{height} * (i + 1) / blockCount);
+        blocks[i].firstRow = firstRow + static_cast<int32_t>(int64_t{rows} * i / blockCount);
+        blocks[i].endRow = firstRow + static_cast<int32_t>(int64_t{rows} * (i + 1) / blockCount);
     }
     slices.run(blockCount, [&](int32_t begin, int32_t end) {
-        for (int32_t i = begin; i < end; ++i) codeBlock(map, lo, hi, blocks[i]);
+        for (int32_t i = begin; i < end; ++i) codeBlock(map, lo_, hi_, blocks[i]);
     });
 
-    // One table of controls, numbered in the order the rows first use them.
-    std::vector<ControlBytes> merged;
-    ControlNumbers numbers(merged);
-    size_t segments = 0, steps = 0, extras = 0;
+    // One table of controls, numbered in the order the rows first use them; the
+    // blocks' entries go after those of the rows coded before.
+    ControlNumbers numbers(controls_, controlSlots_.data());
+    size_t segments = segments_.size(), steps = steps_.size(), extras = extras_.size();
     for (Block& b : blocks) {
         b.merged.resize(b.controls.size());
         for (size_t i = 0; i < b.controls.size(); ++i)
@@ -281,15 +312,27 @@ void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t h
         steps += b.steps.size();
         extras += b.extras.size();
     }
-    controls_.resize(merged.size());
-    for (size_t i = 0; i < merged.size(); ++i)
-        std::memcpy(controls_[i].bytes, merged[i].data(), kChunkBytes);
     segments_.resize(segments);
     steps_.resize(steps);
     extras_.resize(extras);
     slices.run(blockCount, [&](int32_t begin, int32_t end) {
         for (int32_t i = begin; i < end; ++i) placeBlock(blocks[i]);
     });
+    nextRow_ = endRow;
+    if (nextRow_ < height) return false;
+    // Done: the lists keep only what they hold.
+    segments_.shrink_to_fit();
+    steps_.shrink_to_fit();
+    extras_.shrink_to_fit();
+    controls_.shrink_to_fit();
+    controlSlots_ = {};
+    return true;
+}
+
+void LensWindowProgram::build(const LensSourceMap& map, int32_t width, int32_t height,
+                              ptrdiff_t inputStride, SliceExecutor& slices) {
+    start(width, height, inputStride);
+    codeMore(map, slices, std::numeric_limits<size_t>::max());
 }
 
 }  // namespace zk

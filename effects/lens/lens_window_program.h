@@ -63,6 +63,13 @@ class LensWindowProgram {
     // Blocks of rows are coded in slices on `slices`.
     void build(const LensSourceMap& map, int32_t width, int32_t height, ptrdiff_t inputStride,
                SliceExecutor& slices);
+    // The same in steps: start() leaves every row uncoded, each codeMore() codes
+    // the next rows, about `pixels` pixels of their lens spans (at least one row),
+    // and says whether every row is now done. Rows not yet coded read as rows the
+    // program does not hold.
+    void start(int32_t width, int32_t height, ptrdiff_t inputStride);
+    bool codeMore(const LensSourceMap& map, SliceExecutor& slices, size_t pixels);
+    bool complete() const { return nextRow_ >= static_cast<int32_t>(rows_.size()); }
 
     const Row& row(int32_t y) const { return rows_[static_cast<size_t>(y)]; }
     const Segment* segments() const { return segments_.data(); }
@@ -76,7 +83,8 @@ class LensWindowProgram {
     size_t heldBytes() const {
         return rows_.capacity() * sizeof(Row) + segments_.capacity() * sizeof(Segment) +
                steps_.capacity() * sizeof(Step) + extras_.capacity() * sizeof(Extra) +
-               controls_.capacity() * sizeof(Control);
+               controls_.capacity() * sizeof(ControlEntry) +
+               controlSlots_.capacity() * sizeof(uint16_t);
     }
     size_t controlCount() const { return controls_.size(); }
 
@@ -88,10 +96,11 @@ class LensWindowProgram {
         return regular < last ? regular : last;
     }
 
-  private:
-    struct Control {
+    struct ControlEntry {
         alignas(kChunk) uint8_t bytes[kChunk];
     };
+
+  private:
     struct Block;
     static void codeBlock(const LensSourceMap& map, int32_t lo, int32_t hi, Block& block);
     void placeBlock(Block& block);
@@ -100,7 +109,12 @@ class LensWindowProgram {
     std::vector<Segment> segments_;
     std::vector<Step> steps_;
     std::vector<Extra> extras_;
-    std::vector<Control> controls_;
+    std::vector<ControlEntry> controls_;
+    // Coding state: the numbering of controls_ (an open-addressed table), the
+    // first row not yet coded, the input bytes windows may cover.
+    std::vector<uint16_t> controlSlots_;
+    int32_t nextRow_ = 0;
+    int32_t lo_ = 0, hi_ = 0;
 };
 
 }  // namespace zk
