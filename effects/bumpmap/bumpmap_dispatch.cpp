@@ -16,6 +16,9 @@ const KernelVariants<BumpMapKernels>& bumpMapKernelVariants() {
         k.greyRow = &greyRowAvx2;
         k.shadeRow = &shadeRowAvx2Estimated;
         v.add("avx2", kCpuAvx2, k);
+        k.greyRow = &greyRowAvx512;
+        k.shadeRow = &shadeRowAvx512;
+        v.add("avx512", kCpuAvx2 | kCpuAvx512, k);
 #endif
         return v;
     }();

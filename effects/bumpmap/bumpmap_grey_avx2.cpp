@@ -7,29 +7,11 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "core/target_attributes.h"
 #include "effects/bumpmap/bumpmap_kernel_impl.h"
 
 namespace zk::bumpmap {
 namespace {
-
-enum class TableKind { Identity, Inverted, Other };
-
-TableKind kindOf(const uint8_t* heights) {
-    static const auto tables = [] {
-        std::array<std::array<uint8_t, 256>, 2> t{};
-        for (int i = 0; i < 256; ++i) {
-            t[0][i] = static_cast<uint8_t>(i);
-            t[1][i] = static_cast<uint8_t>(255 - i);
-        }
-        return t;
-    }();
-    if (std::memcmp(heights, tables[0].data(), 256) == 0) return TableKind::Identity;
-    if (std::memcmp(heights, tables[1].data(), 256) == 0) return TableKind::Inverted;
-    return TableKind::Other;
-}
 
 // Sums 30·b0 + 59·b1 and 11·b2 of the four pixels in each half of `bytes` (pixels
 // at bytes 0 .. 11 of the half): the total of pixel i in 16-bit word i of the half.
@@ -72,12 +54,12 @@ ZK_AVX2 inline void greyGroup(const uint8_t* pixels, int32_t x, __m128i flip, ui
 }  // namespace
 
 ZK_AVX2 void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out) {
-    const TableKind kind = kindOf(heights);
-    if (kind == TableKind::Other) {
+    const HeightTable kind = heightTableOf(heights);
+    if (kind == HeightTable::Other) {
         greyRowInteger(pixels, n, heights, out);
         return;
     }
-    const __m128i flip = kind == TableKind::Inverted ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    const __m128i flip = kind == HeightTable::Inverted ? _mm_set1_epi8(-1) : _mm_setzero_si128();
     int32_t x = 0;
     for (; x + 18 <= n; x += 16) greyGroup(pixels, x, flip, out);
     // The last group overlaps the one before it; the two last pixels, whose reads

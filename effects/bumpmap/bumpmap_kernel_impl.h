@@ -50,6 +50,10 @@ void shadeRowReference(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t
 
 void greyRowInteger(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
 
+// The height tables the lighting makes, which vector rows apply without a lookup.
+enum class HeightTable { Identity, Inverted, Other };
+HeightTable heightTableOf(const uint8_t* heights);
+
 #if defined(__x86_64__)
 void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
 // The quotient found from a single-precision estimate of bounded error, sixteen
@@ -57,6 +61,11 @@ void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8
 void shadeRowAvx2Estimated(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
                            const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
                            int32_t ambient);
+// The same estimate with a finer first step, 64 columns at a time.
+void greyRowAvx512(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
+void shadeRowAvx512(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
+                    const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
+                    int32_t ambient);
 #endif
 
 }  // namespace zk::bumpmap

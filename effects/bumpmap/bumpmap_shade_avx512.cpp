@@ -1,0 +1,258 @@
+// Row shading 64 columns at a time with AVX-512 (F, BW, DQ, VL), giving every byte of
+// the reference: the estimate of bumpmap_shade_estimate_avx2.cpp with the wider
+// registers, a finer first step and a narrower margin.
+//
+// The lit shade is trunc(d / sqrt(q)) evaluated in double, with |d| < 2^20 and
+// 1 <= q < 2^22 integers (exact in single precision): |lx|, |ly| <= 255,
+// |nx|, |ny| <= 765, |nz| <= 1530 and 0 <= lz <= 255. Here
+//   r0 = rsqrt14(q), |r0 sqrt(q) - 1| = |e| <= 2^-14 (the instruction's bound),
+//   est = (d r0) * (1.5 - 0.5 (q r0) r0), the last factor by one fused multiply-add.
+// The exact Newton step r0 (1.5 - 0.5 q r0²) is 1/sqrt(q) times (1 - 1.5e² - 0.5e³),
+// off by less than 5.6e-9. The products q r0 and (q r0) r0 carry two roundings
+// (relative 2^-24 each), which move 0.5 q r0² (about 0.5) by less than 0.51 × 2^-23
+// and so the factor (about 1) by less than 1.02 × 2^-24 relative; the fused step, d r0
+// and the final product round once each. In all est is within 5.6e-9 + 5.03 × 2^-24
+// < 3.06e-7 relative of d / sqrt(q). By Cauchy-Schwarz |d| / sqrt(q) <= |(lx, ly, lz)|
+// <= 255 (each term truncates 255 times a unit vector's coordinate), so est is within
+// 7.8e-5 of it, and the double quotient within 1e-13 of it.
+// est ∓ kMargin (kMargin = 2^-13 = 1.22e-4) are rounded by at most 2^-17 = 7.7e-6
+// (they are below 256). When both truncate to the same integer k, the quotient lies
+// above k + kMargin - 7.7e-6 - 7.8e-5 > k and below k + 1 by as much, so the double
+// quotient truncates to k as well. The lanes where the two differ (a quotient within
+// about kMargin of an integer, one lane in four thousand) are computed by the
+// reference's double rule.
+//
+// The conditions of the AVX2 kernel apply (Ambient in 0 .. 255, a light at or above
+// the picture plane), and so does its remainder rule: every shade is 0 .. 255 and
+// 16-bit lanes hold every term.
+
+#if defined(__x86_64__)
+
+// gcc 12 takes the deliberately undefined start values inside its AVX-512 intrinsics
+// for uninitialised ones; the pragma comes before the header so that it covers them.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <immintrin.h>
+
+#include <array>
+
+#include "effects/bumpmap/bumpmap_kernel_impl.h"
+
+#define ZK_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+namespace zk::bumpmap {
+namespace {
+
+constexpr float kMargin = 1.0f / 8192;
+
+constexpr int32_t kGroup = 32;          // columns a group: one register of 16-bit lanes
+constexpr int32_t kBlock = 2 * kGroup;  // columns a step: 192 bytes, three registers
+constexpr int32_t kBlockBytes = 3 * kBlock;
+
+struct Terms {
+    __m512i lxly;                              // 16-bit pairs (lx, ly)
+    __m512i nzLz, nz2;                         // 32-bit
+    __m512i lz, away, ambient, remainderBase;  // 16-bit
+};
+
+// Heights x .. x + 31 as 16-bit lanes.
+ZK_AVX512 inline __m512i load32(const uint8_t* p) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// x / 255 for every 16-bit x: (x × 0x8081) >> 23.
+ZK_AVX512 inline __m512i div255(__m512i v) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(v, _mm512_set1_epi16(static_cast<int16_t>(0x8081))),
+                             7);
+}
+
+// The estimate of d / sqrt(q) in sixteen lanes (see the top of the file).
+ZK_AVX512 inline __m512 estimate(__m512i d, __m512i q) {
+    const __m512 df = _mm512_cvtepi32_ps(d), qf = _mm512_cvtepi32_ps(q);
+    const __m512 r0 = _mm512_rsqrt14_ps(qf);
+    const __m512 step = _mm512_fnmadd_ps(_mm512_mul_ps(_mm512_mul_ps(qf, r0), r0),
+                                         _mm512_set1_ps(0.5f), _mm512_set1_ps(1.5f));
+    return _mm512_mul_ps(_mm512_mul_ps(df, r0), step);
+}
+
+// trunc(est - kMargin) and trunc(est + kMargin) of 32 lanes given as two halves in
+// the order the unpacks left them; packing restores the columns' order. A lit lane's
+// bounds lie in -1 .. 256 and pack without saturating.
+ZK_AVX512 inline void bounds(__m512i dLo, __m512i qLo, __m512i dHi, __m512i qHi, __m512i& lo,
+                             __m512i& hi) {
+    const __m512 margin = _mm512_set1_ps(kMargin);
+    const __m512 estLo = estimate(dLo, qLo), estHi = estimate(dHi, qHi);
+    lo = _mm512_packs_epi32(_mm512_cvttps_epi32(_mm512_sub_ps(estLo, margin)),
+                            _mm512_cvttps_epi32(_mm512_sub_ps(estHi, margin)));
+    hi = _mm512_packs_epi32(_mm512_cvttps_epi32(_mm512_add_ps(estLo, margin)),
+                            _mm512_cvttps_epi32(_mm512_add_ps(estHi, margin)));
+}
+
+// The gradients and shades of 32 columns; `open` marks the lanes the estimate leaves
+// to the reference's rule.
+struct Shades32 {
+    __m512i shade, nx, ny;
+    __mmask32 open;
+};
+
+// Columns x .. x + 31 (reads heights x - 1 .. x + 32). Without ambient light (the
+// default) the ambient share is 0 and is not computed.
+template <bool kAmbient>
+ZK_AVX512 inline Shades32 shade32(const uint8_t* m1, const uint8_t* m2, const uint8_t* m3,
+                                  const Terms& k) {
+    const __m512i a1 = load32(m1 - 1), b1 = load32(m1), c1 = load32(m1 + 1);
+    const __m512i a2 = load32(m2 - 1), c2 = load32(m2 + 1);
+    const __m512i a3 = load32(m3 - 1), b3 = load32(m3), c3 = load32(m3 + 1);
+    const __m512i nx = _mm512_sub_epi16(_mm512_add_epi16(_mm512_add_epi16(a1, a2), a3),
+                                        _mm512_add_epi16(_mm512_add_epi16(c1, c2), c3));
+    const __m512i ny = _mm512_sub_epi16(_mm512_add_epi16(_mm512_add_epi16(a3, b3), c3),
+                                        _mm512_add_epi16(_mm512_add_epi16(a1, b1), c1));
+    const __m512i either = _mm512_or_si512(nx, ny);
+    const __mmask32 sloped = _mm512_test_epi16_mask(either, either);  // not flat
+    if constexpr (!kAmbient)
+        if (sloped == 0) return {k.lz, nx, ny, 0};
+
+    // Lanes 0-3, 8-11, ... and 4-7, 12-15, ... as (nx, ny) pairs: the multiply-adds
+    // give lx·nx + ly·ny and nx² + ny² in 32 bits.
+    const __m512i pairsLo = _mm512_unpacklo_epi16(nx, ny), pairsHi = _mm512_unpackhi_epi16(nx, ny);
+    const __m512i dLo = _mm512_add_epi32(_mm512_madd_epi16(pairsLo, k.lxly), k.nzLz);
+    const __m512i dHi = _mm512_add_epi32(_mm512_madd_epi16(pairsHi, k.lxly), k.nzLz);
+    __mmask32 away = 0;
+    if constexpr (kAmbient) {
+        // The sign of d survives the saturating pack.
+        away = _mm512_movepi16_mask(_mm512_packs_epi32(dLo, dHi));
+        if ((sloped & ~away) == 0) return {_mm512_mask_mov_epi16(k.lz, sloped, k.away), nx, ny, 0};
+    }
+    const __m512i qLo = _mm512_add_epi32(_mm512_madd_epi16(pairsLo, pairsLo), k.nz2);
+    const __m512i qHi = _mm512_add_epi32(_mm512_madd_epi16(pairsHi, pairsHi), k.nz2);
+    __m512i lo, lit;
+    bounds(dLo, qLo, dHi, qHi, lo, lit);
+    const __m512i zero = _mm512_setzero_si512();
+    if constexpr (!kAmbient) {
+        // Without ambient light a lane facing away gets trunc(0 × sin(el)) = 0. Its
+        // estimate is negative, so its upper bound is at most 0, as is that of a lit
+        // lane whose quotient lies below 1 - kMargin: both are shade 0 for certain.
+        // Only sloped lanes with a positive upper bound can be left open.
+        const __mmask32 positive = _mm512_mask_cmpgt_epi16_mask(sloped, lit, zero);
+        const __mmask32 open = _mm512_mask_cmpneq_epi16_mask(positive, lo, lit);
+        return {_mm512_mask_max_epi16(k.lz, sloped, lit, zero), nx, ny, open};
+    } else {
+        const __mmask32 lit32 = sloped & ~away;
+        const __mmask32 open = _mm512_mask_cmpneq_epi16_mask(lit32, lo, lit);
+        // The ambient share of the remainder to 255·sin(el); ambient × t <= 65025.
+        const __m512i t = _mm512_max_epi16(_mm512_sub_epi16(k.remainderBase, lit), zero);
+        const __m512i shaded = _mm512_add_epi16(lit, div255(_mm512_mullo_epi16(k.ambient, t)));
+        const __m512i result = _mm512_mask_mov_epi16(k.lz, sloped, shaded);
+        return {_mm512_mask_mov_epi16(result, sloped & away, k.away), nx, ny, open};
+    }
+}
+
+// Lanes the estimate left open, by the reference's rule.
+ZK_AVX512 __attribute__((noinline)) __m512i settle(const Shades32& s, const BumpLighting& light,
+                                                   int32_t ambient) {
+    alignas(64) int16_t shade[kGroup], nx[kGroup], ny[kGroup];
+    _mm512_store_si512(shade, s.shade);
+    _mm512_store_si512(nx, s.nx);
+    _mm512_store_si512(ny, s.ny);
+    for (uint32_t open = s.open; open != 0; open &= open - 1) {
+        const int i = __builtin_ctz(open);
+        shade[i] = static_cast<int16_t>(shadeOf(nx[i], ny[i], false, light, ambient));
+    }
+    return _mm512_load_si512(shade);
+}
+
+ZK_AVX512 inline __m512i settled(const Shades32& s, const BumpLighting& light, int32_t ambient) {
+    return s.open == 0 ? s.shade : settle(s, light, ambient);
+}
+
+// Word i of the shade spread for bytes 64c .. 64c + 63 of a block, unpacked low
+// (kHigh false) or high: the unpacks take bytes 0-7 (low) and 8-15 (high) of each
+// 16-byte lane, and the lane's word i % 8 stands for the pixel of its byte. Pixels
+// 0-31 are the first group's lanes, 32-63 the second's.
+constexpr std::array<int16_t, 32> spreadOf(int c, bool high) {
+    std::array<int16_t, 32> index{};
+    for (int i = 0; i < 32; ++i) {
+        const int byte = 64 * c + 16 * (i / 8) + (high ? 8 : 0) + i % 8;
+        index[static_cast<size_t>(i)] = static_cast<int16_t>(byte / 3);
+    }
+    return index;
+}
+constexpr std::array<std::array<int16_t, 32>, 6> kSpreads = {spreadOf(0, false), spreadOf(0, true),
+                                                             spreadOf(1, false), spreadOf(1, true),
+                                                             spreadOf(2, false), spreadOf(2, true)};
+
+// out = in × shade / 255 for the 192 bytes of 64 pixels, shaded by two groups.
+ZK_AVX512 inline void apply64(const uint8_t* in, uint8_t* out, __m512i first, __m512i second) {
+    const __m512i zero = _mm512_setzero_si512();
+    for (int c = 0; c < 3; ++c) {
+        const __m512i bytes = _mm512_loadu_si512(in + 64 * c);
+        const __m512i lowSpread = _mm512_loadu_si512(kSpreads[static_cast<size_t>(2 * c)].data());
+        const __m512i highSpread =
+            _mm512_loadu_si512(kSpreads[static_cast<size_t>(2 * c + 1)].data());
+        const __m512i low =
+            div255(_mm512_mullo_epi16(_mm512_unpacklo_epi8(bytes, zero),
+                                      _mm512_permutex2var_epi16(first, lowSpread, second)));
+        const __m512i high =
+            div255(_mm512_mullo_epi16(_mm512_unpackhi_epi8(bytes, zero),
+                                      _mm512_permutex2var_epi16(first, highSpread, second)));
+        _mm512_storeu_si512(out + 64 * c, _mm512_packus_epi16(low, high));
+    }
+}
+
+// Columns x .. x + 63.
+template <bool kAmbient>
+ZK_AVX512 inline void shadeBlock(const uint8_t* in, uint8_t* out, int32_t x, const uint8_t* m1,
+                                 const uint8_t* m2, const uint8_t* m3, const Terms& k,
+                                 const BumpLighting& light, int32_t ambient) {
+    // Both groups' shades are worked out before either is applied, which keeps more
+    // independent work in flight than one group's long chain.
+    const Shades32 first = shade32<kAmbient>(m1 + x, m2 + x, m3 + x, k);
+    const Shades32 second = shade32<kAmbient>(m1 + x + kGroup, m2 + x + kGroup, m3 + x + kGroup, k);
+    const ptrdiff_t i = static_cast<ptrdiff_t>(x) * 3;
+    apply64(in + i, out + i, settled(first, light, ambient), settled(second, light, ambient));
+}
+
+// Column 0 and the last column, whose right neighbour wraps, are shaded one by one;
+// the last block overlaps the one before it instead of leaving a tail.
+template <bool kAmbient>
+ZK_AVX512 void shadeColumns(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
+                            const uint8_t* m2, const uint8_t* m3, const Terms& k,
+                            const BumpLighting& light, int32_t ambient) {
+    shadeColumn(in, out, n, 0, m1, m2, m3, light, ambient);
+    int32_t x = 1;
+    for (; x + kBlock < n; x += kBlock)
+        shadeBlock<kAmbient>(in, out, x, m1, m2, m3, k, light, ambient);
+    if (x < n - 1) shadeBlock<kAmbient>(in, out, n - 1 - kBlock, m1, m2, m3, k, light, ambient);
+    shadeColumn(in, out, n, n - 1, m1, m2, m3, light, ambient);
+}
+
+}  // namespace
+
+ZK_AVX512 void shadeRowAvx512(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
+                              const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
+                              int32_t ambient) {
+    if (ambient < 0 || ambient > 255 || !(light.compensation >= 0.0) || n < kBlock + 2) {
+        // Rows narrower than a block go sixteen columns at a time.
+        shadeRowAvx2Estimated(in, out, n, m1, m2, m3, light, ambient);
+        return;
+    }
+    const auto pair = static_cast<int32_t>(static_cast<uint32_t>(light.ly) << 16 |
+                                           (static_cast<uint32_t>(light.lx) & 0xFFFFu));
+    const Terms k{_mm512_set1_epi32(pair),
+                  _mm512_set1_epi32(light.nzLz),
+                  _mm512_set1_epi32(light.nz2),
+                  _mm512_set1_epi16(static_cast<int16_t>(light.lz)),
+                  _mm512_set1_epi16(static_cast<int16_t>(ambient * light.compensation)),
+                  _mm512_set1_epi16(static_cast<int16_t>(ambient)),
+                  _mm512_set1_epi16(static_cast<int16_t>(light.compensation * 255.0))};
+    if (ambient == 0)
+        shadeColumns<false>(in, out, n, m1, m2, m3, k, light, ambient);
+    else
+        shadeColumns<true>(in, out, n, m1, m2, m3, k, light, ambient);
+}
+
+}  // namespace zk::bumpmap
+
+#undef ZK_AVX512
+
+#endif  // __x86_64__
