@@ -4,6 +4,9 @@
 // effect/variant/whole|area/default|heavy/size/threads; at 1920x1080 also
 // effect/variant/whole/default|heavy/natural|topdown/size/threads: a picture with
 // natural statistics instead of the byte pattern, and the pattern in top-down rows.
+// ZK_BENCH_PICTURE=file: the natural cases read that file instead, raw BGR rows
+// top line first (e.g. `ffmpeg -f lavfi -i testsrc2=s=1920x1080 -frames:v 1
+// -pix_fmt bgr24 -f rawvideo file`), for a decoded picture next to the painted one.
 // Counters: ratio_to_copy (effect time / copy time, same size, same run) and
 // held_bytes_per_pixel (caches and state the effect keeps).
 // The change-every-frame cases (effect/variant/change:PROPERTY/size/threads) put a
@@ -19,6 +22,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -113,6 +119,22 @@ void paintNatural(std::vector<uint8_t>& bytes, const zk::FrameLayout& layout) {
     }
 }
 
+// The picture ZK_BENCH_PICTURE names, when it holds a frame of this layout.
+bool readPicture(std::vector<uint8_t>& bytes, const zk::FrameLayout& layout) {
+    const char* path = std::getenv("ZK_BENCH_PICTURE");
+    if (path == nullptr || *path == 0) return false;
+    std::ifstream file(path, std::ios::binary);
+    const auto rowBytes = static_cast<std::streamsize>(layout.width) * 3;
+    for (int32_t line = 0; line < layout.height && file; ++line) {
+        uint8_t* row = bytes.data() + static_cast<size_t>(layout.height - 1 - line) * layout.stride;
+        file.read(reinterpret_cast<char*>(row), rowBytes);
+    }
+    if (!file)
+        std::fprintf(stderr, "ZK_BENCH_PICTURE: %s does not hold a %dx%d frame\n", path,
+                     layout.width, layout.height);
+    return static_cast<bool>(file);
+}
+
 struct Frames {
     zk::FrameLayout layout;
     std::vector<uint8_t> in, out;
@@ -123,7 +145,7 @@ struct Frames {
           out(layout.bytes),
           topDown(topDownRows) {
         if (picture == Picture::natural) {
-            paintNatural(in, layout);
+            if (!readPicture(in, layout)) paintNatural(in, layout);
             return;
         }
         for (size_t i = 0; i < in.size(); ++i)
