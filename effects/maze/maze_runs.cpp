@@ -7,6 +7,7 @@
 #include "core/cpu_features.h"
 #include "core/frame_slices.h"
 #include "effects/maze/maze_blend.h"
+#include "effects/maze/maze_row_runs.h"
 #include "effects/maze/maze_wedge.h"
 #include "effects/maze/maze_wedge_finder.h"
 
@@ -62,21 +63,6 @@ ptrdiff_t readEnd(ConstFrameView in) {
     return lastRow + static_cast<ptrdiff_t>(in.rowBytes());
 }
 
-// The sample offsets of one row cut into runs of a constant step.
-void cutIntoRuns(const int32_t* offsets, int32_t count, std::vector<MazeMap::Run>& runs) {
-    runs.clear();
-    for (int32_t i = 0; i < count;) {
-        MazeMap::Run run{i, i + 1, offsets[i], 0};
-        if (i + 1 < count) {
-            run.step = offsets[i + 1] - offsets[i];  // |difference| < 2^31: offsetsFit
-            while (run.end < count && offsets[run.end] - offsets[run.end - 1] == run.step)
-                ++run.end;
-        }
-        runs.push_back(run);
-        i = run.end;
-    }
-}
-
 // Runs, last offsets and pair weights of the rectangle; the weights are left
 // empty when one does not fit the pair form.
 void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeMap& map,
@@ -86,10 +72,6 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
     const int32_t tail = std::min(w, kTailPixels);
     const WedgeGeometry geometry(rect, params);
     const WedgeFinder finder(geometry, params.divisions);
-    const WedgeGeometry::Terms terms = geometry.terms();
-    // The vector positions hold where every column and shift lies far inside 32 bits.
-    const bool quads = (cpuFeatures() & kCpuAvx2) != 0 && terms.K < 0x1p30 &&
-                       std::abs(int64_t{rect.xEnd}) < (int64_t{1} << 30);
     map.sampleOffset = {};
     map.weight = {};
     map.fixedWeight = {};
@@ -106,49 +88,29 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
         map.columnDx[x - rect.xBegin] = geometry.columnOffset(x);
     for (int32_t j = 0; j < h; ++j) map.rowDy[j] = geometry.rowOffset(rect.yBegin + j);
     std::atomic<bool> weightsFit = true;
-    const uint8_t* origin = in.base;
+    // Offsets count from buffer row 0 (negative for a negative stride).
+    const SamplePlace place{in.pixel(rect.originX, rect.originY) - in.base, in.stride};
     slices.run(h, [&](int32_t begin, int32_t end) {
-        std::vector<int32_t> offsets(static_cast<size_t>(w));
         int32_t rowWedge = 0;  // of the first pixel of the row before
         for (int32_t j = begin; j < end; ++j) {
             const int32_t y = rect.yBegin + j;
             const double dy = geometry.rowOffset(y);
-            int32_t wedge = rowWedge;
+            std::vector<MazeMap::Run>& runs = map.rowRuns[j];
+            rowRuns(finder, rect, place, y, dy, rowWedge, runs);
+            int32_t* tailOffsets = map.tailOffsets.data() + static_cast<ptrdiff_t>(j) * tail;
+            for (int32_t x = w - tail; x < w; ++x) tailOffsets[x - (w - tail)] = offsetAt(runs, x);
             // Rows j and h − j, and columns x and their mirrors, have equal weights
             // (maze_mapped.cpp): weights are kept for rows 0 .. h / 2.
-            uint32_t* weights = j <= h / 2 && !keepWeights
-                                    ? map.pairWeights.data() + static_cast<size_t>(j) * w
-                                    : nullptr;
+            if (j > h / 2 || keepWeights) continue;
+            uint32_t* weights = map.pairWeights.data() + static_cast<size_t>(j) * w;
             for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
-                // Four at a time where all four lie in the wedge of the pixel before.
-                int32_t sx[4], sy;
-                if (quads && x + 4 <= rect.xEnd &&
-                    positionsInWedgeAvx2(finder, terms, wedge, x, y, dy, sx, sy)) {
-                    for (int k = 0; k < 4; ++k)
-                        offsets[x + k - rect.xBegin] = static_cast<int32_t>(
-                            in.pixel(rect.originX + sx[k], rect.originY + sy) - origin);
-                    if (x == rect.xBegin) rowWedge = wedge;
-                    x += 3;
-                    continue;
-                }
-                const WedgeSample s = finder.position(x, y, geometry.columnOffset(x), dy, wedge);
-                if (x == rect.xBegin) rowWedge = wedge;
-                offsets[x - rect.xBegin] = static_cast<int32_t>(
-                    in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
+                const double r = WedgeGeometry::weightOf(geometry.columnOffset(x), dy);
+                if (!pairWeightFits(r)) weightsFit = false;
+                const int32_t mirror = 2 * rect.xBegin + w - x;
+                weights[x - rect.xBegin] = mirror >= rect.xBegin && mirror < x
+                                               ? weights[mirror - rect.xBegin]
+                                               : pairWeightOf(r);
             }
-            if (weights != nullptr) {
-                for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
-                    const double r = WedgeGeometry::weightOf(geometry.columnOffset(x), dy);
-                    if (!pairWeightFits(r)) weightsFit = false;
-                    const int32_t mirror = 2 * rect.xBegin + w - x;
-                    weights[x - rect.xBegin] = mirror >= rect.xBegin && mirror < x
-                                                   ? weights[mirror - rect.xBegin]
-                                                   : pairWeightOf(r);
-                }
-            }
-            cutIntoRuns(offsets.data(), w, map.rowRuns[j]);
-            std::copy(offsets.end() - tail, offsets.end(),
-                      map.tailOffsets.begin() + static_cast<ptrdiff_t>(j) * tail);
         }
     });
     if (!weightsFit) map.pairWeights = {};

@@ -27,16 +27,6 @@
 
 namespace zk::maze {
 
-class WedgeFinder;
-#if defined(__x86_64__)
-// The positions of pixels x .. x + 3 of row y (offset dy) when `finder` proves all
-// four in wedge k: their source columns in sx, their source row in sy (one for
-// the four: a row's pixels in one wedge share it). False, with nothing written,
-// otherwise. The same operations as WedgeFinder::position, lane by lane.
-bool positionsInWedgeAvx2(const WedgeFinder& finder, const WedgeGeometry::Terms& t, int32_t k,
-                          int32_t x, int32_t y, double dy, int32_t sx[4], int32_t& sy);
-#endif
-
 class WedgeFinder {
   public:
     // More wedges than this are left to wedgeOf (the tables would grow with them).
@@ -78,11 +68,9 @@ class WedgeFinder {
     }
     // Only its position (r left 0), for maps that keep their weights.
     WedgeSample position(int32_t x, int32_t y, double dx, double dy, int32_t& guess) const {
-        for (const int32_t k : {guess, guess + 1, guess - 1}) {
-            const Wedge* w = wedge(k);
-            if (w == nullptr || !holds(*w, dx, dy)) continue;
-            guess = k;
-            return geometry_.positionAt(x, y, w->cosA, w->sinA);
+        if (findsWedge(dx, dy, guess)) {
+            const Wedge& w = *wedge(guess);
+            return geometry_.positionAt(x, y, w.cosA, w.sinA);
         }
         const double wedge = geometry_.wedgeOf(dx, dy);
         guess = std::isfinite(wedge) && std::fabs(wedge) <= kMaxDivisions + 1
@@ -90,6 +78,24 @@ class WedgeFinder {
                     : 0;
         const double A = geometry_.angleOf(wedge);
         return geometry_.positionAt(x, y, std::cos(A), std::sin(A));
+    }
+
+    // True when the edge test proves (dx, dy) in wedge `guess`, guess + 1 or
+    // guess − 1, tried in that order; `guess` becomes the wedge proved.
+    bool findsWedge(double dx, double dy, int32_t& guess) const {
+        for (const int32_t k : {guess, guess + 1, guess - 1})
+            if (proves(k, dx, dy)) {
+                guess = k;
+                return true;
+            }
+        return false;
+    }
+    // True when the edge test proves (dx, dy) in wedge k. Along a row (dy fixed)
+    // both cross products are affine in dx and the computed dx grows with the
+    // column, so two columns proved in wedge k prove every column between them.
+    bool proves(int32_t k, double dx, double dy) const {
+        const Wedge* w = wedge(k);
+        return w != nullptr && holds(*w, dx, dy);
     }
 
     struct Wedge {

@@ -1,6 +1,7 @@
-// The wedge finder against the arc tangent it replaces, on every pixel of whole
-// geometries and on directions placed on and beside the wedges' edges; the
-// odd-value test of the equal-byte weights against all 256 values.
+// The wedge finder and the row runs built from it against the arc tangent they
+// replace, on every pixel of whole geometries and on directions placed on and
+// beside the wedges' edges; the odd-value test of the equal-byte weights against
+// all 256 values.
 #include "effects/maze/maze_wedge_finder.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "core/cpu_features.h"
 #include "effects/maze/maze_blend.h"
+#include "effects/maze/maze_row_runs.h"
 
 namespace zk::maze {
 namespace {
@@ -49,21 +52,53 @@ TEST(MazeWedgeFinder, EveryPixelSamplesWhatTheArcTangentGives) {
                 const double dx = geometry.columnOffset(x);
                 expectSameSample(finder.sample(x, y, dx, dy, guess), geometry.sample(x, y, dy),
                                  "pixel", dx, dy);
-#if defined(__x86_64__)
-                // Four from every fourth pixel, in the wedge just found and its neighbours.
-                if ((detectedCpuFeatures() & kCpuAvx2) == 0 || x % 4 != 0 || x + 4 > c.width)
-                    continue;
-                for (const int32_t k : {guess - 1, guess, guess + 1}) {
-                    int32_t sx[4], sy;
-                    if (!positionsInWedgeAvx2(finder, geometry.terms(), k, x, y, dy, sx, sy))
-                        continue;
-                    for (int i = 0; i < 4; ++i) {
-                        const WedgeSample s = geometry.sample(x + i, y, dy);
-                        ASSERT_TRUE(s.sx == sx[i] && s.sy == sy)
-                            << "four from " << x << "," << y << " in wedge " << k;
+            }
+        }
+    }
+}
+
+// Every column of every row of a geometry from the runs rowRuns cuts: runs that
+// follow each other across the row, each column's offset the arc tangent's
+// sample. Rectangles at the frame's origin (an area) and away from it (a part of
+// a frame), offsets from a positive and a negative stride.
+TEST(MazeRowRuns, EveryColumnSamplesWhatTheArcTangentGives) {
+    const Case cases[] = {{1920, 1080, 8, true}, {641, 479, 64, false}, {300, 301, 1, true},
+                          {256, 256, 2, true},   {200, 90, -7, true},   {123, 77, 4096, false},
+                          {64, 48, 4097, true},  {40, 30, 0, true},     {1, 1, 8, true},
+                          {97, 203, 3, false},   {400, 300, 4, false},  {33, 700, 64, true}};
+    for (const Case c : cases) {
+        const int64_t stride = (c.width % 2 == 0 ? 1 : -1) * (3 * int64_t{c.width} + 40);
+        const struct {
+            WedgeRect rect;
+            SamplePlace place;
+        } shapes[] = {{areaRect(AreaRect{5, 2, c.width, c.height}), {2 * stride + 15, stride}},
+                      {wholeFrameRect(3, 3 + c.width, 2, 2 + c.height, c.width + 9, c.height + 4),
+                       {0, stride}}};
+        for (const auto& [rect, place] : shapes) {
+            const WedgeGeometry geometry(rect, MazeParams{c.divisions, c.centerBreak});
+            const WedgeFinder finder(geometry, c.divisions);
+            std::vector<MazeMap::Run> runs;
+            int32_t guess = 0;
+            for (int32_t y = rect.yBegin; y < rect.yEnd; ++y) {
+                const double dy = geometry.rowOffset(y);
+                rowRuns(finder, rect, place, y, dy, guess, runs);
+                ASSERT_FALSE(runs.empty());
+                ASSERT_EQ(runs.front().begin, 0);
+                ASSERT_EQ(runs.back().end, c.width);
+                for (size_t i = 0; i < runs.size(); ++i) {
+                    ASSERT_LT(runs[i].begin, runs[i].end);
+                    if (i > 0) {
+                        ASSERT_EQ(runs[i].begin, runs[i - 1].end);
                     }
                 }
-#endif
+                for (size_t i = 0; i < runs.size(); ++i)
+                    for (int32_t x = runs[i].begin; x < runs[i].end; ++x) {
+                        const WedgeSample s = geometry.sample(rect.xBegin + x, y, dy);
+                        ASSERT_EQ(runs[i].sample + int64_t{runs[i].step} * (x - runs[i].begin),
+                                  place.first + place.rowStride * s.sy + 3 * s.sx)
+                            << c.width << "x" << c.height << " D=" << c.divisions << " column " << x
+                            << " row " << y << " from " << rect.xBegin;
+                    }
             }
         }
     }
