@@ -106,50 +106,68 @@ int32_t lastProved(const RowContext& row, int32_t k, int32_t x, int32_t last) {
     return proved;
 }
 
-// Columns first .. last, all in wedge k.
+// Columns a .. b sampling column clamp(X + d, 0, W − 1) of one sample row.
+void placeClampedLine(const RowContext& row, int64_t rowFirst, int64_t a, int64_t b, int64_t d) {
+    const int64_t lastColumn = row.terms.clampW - 1;
+    // Up to X = −d the column is 0, from X = W − 1 − d on it is W − 1.
+    const int64_t zeroEnd = std::min(b, -d);
+    if (a <= zeroEnd) {
+        row.cut.pushStretch(static_cast<int32_t>(rowFirst), 0,
+                            static_cast<int32_t>(zeroEnd - a + 1));
+        a = zeroEnd + 1;
+    }
+    const int64_t movingEnd = std::min(b, lastColumn - 1 - d);
+    if (a <= movingEnd) {
+        row.cut.pushStretch(static_cast<int32_t>(rowFirst + 3 * (a + d)), 3,
+                            static_cast<int32_t>(movingEnd - a + 1));
+        a = movingEnd + 1;
+    }
+    if (a <= b)
+        row.cut.pushStretch(static_cast<int32_t>(rowFirst + 3 * lastColumn), 0,
+                            static_cast<int32_t>(b - a + 1));
+}
+
+// Columns first .. last, all in wedge k: their sample row is one, their sample
+// column WedgeGeometry::positionAt's clamp(f(X), 0, W − 1), f(X) = trunc(fl(X − c))
+// with c = fl(along × K), along being cos A or sin A, X the column.
 //
-// Why the stretch is the positions WedgeGeometry::positionAt gives. There the
-// sample column is clamp(trunc(fl(X − c)), 0, W − 1) with c = fl(along × K),
-// along being cos A or sin A, X the column. With |X|, |c| < 2^30, |X − c| < 2^31
-// and fl(X − c) lies within 2^−23 of X − c. When c is whole, X − c is exact;
-// otherwise when the fraction φ of c lies in (2^−22, 1 − 2^−22), X − c lies more
-// than 2^−22 from every whole number, so fl(X − c) truncates as X − c does:
-// to X − ceil(c) when X > c and to X − floor(c) ≤ 0 when X < c, which the clamp
-// makes 0 as it does X − ceil(c). Either way the column is
-// clamp(X − ceil(c), 0, W − 1): 0 up to ceil(c), then one more per column, then W − 1.
-// Other fractions are placed column by column.
+// Why f is X − n − 1 up to a column and X − n from it on, n = floor(c). With
+// |X|, |c| < 2^30 every whole number met is a double. When c = n, X − c is exact:
+// f(X) = X − n. Otherwise let m = X − n, so X − c = m − φ with φ = c − n in (0, 1).
+// Rounding never passes a double, so fl(m − φ) lies in [m − 1, m]. Where m ≤ 0,
+// X − c < 0 and f(X) ≤ m ≤ 0, which the clamp makes 0 as it does X − n − 1.
+// Where m ≥ 1, f(X) is m when fl(m − φ) = m and m − 1 otherwise; fl(m − φ) = m
+// exactly when φ is at most half the spacing of the doubles below m (a tie goes
+// to m, whose last bit is 0), and that spacing never shrinks as m grows. So f(X)
+// − X steps from −n − 1 to −n at most once, which the column search finds (for
+// most wedges φ is far above that spacing, and f(X) = X − n − 1 throughout).
 void placeStretch(const RowContext& row, int32_t k, int32_t first, int32_t last) {
     const WedgeFinder::Wedge& w = *row.finder.wedge(k);
     const WedgeSample start = row.geometry.positionAt(first, row.y, w.cosA, w.sinA);
-    const double along = row.terms.centerBreak ? w.cosA : w.sinA;
-    const double c = along * row.terms.K;
-    const double fraction = c - std::floor(c);
-    constexpr double margin = 0x1p-22;
-    if (fraction != 0.0 && (fraction <= margin || fraction >= 1.0 - margin)) {
-        for (int32_t x = first; x <= last; ++x)
-            row.cut.push(row.offsetOf(row.geometry.positionAt(x, row.y, w.cosA, w.sinA)));
-        return;
-    }
-    const auto shift = static_cast<int64_t>(std::ceil(c));
-    const int64_t lastColumn = row.terms.clampW - 1;
     const int64_t rowFirst = row.place.first + row.place.rowStride * start.sy;
-    int64_t x = first;
-    // Columns up to the shift sample column 0; from shift + W − 1 on, column W − 1.
-    const int64_t zeroEnd = std::min<int64_t>(last, shift);
-    if (x <= zeroEnd) {
-        row.cut.pushStretch(static_cast<int32_t>(rowFirst), 0,
-                            static_cast<int32_t>(zeroEnd - x + 1));
-        x = zeroEnd + 1;
+    const double c = (row.terms.centerBreak ? w.cosA : w.sinA) * row.terms.K;
+    const double n = std::floor(c);
+    const auto shift = static_cast<int64_t>(n);
+    if (c == n) return placeClampedLine(row, rowFirst, first, last, -shift);
+    // The first column from which f(X) = X − n, or last + 1.
+    const auto steppedAt = [&](int64_t X) {
+        return truncPosition(static_cast<double>(X) - c) == X - shift;
+    };
+    int64_t step = int64_t{last} + 1;
+    const int64_t from = std::max<int64_t>(first, shift + 1);
+    if (from <= last && steppedAt(last)) {
+        int64_t before = from - 1;  // f(before) = before − n − 1, or before the search
+        step = last;
+        while (step - before > 1) {
+            const int64_t middle = before + (step - before) / 2;
+            if (steppedAt(middle))
+                step = middle;
+            else
+                before = middle;
+        }
     }
-    const int64_t movingEnd = std::min<int64_t>(last, shift + lastColumn - 1);
-    if (x <= movingEnd) {
-        row.cut.pushStretch(static_cast<int32_t>(rowFirst + 3 * (x - shift)), 3,
-                            static_cast<int32_t>(movingEnd - x + 1));
-        x = movingEnd + 1;
-    }
-    if (x <= last)
-        row.cut.pushStretch(static_cast<int32_t>(rowFirst + 3 * lastColumn), 0,
-                            static_cast<int32_t>(last - x + 1));
+    placeClampedLine(row, rowFirst, first, step - 1, -shift - 1);
+    placeClampedLine(row, rowFirst, step, last, -shift);
 }
 
 }  // namespace
