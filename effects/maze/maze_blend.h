@@ -33,6 +33,10 @@ struct BlendRow {
 // every byte of the pixel to the exact blend: weights outside (0, 1], and r = 0.
 uint32_t fixedWeightOf(double r);
 
+// True for weights that keep every byte value (as keepsEqualBytes says) by a
+// proof, without trying the values: r in [0.5, 1], and r in [0, 0.5) whose
+// 1 − r rounds up. Nearly every weight that keeps them is one of these.
+bool keptWithoutTrying(double r);
 // trunc(Q × r + Q × (1 − r)) = Q for every byte value Q, by the blend's own expression.
 bool keepsEqualBytes(double r);
 // The same with the vector instructions of `features` (those of the machine or fewer).

@@ -28,17 +28,26 @@ bool pairWeightFits(double r) {
     return r >= 0.0 && r <= 1.0 + 0x1p-23;
 }
 
-uint32_t pairWeightOf(double r) {
-    // W ≤ 2^22 for r ≤ 1 + 2^−23 (a tie at 2^22 + 1/2 rounds to the even 2^22).
-    const auto W = static_cast<int32_t>(std::nearbyint(r * kWeightScale));
+namespace {
+
+// The pair form of W = round(r × 2^22), `kept` saying keepsEqualBytes(r).
+uint32_t pairWeightFrom(int32_t W, bool kept) {
     int32_t lo = W & 127;
-    if (keepsEqualBytes(r))
+    if (kept)
         lo += 1 << 14;
     else if (W == kWeightOne)
         lo = 128;                      // keeps hi inside 16 bits
     const int32_t hi = (W - lo) >> 7;  // exact: W − lo is a multiple of 2^7
     return static_cast<uint32_t>(static_cast<uint16_t>(lo)) |
            static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16;
+}
+
+}  // namespace
+
+uint32_t pairWeightOf(double r) {
+    // W ≤ 2^22 for r ≤ 1 + 2^−23 (a tie at 2^22 + 1/2 rounds to the even 2^22).
+    return pairWeightFrom(static_cast<int32_t>(std::nearbyint(r * kWeightScale)),
+                          keptWithoutTrying(r));
 }
 
 #if defined(__x86_64__)
@@ -61,6 +70,52 @@ bool offsetsFit(ConstFrameView in) {
 ptrdiff_t readEnd(ConstFrameView in) {
     const ptrdiff_t lastRow = in.stride > 0 ? static_cast<ptrdiff_t>(in.height - 1) * in.stride : 0;
     return lastRow + static_cast<ptrdiff_t>(in.rowBytes());
+}
+
+// The pair weights of columns 0 .. count − 1 of a row, r = sqrt(dx × dx + dy × dy)
+// with dx = columnDx[i], four at a time, as pairWeightOf gives them: the same
+// IEEE square roots, and round(r × 2^22) in the current mode, as nearbyint. False,
+// with the row unfinished, when a weight does not fit the pair form.
+__attribute__((target("avx2"))) bool pairWeightsOfRow(const double* columnDx, double dy,
+                                                      int32_t count, uint32_t* out) {
+    const __m256d dy2 = _mm256_set1_pd(dy * dy);
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m256d dx = _mm256_loadu_pd(columnDx + x);
+        const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2));
+        const __m256d fits =
+            _mm256_and_pd(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_GE_OQ),
+                          _mm256_cmp_pd(r, _mm256_set1_pd(1.0 + 0x1p-23), _CMP_LE_OQ));
+        if (_mm256_movemask_pd(fits) != 0xF) return false;
+        // keptWithoutTrying (maze_blend.cpp), here where r lies in [0, 1 + 2^−23].
+        const __m256d one = _mm256_set1_pd(1.0);
+        const __m256d rounded = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(one, r), one), r);
+        const __m256d kept =
+            _mm256_and_pd(_mm256_cmp_pd(r, one, _CMP_LE_OQ),
+                          _mm256_or_pd(_mm256_cmp_pd(r, _mm256_set1_pd(0.5), _CMP_GE_OQ),
+                                       _mm256_cmp_pd(rounded, _mm256_setzero_pd(), _CMP_GE_OQ)));
+        const int keptLanes = _mm256_movemask_pd(kept);
+        // pairWeightFrom, lane by lane.
+        const __m128i W = _mm256_cvtpd_epi32(_mm256_round_pd(
+            _mm256_mul_pd(r, _mm256_set1_pd(kWeightScale)), _MM_FROUND_CUR_DIRECTION));
+        const __m128i keptMask =
+            _mm_cmpgt_epi32(_mm_and_si128(_mm_set1_epi32(keptLanes), _mm_setr_epi32(1, 2, 4, 8)),
+                            _mm_setzero_si128());
+        const __m128i low = _mm_and_si128(W, _mm_set1_epi32(127));
+        const __m128i whole = _mm_cmpeq_epi32(W, _mm_set1_epi32(kWeightOne));
+        __m128i lo = _mm_blendv_epi8(low, _mm_set1_epi32(128), whole);
+        lo = _mm_blendv_epi8(lo, _mm_add_epi32(low, _mm_set1_epi32(1 << 14)), keptMask);
+        const __m128i hi = _mm_srai_epi32(_mm_sub_epi32(W, lo), 7);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + x),
+            _mm_or_si128(_mm_and_si128(lo, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(hi, 16)));
+    }
+    for (; x < count; ++x) {
+        const double r = WedgeGeometry::weightOf(columnDx[x], dy);
+        if (!pairWeightFits(r)) return false;
+        out[x] = pairWeightOf(r);
+    }
+    return true;
 }
 
 // Runs, last offsets and pair weights of the rectangle; the weights are left
@@ -102,15 +157,13 @@ void buildRunMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, Ma
             // Rows j and h − j, and columns x and their mirrors, have equal weights
             // (maze_mapped.cpp): weights are kept for rows 0 .. h / 2.
             if (j > h / 2 || keepWeights) continue;
+            // Column x > w / 2 has the weight of column w − x.
             uint32_t* weights = map.pairWeights.data() + static_cast<size_t>(j) * w;
-            for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
-                const double r = WedgeGeometry::weightOf(geometry.columnOffset(x), dy);
-                if (!pairWeightFits(r)) weightsFit = false;
-                const int32_t mirror = 2 * rect.xBegin + w - x;
-                weights[x - rect.xBegin] = mirror >= rect.xBegin && mirror < x
-                                               ? weights[mirror - rect.xBegin]
-                                               : pairWeightOf(r);
+            if (!pairWeightsOfRow(map.columnDx.data(), dy, w / 2 + 1, weights)) {
+                weightsFit = false;
+                continue;
             }
+            for (int32_t x = w / 2 + 1; x < w; ++x) weights[x] = weights[w - x];
         }
     });
     if (!weightsFit) map.pairWeights = {};

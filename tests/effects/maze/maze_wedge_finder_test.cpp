@@ -131,7 +131,10 @@ TEST(MazeBlend, OddByteValuesDecideTheEqualByteWeights) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int kept = 0, lost = 0;
     for (int i = 0; i < 200000; ++i) {
-        const double r = i % 4 == 0 ? 1.0 - std::ldexp(unit(rng), -int(rng() % 40)) : unit(rng);
+        // Near 1, near 0 (where 1 − r rounds most) and anywhere.
+        const double r = i % 4 == 0   ? 1.0 - std::ldexp(unit(rng), -int(rng() % 40))
+                         : i % 4 == 1 ? std::ldexp(unit(rng), -int(rng() % 40))
+                                      : unit(rng);
         bool all = true;
         for (int32_t q = 0; q < 256; ++q) all &= static_cast<int32_t>(q * r + q * (1.0 - r)) == q;
         for (const CpuFeatures level : {CpuFeatures{0}, kCpuAvx2, kCpuAvx2 | kCpuAvx512})
