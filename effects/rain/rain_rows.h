@@ -46,6 +46,8 @@ struct RowKernels {
 const RowKernels& portableRows();
 #if defined(__x86_64__)
 const RowKernels& avx2Rows();
+// AVX-512 F, BW, DQ and VL with BMI2; hands some blocks to the AVX2 row.
+const RowKernels& avx512Rows();
 #endif
 
 // The low byte of the table entry of slope index j, read as a signed byte.

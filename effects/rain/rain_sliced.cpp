@@ -149,6 +149,7 @@ const KernelVariants<RainKernels>& rainKernelVariants() {
         v.add("portable", 0, slicedKernels<&rain::portableRows>());
 #if defined(__x86_64__)
         v.add("avx2", kCpuAvx2, slicedKernels<&rain::avx2Rows>());
+        v.add("avx512", kCpuAvx2 | kCpuAvx512, slicedKernels<&rain::avx512Rows>());
 #endif
         return v;
     }();

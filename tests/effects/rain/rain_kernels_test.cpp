@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -144,15 +145,17 @@ TEST_F(RainKernelVariants, RenderUniformRunsLikeTheReference) {
 }
 
 // Ripples: displacements of -1, 0 and 1 only (what gentle waves give), with now and
-// then a larger one that sends its group another way; frames of every size from the
-// smallest, so that groups meet every edge, bottom-up and top-down.
+// then a larger one that sends its group another way (rarely, or in about a third
+// of the blocks, as stormy water gives); frames of every size from the smallest,
+// so that groups and stretches meet every edge, bottom-up and top-down.
 TEST_F(RainKernelVariants, RenderRipplesLikeTheReference) {
     std::mt19937 rng(31);
-    for (int round = 0; round < 80; ++round) {
-        const int32_t W = 8 + int32_t(rng() % 150), H = 8 + int32_t(rng() % 30);
+    for (int round = 0; round < 90; ++round) {
+        const int32_t W = 8 + int32_t(rng() % (round % 2 ? 150 : 300)), H = 8 + int32_t(rng() % 30);
         const int32_t columns = W / 2 + 1, rows = H / 2 + 1;
         std::vector<int8_t> cells(2 * size_t(columns) * rows);
-        const uint32_t larger = round % 2 ? 200 : 5000;  // one cell in this many
+        const uint32_t larger =
+            std::array<uint32_t, 3>{200, 5000, 12}[round % 3];  // one cell in this many
         for (int8_t& c : cells)
             c = rng() % larger == 0 ? int8_t(rng()) : int8_t(int32_t(rng() % 3) - 1);
         TestFrame in(W, H), expected(W, H);
