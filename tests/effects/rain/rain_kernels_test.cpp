@@ -222,20 +222,26 @@ TEST_F(RainKernelVariants, RenderTopDownFramesLikeTheReference) {
 }
 
 TEST(RainKernels, RenderReadsNothingPastAFrameAllocatedToTheByte) {
-    // Width 16: rows have no fill bytes, so the last pixel of the last row ends the
-    // buffer. Displacements of +127 send every sample there; the address
-    // sanitizer sees any read beyond it.
-    const auto layout = *makeFrameLayout(16, 10, 24).layout;
-    std::vector<uint8_t> in(layout.bytes), a(layout.bytes), b(layout.bytes);
-    for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 13);
-    std::vector<int8_t> cells(2 * 9 * 6, 127);
-    const RainMap map{9, 6, cells.data()};
-    const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
-    rainReferenceKernels().render(viewPacked(in.data(), layout), viewPacked(a.data(), layout), map,
-                                  all, serialExecutor());
-    rainKernelVariants().all().back().table.render(
-        viewPacked(in.data(), layout), viewPacked(b.data(), layout), map, all, serialExecutor());
-    EXPECT_EQ(a, b);
+    // Widths of whole 4-byte words: rows have no fill bytes, so the last pixel of the
+    // last row ends the buffer. Displacements of +127 send every sample there; those
+    // of -1 or +1 let the widest stretches reach the rows' last pixels. The address
+    // sanitizer sees any read beyond the buffer.
+    for (const auto& [width, shift] : {std::pair{16, 127}, std::pair{68, -1}, std::pair{68, 1}}) {
+        // An odd height: the widest stretches read the last row too.
+        const auto layout = *makeFrameLayout(width, 9, 24).layout;
+        std::vector<uint8_t> in(layout.bytes), a(layout.bytes), b(layout.bytes);
+        for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 13);
+        const int32_t columns = width / 2 + 1;
+        std::vector<int8_t> cells(2 * size_t(columns) * 5, int8_t(shift));
+        const RainMap map{columns, 5, cells.data()};
+        const BlockBounds all{0, INT64_MAX, 0, INT64_MAX};
+        rainReferenceKernels().render(viewPacked(in.data(), layout), viewPacked(a.data(), layout),
+                                      map, all, serialExecutor());
+        rainKernelVariants().all().back().table.render(viewPacked(in.data(), layout),
+                                                       viewPacked(b.data(), layout), map, all,
+                                                       serialExecutor());
+        EXPECT_EQ(a, b) << width << " wide, displacements " << shift;
+    }
 }
 
 // The state evolves over the frames: several hundred of them, through every phase
