@@ -203,42 +203,66 @@ int32_t readLimitOf(ConstFrameView in, const uint8_t* origin) {
                                                       std::numeric_limits<int32_t>::max()));
 }
 
-// The lens of `rect` from the map, every pixel of the rectangle written. With
-// `fillOutside`, the rest of every frame row (fill bytes too) and the rows outside
-// the rectangle get the surroundings as well.
-void applyMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool fillOutside,
-              const LensSourceMap& map, const LensWindowProgram* windows, SliceExecutor& slices,
-              SpanFn span) {
-    const uint8_t* origin = in.pixel(rect.x0, rect.y0);
-    const int32_t readLimit = readLimitOf(in, origin);
-    const size_t rowBytes = in.rowBytes();
-    const size_t left = static_cast<size_t>(rect.x0) * 3;
-    const size_t right = left + static_cast<size_t>(rect.width) * 3;
-    const int32_t firstRow = fillOutside ? 0 : rect.y0;
-    const int32_t lastRow = fillOutside ? in.height : rect.y0 + rect.height;
-    slices.run(lastRow - firstRow, [&](int32_t begin, int32_t end) {
-        for (int32_t y = firstRow + begin; y < firstRow + end; ++y) {
-            const uint8_t* srcRow = in.row(y);
-            uint8_t* dstRow = out.row(y);
-            const int32_t ry = y - rect.y0;
-            if (ry < 0 || ry >= rect.height) {
-                surroundings(dstRow, srcRow, 0, rowBytes, keep);
-                continue;
-            }
-            if (fillOutside) {
-                surroundings(dstRow, srcRow, 0, left, keep);
-                surroundings(dstRow, srcRow, right, rowBytes, keep);
-            }
-            const uint8_t* src = srcRow + left;
-            uint8_t* dst = dstRow + left;
-            const LensSourceMap::Span s = map.span(ry);
-            surroundings(dst, src, 0, static_cast<size_t>(s.begin) * 3, keep);
-            surroundings(dst, src, static_cast<size_t>(s.end) * 3,
-                         static_cast<size_t>(rect.width) * 3, keep);
-            span({origin, map.offsets(ry), src, dst, s.begin, s.end, keep, readLimit, windows, ry});
+// The output rows of the lens of `rect` from the map, every pixel of the
+// rectangle written. With `fillOutside`, the rest of every frame row (fill bytes
+// too) and the rows outside the rectangle get the surroundings as well.
+struct MapRows {
+    ConstFrameView in;
+    FrameView out;
+    AreaRect rect;
+    bool keep, fillOutside;
+    const LensSourceMap& map;
+    const LensWindowProgram* windows;
+    SpanFn span;
+    const uint8_t* origin;  // the rectangle's first input pixel
+    int32_t readLimit;
+
+    MapRows(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool fillOutside,
+            const LensSourceMap& map, const LensWindowProgram* windows, SpanFn span)
+        : in(in),
+          out(out),
+          rect(rect),
+          keep(keep),
+          fillOutside(fillOutside),
+          map(map),
+          windows(windows),
+          span(span),
+          origin(in.pixel(rect.x0, rect.y0)),
+          readLimit(readLimitOf(in, origin)) {}
+
+    // The frame rows the kernel writes.
+    int32_t firstRow() const { return fillOutside ? 0 : rect.y0; }
+    int32_t endRow() const { return fillOutside ? in.height : rect.y0 + rect.height; }
+
+    // Frame row y.
+    void row(int32_t y) const {
+        const size_t rowBytes = in.rowBytes();
+        const size_t left = static_cast<size_t>(rect.x0) * 3;
+        const size_t right = left + static_cast<size_t>(rect.width) * 3;
+        const uint8_t* srcRow = in.row(y);
+        uint8_t* dstRow = out.row(y);
+        const int32_t ry = y - rect.y0;
+        if (ry < 0 || ry >= rect.height) {
+            surroundings(dstRow, srcRow, 0, rowBytes, keep);
+            return;
         }
-    });
-}
+        if (fillOutside) {
+            surroundings(dstRow, srcRow, 0, left, keep);
+            surroundings(dstRow, srcRow, right, rowBytes, keep);
+        }
+        const uint8_t* src = srcRow + left;
+        uint8_t* dst = dstRow + left;
+        const LensSourceMap::Span s = map.span(ry);
+        surroundings(dst, src, 0, static_cast<size_t>(s.begin) * 3, keep);
+        surroundings(dst, src, static_cast<size_t>(s.end) * 3, static_cast<size_t>(rect.width) * 3,
+                     keep);
+        span({origin, map.offsets(ry), src, dst, s.begin, s.end, keep, readLimit, windows, ry});
+    }
+    // Rows [begin, end) of the frame.
+    void rows(int32_t begin, int32_t end) const {
+        for (int32_t y = begin; y < end; ++y) row(y);
+    }
+};
 
 // With `withoutWindows` given, `span` runs on the map's window program, and
 // `withoutWindows` where the program could not be coded, and on the first frame
@@ -248,16 +272,49 @@ const LensWindowProgram* windowsFor(LensContext& context, bool wanted) {
     return wanted && context.map.reused() ? context.map.windowProgram(context.slices) : nullptr;
 }
 
+// The lens of `rect` through the map, made fit first. A map built for this frame
+// hands each of its rows to the output as soon as it is computed (while the row
+// is in the cache); the rows outside the rectangle follow. False where the map
+// could not be had.
+template <SpanFn span, SpanFn withoutWindows>
+bool lensThroughMap(ConstFrameView in, FrameView out, AreaRect rect, bool keep, bool fillOutside,
+                    int32_t refraction, LensContext& context) {
+    LensSourceMap& map = context.map;
+    const MapRows firstFrame(in, out, rect, keep, fillOutside, map, nullptr, withoutWindows);
+    const LensSourceMap::RowSink sink{[](void* rows, int32_t y) {
+                                          const MapRows& r = *static_cast<const MapRows*>(rows);
+                                          r.row(r.rect.y0 + y);
+                                      },
+                                      const_cast<MapRows*>(&firstFrame)};
+    if (!map.prepare(rect.width, rect.height, refraction, in.stride, context.slices, cpuFeatures(),
+                     sink))
+        return false;
+    if (!map.reused()) {
+        if (fillOutside) {  // the rows above and below the rectangle
+            const int32_t below = rect.y0, above = in.height - rect.y0 - rect.height;
+            context.slices.run(below + above, [&](int32_t begin, int32_t end) {
+                for (int32_t i = begin; i < end; ++i)
+                    firstFrame.row(i < below ? i : i - below + rect.y0 + rect.height);
+            });
+        }
+        return true;
+    }
+    const LensWindowProgram* windows = windowsFor(context, span != withoutWindows);
+    const MapRows rows(in, out, rect, keep, fillOutside, map, windows,
+                       windows ? span : withoutWindows);
+    context.slices.run(rows.endRow() - rows.firstRow(), [&](int32_t begin, int32_t end) {
+        rows.rows(rows.firstRow() + begin, rows.firstRow() + end);
+    });
+    return true;
+}
+
 template <SpanFn span, SpanFn withoutWindows = span>
 void lensWholeFrameMapped(ConstFrameView in, FrameView out, LensParams params,
                           LensContext& context) {
-    if (!context.map.prepare(in.width, in.height, params.refraction, in.stride, context.slices)) {
+    if (!lensThroughMap<span, withoutWindows>(in, out, AreaRect{0, 0, in.width, in.height},
+                                              params.keepSurroundings, false, params.refraction,
+                                              context))
         lensReferenceKernels().wholeFrame(in, out, params, context);
-        return;
-    }
-    const LensWindowProgram* windows = windowsFor(context, span != withoutWindows);
-    applyMap(in, out, AreaRect{0, 0, in.width, in.height}, params.keepSurroundings, false,
-             context.map, windows, context.slices, windows ? span : withoutWindows);
 }
 
 template <SpanFn span, SpanFn withoutWindows = span>
@@ -267,14 +324,9 @@ void lensEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area, LensP
         fillLensSurroundings(in, out, params.keepSurroundings, context.slices);
         return;
     }
-    if (!context.map.prepare(area.width, area.height, params.refraction, in.stride,
-                             context.slices)) {
+    if (!lensThroughMap<span, withoutWindows>(in, out, area, params.keepSurroundings, true,
+                                              params.refraction, context))
         lensReferenceKernels().effectArea(in, out, area, params, context);
-        return;
-    }
-    const LensWindowProgram* windows = windowsFor(context, span != withoutWindows);
-    applyMap(in, out, area, params.keepSurroundings, true, context.map, windows, context.slices,
-             windows ? span : withoutWindows);
 }
 
 }  // namespace

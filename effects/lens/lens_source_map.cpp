@@ -13,7 +13,8 @@
 namespace zk {
 
 bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
-                            ptrdiff_t inputStride, SliceExecutor& slices, CpuFeatures features) {
+                            ptrdiff_t inputStride, SliceExecutor& slices, CpuFeatures features,
+                            RowSink sink) {
     const Key key{width, height, refraction, inputStride};
     reused_ = key_ == key;
     if (reused_) return true;
@@ -28,7 +29,7 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
         return false;
     }
     try {
-        build(key, slices, features);
+        build(key, slices, features, sink);
     } catch (const std::exception&) {  // no memory for a map of this size
         offsets_ = {};
         spans_ = {};
@@ -85,11 +86,13 @@ DecidedPair decide(const LensGeometry& g, const lens::AxisEstimate& e) {
 
 }  // namespace
 
-void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures features) {
+void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures features,
+                          RowSink sink) {
     const size_t w = static_cast<size_t>(key.width);
     const size_t h = static_cast<size_t>(key.height);
     // Every pixel is written below, by the slice that owns its row pair.
     if (offsets_.size() != w * h) offsets_ = std::vector<int32_t>(w * h);
+    rowLength_ = w;
     spans_.resize(h);
 
     const LensGeometry g = LensGeometry::of(key.width, key.height);
@@ -219,6 +222,10 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
             const Span span = first == halfWidth ? Span{} : Span{first, key.width - first};
             spans_[static_cast<size_t>(y)] = span;
             spans_[static_cast<size_t>(ym)] = span;
+            if (sink.row) {
+                sink.row(sink.context, y);
+                if (ym != y) sink.row(sink.context, ym);
+            }
         }
     });
 }

@@ -15,6 +15,12 @@
 
 namespace zk {
 
+// Where a map being built sends each row it has finished (see prepare()).
+struct LensMapRowSink {
+    void (*row)(void* context, int32_t y) = nullptr;
+    void* context = nullptr;
+};
+
 class LensSourceMap {
   public:
     // Marks a pixel outside the lens.
@@ -32,13 +38,17 @@ class LensSourceMap {
     // too large for 32-bit offsets (2 GiB).
     // The rows of a new map are computed in slices on `slices`, with the vector
     // instructions of `features` (the same map with any).
+    // A build hands each row to `sink` (where given) as soon as its offsets and
+    // span are written, on the slice that computed it, each row once.
+    using RowSink = LensMapRowSink;
     bool prepare(int32_t width, int32_t height, int32_t refraction, ptrdiff_t inputStride,
-                 SliceExecutor& slices = serialExecutor(), CpuFeatures features = cpuFeatures());
+                 SliceExecutor& slices = serialExecutor(), CpuFeatures features = cpuFeatures(),
+                 RowSink sink = {});
 
     // For each pixel of row y: the byte offset of its source pixel from the
     // rectangle's first input pixel, or kOutside.
     const int32_t* offsets(int32_t y) const {
-        return offsets_.data() + static_cast<size_t>(y) * static_cast<size_t>(key_->width);
+        return offsets_.data() + static_cast<size_t>(y) * rowLength_;
     }
     Span span(int32_t y) const { return spans_[static_cast<size_t>(y)]; }
 
@@ -69,10 +79,11 @@ class LensSourceMap {
         ptrdiff_t inputStride;
         bool operator==(const Key&) const = default;
     };
-    void build(const Key& key, SliceExecutor& slices, CpuFeatures features);
+    void build(const Key& key, SliceExecutor& slices, CpuFeatures features, RowSink sink);
 
     std::optional<Key> key_;
     std::vector<int32_t> offsets_;  // 4 bytes per pixel
+    size_t rowLength_ = 0;          // offsets per row: the width (also while building)
     std::vector<Span> spans_;
     uint64_t builds_ = 0;
     bool reused_ = false;
