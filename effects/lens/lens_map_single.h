@@ -81,12 +81,15 @@ struct SingleColumns {
 };
 
 #if defined(__x86_64__)
-// Columns x .. x + 7, all inside the lens, and their mirrors, in both rows of
-// `rows`, whose row offset has the terms `row`. Writes the offsets of every
-// decided pixel; returns the others, bit k: (x + k, top), 8 + k: its mirror in the
-// top row, 16 + k and 24 + k the same in the bottom row.
-uint32_t octetOffsetsAvx2(const SingleColumns& columns, int32_t x, const QuadRows& rows,
-                          const SingleOffset& row, const SingleTerms& t);
+// The most octets one call takes.
+inline constexpr int32_t kOctetRun = 32;
+// Octets i < count: columns x + 8i .. x + 8i + 7, all inside the lens, and their
+// mirrors, in both rows of `rows`, whose row offset has the terms `row`. Writes
+// the offsets of every decided pixel and returns the others in undecided[i],
+// bit k: (x + 8i + k, top), 8 + k: its mirror in the top row, 16 + k and 24 + k
+// the same in the bottom row.
+void octetOffsetsAvx2(const SingleColumns& columns, int32_t x, int32_t count, const QuadRows& rows,
+                      const SingleOffset& row, const SingleTerms& t, uint32_t* undecided);
 #endif
 
 }  // namespace zk::lens

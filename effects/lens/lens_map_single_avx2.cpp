@@ -46,25 +46,21 @@ SingleOffset singleRow(int32_t width, float dy, const SingleTerms& t) {
 #if defined(__x86_64__)
 namespace {
 
-struct Estimates {
-    __m256 v, tol, ok;
-};
-
-// Step 3's closed form and the tolerance for offsets d (d² given, and
-// (n² − 1) d²) under heights z (z² given, and n² z²).
-ZK_AVX2_STEP Estimates estimate(__m256 d, __m256 d2, __m256 n2m1d2, __m256 z, __m256 z2,
-                                __m256 n2z2, const SingleTerms& t) {
-    const __m256 sign = _mm256_set1_ps(-0.0f);
-    const __m256 ad = _mm256_andnot_ps(sign, d);
-    const __m256 ok = _mm256_cmp_ps(ad, _mm256_mul_ps(_mm256_set1_ps(kSingleSlope), z), _CMP_LE_OQ);
+// Step 3's closed form for offsets d (d² given, and (n² − 1) d²) under heights z
+// (z² given, and n² z²).
+ZK_AVX2_STEP __m256 estimate(__m256 d, __m256 d2, __m256 n2m1d2, __m256 z, __m256 z2, __m256 n2z2) {
     const __m256 h2 = _mm256_add_ps(d2, z2);
     const __m256 w = _mm256_sqrt_ps(_mm256_add_ps(n2m1d2, n2z2));
-    const __m256 v = _mm256_div_ps(_mm256_mul_ps(d, h2), _mm256_add_ps(_mm256_mul_ps(z, w), d2));
+    return _mm256_div_ps(_mm256_mul_ps(d, h2), _mm256_add_ps(_mm256_mul_ps(z, w), d2));
+}
+
+// Its tolerance, step 5.
+ZK_AVX2_STEP __m256 tolerance(__m256 v, __m256 ad, const SingleTerms& t) {
     constexpr float kEps = 0x1p-24f;
-    const __m256 tol = _mm256_add_ps(
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    return _mm256_add_ps(
         _mm256_mul_ps(_mm256_set1_ps(20.0f * kEps), _mm256_andnot_ps(sign, v)),
         _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(8.0f * kEps), ad), _mm256_set1_ps(t.base)));
-    return {v, tol, ok};
 }
 
 // sourceColumn and sourceRow of lens_source_map.cpp, on single values.
@@ -105,37 +101,69 @@ ZK_AVX2_STEP void storeReversed(int32_t* to, __m256i v) {
 
 }  // namespace
 
-ZK_AVX2 uint32_t octetOffsetsAvx2(const SingleColumns& columns, int32_t x, const QuadRows& rows,
-                                  const SingleOffset& rowTerms, const SingleTerms& t) {
-    // Step 1: K exact in double, then z² and z in single.
+// In three passes over the octets, each a short loop whose iterations the
+// processor overlaps: the square roots and quotients of one octet wait on each
+// other for about 90 cycles, which one loop over whole octets would spend idle.
+ZK_AVX2 void octetOffsetsAvx2(const SingleColumns& columns, int32_t x, int32_t count,
+                              const QuadRows& rows, const SingleOffset& rowTerms,
+                              const SingleTerms& t, uint32_t* undecided) {
+    alignas(32) float heights[kOctetRun * 8], vx[kOctetRun * 8], vy[kOctetRun * 8];
+    // Step 1: K exact in double, then z² and z in single; z = 0 where z² is too
+    // small for the bound.
     const __m256d rowK = _mm256_set1_pd(rowTerms.k);
-    const __m128 kLo = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(columns.k + x), rowK));
-    const __m128 kHi = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(columns.k + x + 4), rowK));
-    const __m256 zz = _mm256_mul_ps(_mm256_set_m128(kHi, kLo), _mm256_set1_ps(t.heightScale));
-    const __m256 high = _mm256_cmp_ps(zz, _mm256_set1_ps(t.minHeight2), _CMP_GE_OQ);
-    const __m256 z = _mm256_sqrt_ps(_mm256_max_ps(zz, _mm256_set1_ps(t.minHeight2)));
-    const __m256 z2 = _mm256_mul_ps(z, z);
-    const __m256 n2z2 = _mm256_mul_ps(_mm256_set1_ps(t.n2), z2);
-    const Estimates ex = estimate(_mm256_loadu_ps(columns.d + x), _mm256_loadu_ps(columns.d2 + x),
-                                  _mm256_loadu_ps(columns.n2m1d2 + x), z, z2, n2z2, t);
-    const Estimates ey = estimate(_mm256_set1_ps(rowTerms.d), _mm256_set1_ps(rowTerms.d2),
-                                  _mm256_set1_ps(rowTerms.n2m1d2), z, z2, n2z2, t);
-    const __m256i good = _mm256_castps_si256(_mm256_and_ps(high, _mm256_and_ps(ex.ok, ey.ok)));
+    const __m256 scale = _mm256_set1_ps(t.heightScale), least = _mm256_set1_ps(t.minHeight2);
+    for (int32_t i = 0; i < count; ++i) {
+        const double* k = columns.k + x + 8 * i;
+        const __m128 kLo = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(k), rowK));
+        const __m128 kHi = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(k + 4), rowK));
+        const __m256 zz = _mm256_mul_ps(_mm256_set_m128(kHi, kLo), scale);
+        const __m256 high = _mm256_cmp_ps(zz, least, _CMP_GE_OQ);
+        _mm256_store_ps(heights + 8 * i,
+                        _mm256_and_ps(high, _mm256_sqrt_ps(_mm256_max_ps(zz, least))));
+    }
+    // Step 3 on both axes.
+    const __m256 n2 = _mm256_set1_ps(t.n2);
+    const __m256 dy = _mm256_set1_ps(rowTerms.d), dy2 = _mm256_set1_ps(rowTerms.d2),
+                 n2m1dy2 = _mm256_set1_ps(rowTerms.n2m1d2);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t at = x + 8 * i;
+        const __m256 z = _mm256_load_ps(heights + 8 * i);
+        const __m256 z2 = _mm256_mul_ps(z, z);
+        const __m256 n2z2 = _mm256_mul_ps(n2, z2);
+        _mm256_store_ps(vx + 8 * i,
+                        estimate(_mm256_loadu_ps(columns.d + at), _mm256_loadu_ps(columns.d2 + at),
+                                 _mm256_loadu_ps(columns.n2m1d2 + at), z, z2, n2z2));
+        _mm256_store_ps(vy + 8 * i, estimate(dy, dy2, n2m1dy2, z, z2, n2z2));
+    }
+    // The sources, where the tolerance decides them, and their offsets.
     const __m256 rx = _mm256_set1_ps(t.rx), ry = _mm256_set1_ps(t.ry);
     const __m256 sign = _mm256_set1_ps(-0.0f);
-    const __m256i columnPlus = decided<&column>(ex.v, ex.tol, rx, good);
-    const __m256i columnMinus = decided<&column>(_mm256_xor_ps(ex.v, sign), ex.tol, rx, good);
-    const __m256i rowPlus = decided<&row>(ey.v, ey.tol, ry, good);
-    const __m256i rowMinus = decided<&row>(_mm256_xor_ps(ey.v, sign), ey.tol, ry, good);
-
+    const __m256 slope = _mm256_set1_ps(kSingleSlope);
     const __m256i stride = _mm256_set1_epi32(t.stride);
-    const int32_t mirror = t.width - 8 - x;  // the mirrors of x + 7 .. x
-    unsigned a, b, c, e;
-    store(rows.top + x, offsets(columnPlus, rowPlus, stride, a));
-    storeReversed(rows.top + mirror, offsets(columnMinus, rowPlus, stride, b));
-    store(rows.bottom + x, offsets(columnPlus, rowMinus, stride, c));
-    storeReversed(rows.bottom + mirror, offsets(columnMinus, rowMinus, stride, e));
-    return a | b << 8 | c << 16 | e << 24;
+    const __m256 ady = _mm256_andnot_ps(sign, dy);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t at = x + 8 * i;
+        const __m256 z = _mm256_load_ps(heights + 8 * i);
+        const __m256 adx = _mm256_andnot_ps(sign, _mm256_loadu_ps(columns.d + at));
+        // Step 4's slope on both axes (z = 0 fails it).
+        const __m256 steep = _mm256_mul_ps(slope, z);
+        const __m256i good = _mm256_castps_si256(
+            _mm256_and_ps(_mm256_cmp_ps(_mm256_max_ps(adx, ady), steep, _CMP_LE_OQ),
+                          _mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ)));
+        const __m256 ex = _mm256_load_ps(vx + 8 * i), ey = _mm256_load_ps(vy + 8 * i);
+        const __m256 tx = tolerance(ex, adx, t), ty = tolerance(ey, ady, t);
+        const __m256i columnPlus = decided<&column>(ex, tx, rx, good);
+        const __m256i columnMinus = decided<&column>(_mm256_xor_ps(ex, sign), tx, rx, good);
+        const __m256i rowPlus = decided<&row>(ey, ty, ry, good);
+        const __m256i rowMinus = decided<&row>(_mm256_xor_ps(ey, sign), ty, ry, good);
+        const int32_t mirror = t.width - 8 - at;  // the mirrors of at + 7 .. at
+        unsigned a, b, c, e;
+        store(rows.top + at, offsets(columnPlus, rowPlus, stride, a));
+        storeReversed(rows.top + mirror, offsets(columnMinus, rowPlus, stride, b));
+        store(rows.bottom + at, offsets(columnPlus, rowMinus, stride, c));
+        storeReversed(rows.bottom + mirror, offsets(columnMinus, rowMinus, stride, e));
+        undecided[i] = a | b << 8 | c << 16 | e << 24;
+    }
 }
 #endif
 

@@ -186,11 +186,15 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
             };
             if (octets) {
                 const lens::SingleOffset row = lens::singleRow(key.width, dy, singleTerms);
-                for (; x + 8 <= halfWidth; x += 8) {
-                    const uint32_t undecided =
-                        lens::octetOffsetsAvx2(singleColumns, x, rows, row, singleTerms);
-                    if (undecided & 0x0f0f0f0fu) quad(x);
-                    if (undecided & 0xf0f0f0f0u) quad(x + 4);
+                uint32_t undecided[lens::kOctetRun];
+                while (x + 8 <= halfWidth) {
+                    const int32_t count = std::min((halfWidth - x) / 8, lens::kOctetRun);
+                    lens::octetOffsetsAvx2(singleColumns, x, count, rows, row, singleTerms,
+                                           undecided);
+                    for (int32_t i = 0; i < count; ++i, x += 8) {
+                        if (undecided[i] & 0x0f0f0f0fu) quad(x);
+                        if (undecided[i] & 0xf0f0f0f0u) quad(x + 4);
+                    }
                 }
             }
             if (quads)
