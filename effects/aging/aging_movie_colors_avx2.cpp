@@ -117,8 +117,57 @@ ZK_AVX2 inline __m256i lanes(__m256i state, int first) {
         _mm256_load_si256(reinterpret_cast<const __m256i*>(&kJumps.add[first])));
 }
 
+// All channels kept: the bytes of 32 pixels are worked on as three plain 32-byte
+// vectors, whatever pixel each byte belongs to, and only the noise is moved to
+// its pixels' bytes. Per byte, b - (b >> 2) is the rounded-up three quarters of b,
+// which two rounding averages give: avg(b, avg(b, 0)) = (b + (b + 1) / 2 + 1) / 2,
+// for b = 4m + r (r = 0 .. 3) 3m + r, as b - (b >> 2) is.
+constexpr bool averagesGiveThreeQuarters() {
+    for (int b = 0; b < 256; ++b)
+        if ((b + (b + 1) / 2 + 1) / 2 != b - (b >> 2)) return false;
+    return true;
+}
+static_assert(averagesGiveThreeQuarters());
+
+struct AllChannelsNoise {
+    __m256i pick, toV0, toV01, toV12, toV2;
+};
+
+ZK_AVX2_STEP AllChannelsNoise allChannelsNoise() {
+    // Bytes 1, 2 and 3 of each draw hold bits 12, 20 and 28 as their bit 4: they
+    // are the noise of bytes 0, 1 and 2 of the pixel. Packed, each half holds four
+    // pixels' 12 bytes in its dwords 0 .. 2; the dword moves then line the four
+    // draw vectors' 24-byte pieces up as the three 32-byte vectors of pixel bytes.
+    return {ZK_SHUFFLE(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, Z, Z, Z, Z),
+            _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0), _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1),
+            _mm256_setr_epi32(5, 6, 0, 0, 0, 1, 2, 4), _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6)};
+}
+
+ZK_AVX2_STEP __m256i agedBytes(__m256i b, __m256i noise) {
+    const __m256i threeQuarters = _mm256_avg_epu8(b, _mm256_avg_epu8(b, _mm256_setzero_si256()));
+    return _mm256_add_epi8(_mm256_add_epi8(threeQuarters, _mm256_set1_epi8(24)),
+                           _mm256_and_si256(noise, _mm256_set1_epi8(16)));
+}
+
+// 32 pixels (96 bytes) with the draws s0 .. s3 (eight pixels each, in order).
+ZK_AVX2_STEP void allChannels32(const uint8_t* src, uint8_t* dst, const AllChannelsNoise& n,
+                                __m256i s0, __m256i s1, __m256i s2, __m256i s3) {
+    const __m256i n0 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(s0, n.pick), n.toV0);
+    const __m256i n1 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(s1, n.pick), n.toV01);
+    const __m256i n2 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(s2, n.pick), n.toV12);
+    const __m256i n3 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(s3, n.pick), n.toV2);
+    const __m256i* s = reinterpret_cast<const __m256i*>(src);
+    __m256i* d = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(d, agedBytes(_mm256_loadu_si256(s), _mm256_blend_epi32(n0, n1, 0xC0)));
+    _mm256_storeu_si256(d + 1,
+                        agedBytes(_mm256_loadu_si256(s + 1), _mm256_blend_epi32(n1, n2, 0xF0)));
+    _mm256_storeu_si256(d + 2,
+                        agedBytes(_mm256_loadu_si256(s + 2), _mm256_blend_epi32(n2, n3, 0xFC)));
+}
+
 template <int32_t Mode>
 ZK_AVX2 void movieColorsRows(ConstAgingRegion in, AgingRegion out, AgingGenerator& generator) {
+    [[maybe_unused]] const AllChannelsNoise noise = allChannelsNoise();
     const __m256i groupMul = _mm256_set1_epi32(static_cast<int32_t>(kJumps.groupMul));
     const __m256i groupAdd = _mm256_set1_epi32(static_cast<int32_t>(kJumps.groupAdd));
     for (int32_t y = 0; y < in.height; ++y) {
@@ -133,10 +182,14 @@ ZK_AVX2 void movieColorsRows(ConstAgingRegion in, AgingRegion out, AgingGenerato
             for (; x + kGroup <= in.width; x += kGroup) {
                 const uint8_t* s = src + static_cast<ptrdiff_t>(x) * 3;
                 uint8_t* d = dst + static_cast<ptrdiff_t>(x) * 3;
-                eightPixels<Mode>(s, d, s0);
-                eightPixels<Mode>(s + 24, d + 24, s1);
-                eightPixels<Mode>(s + 48, d + 48, s2);
-                eightPixels<Mode>(s + 72, d + 72, s3);
+                if constexpr (Mode == kColorAll) {
+                    allChannels32(s, d, noise, s0, s1, s2, s3);
+                } else {
+                    eightPixels<Mode>(s, d, s0);
+                    eightPixels<Mode>(s + 24, d + 24, s1);
+                    eightPixels<Mode>(s + 48, d + 48, s2);
+                    eightPixels<Mode>(s + 72, d + 72, s3);
+                }
                 last = s3;
                 s0 = _mm256_add_epi32(_mm256_mullo_epi32(s0, groupMul), groupAdd);
                 s1 = _mm256_add_epi32(_mm256_mullo_epi32(s1, groupMul), groupAdd);
