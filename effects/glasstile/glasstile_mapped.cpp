@@ -18,7 +18,7 @@ namespace {
 
 // One output row: pixel x is the three bytes at src + columns[x]. With `wide`,
 // a 4-byte read at any source pixel stays inside the input buffer.
-using GatherRowFn = void (*)(const uint8_t* src, const int32_t* columns, uint8_t* dst,
+using GatherRowFn = void (*)(const uint8_t* src, const GlassTileMaps& maps, uint8_t* dst,
                              int32_t width, bool wide);
 
 inline void copy4(uint8_t* to, const uint8_t* from) {
@@ -36,9 +36,9 @@ void gatherTail(const uint8_t* src, const int32_t* columns, uint8_t* dst, int32_
     for (; x < width; ++x) std::memcpy(dst + static_cast<size_t>(x) * 3, src + columns[x], 3);
 }
 
-void gatherRowScalar(const uint8_t* src, const int32_t* columns, uint8_t* dst, int32_t width,
+void gatherRowScalar(const uint8_t* src, const GlassTileMaps& maps, uint8_t* dst, int32_t width,
                      bool wide) {
-    gatherTail(src, columns, dst, 0, width, wide);
+    gatherTail(src, maps.columnOffsets(), dst, 0, width, wide);
 }
 
 #if defined(__x86_64__)
@@ -46,9 +46,10 @@ void gatherRowScalar(const uint8_t* src, const int32_t* columns, uint8_t* dst, i
 // Eight pixels at a time: the four bytes at each source are loaded, packed to 24
 // bytes and stored as two 16-byte stores whose last four bytes the next group
 // overwrites.
-__attribute__((target("avx2"))) void gatherRowAvx2(const uint8_t* src, const int32_t* columns,
+__attribute__((target("avx2"))) void gatherRowAvx2(const uint8_t* src, const GlassTileMaps& maps,
                                                    uint8_t* dst, int32_t width, bool wide) {
-    if (!wide) return gatherRowScalar(src, columns, dst, width, wide);
+    if (!wide) return gatherRowScalar(src, maps, dst, width, wide);
+    const int32_t* columns = maps.columnOffsets();
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const auto at = [&](const int32_t* c, int k) {
         int32_t v;
@@ -71,13 +72,33 @@ __attribute__((target("avx2"))) void gatherRowAvx2(const uint8_t* src, const int
     gatherTail(src, columns, dst, x, width, wide);
 }
 
+// Five pixels at a time from the maps' segments: the 32-byte window of each is
+// loaded, both halves shuffled to the segment's 16 output bytes and or'ed, and
+// stored; the store's last byte is the next segment's.
+__attribute__((target("avx2"))) void gatherRowSegments(const uint8_t* src,
+                                                       const GlassTileMaps& maps, uint8_t* dst,
+                                                       int32_t width, bool wide) {
+    const GlassTileSegment* segments = maps.segments();
+    const GlassTileSegmentMask* masks = maps.segmentMasks();
+    const int32_t count = maps.segmentCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const __m256i window =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + segments[i].sourceByte));
+        const __m256i picked = _mm256_shuffle_epi8(
+            window, _mm256_load_si256(reinterpret_cast<const __m256i*>(masks[i].pick)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst + segments[i].destinationByte),
+            _mm_or_si128(_mm256_castsi256_si128(picked), _mm256_extracti128_si256(picked, 1)));
+    }
+    gatherTail(src, maps.columnOffsets(), dst, maps.segmentedPixels(), width, wide);
+}
+
 #endif
 
 // The tiles of `rect` from the maps. With `copyOutside`, the rest of every frame
 // row (fill bytes too) and the rows outside the rectangle are copied from the input.
 void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside,
                const GlassTileMaps& maps, SliceExecutor& slices, GatherRowFn gatherRow) {
-    const int32_t* columns = maps.columnOffsets();
     const size_t rowBytes = in.rowBytes();
     const size_t left = static_cast<size_t>(rect.x0) * 3;
     const size_t pixelBytes = static_cast<size_t>(rect.width) * 3;
@@ -114,7 +135,7 @@ void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside
             }
             const uint8_t* src = in.pixel(rect.x0, rect.y0 + maps.sourceRow(ry));
             const bool wide = readEnd - src >= static_cast<ptrdiff_t>(pixelBytes) + 1;
-            gatherRow(src, columns, dst, rect.width, wide);
+            gatherRow(src, maps, dst, rect.width, wide);
         };
         if (memoryDescends)
             for (int32_t y = firstRow + end - 1; y >= firstRow + begin; --y) writeRow(y);
@@ -160,6 +181,9 @@ const KernelVariants<GlassTileKernels>& glassTileKernelVariants() {
         v.add("avx2", kCpuAvx2,
               {&glassTileWholeFrameMapped<&gatherRowAvx2>,
                &glassTileEffectAreaMapped<&gatherRowAvx2>});
+        v.add("avx2-segments", kCpuAvx2,
+              {&glassTileWholeFrameMapped<&gatherRowSegments>,
+               &glassTileEffectAreaMapped<&gatherRowSegments>});
 #endif
         return v;
     }();

@@ -13,24 +13,28 @@ bool GlassTileMaps::prepare(int32_t width, int32_t height, GlassTileParams param
     if (key_ == key) return true;
     key_.reset();
     if (int64_t{width} * 3 > std::numeric_limits<int32_t>::max()) {
-        rows_ = {};
-        sameAs_ = {};
-        sameAsLater_ = {};
-        columns_ = {};
+        clear();
         return false;
     }
     try {
         build(key);
     } catch (const std::exception&) {  // no memory for maps of this size
-        rows_ = {};
-        sameAs_ = {};
-        sameAsLater_ = {};
-        columns_ = {};
+        clear();
         return false;
     }
     key_ = key;
     ++builds_;
     return true;
+}
+
+void GlassTileMaps::clear() {
+    rows_ = {};
+    sameAs_ = {};
+    sameAsLater_ = {};
+    columns_ = {};
+    segments_ = {};
+    segmentMasks_ = {};
+    segmentedPixels_ = 0;
 }
 
 void GlassTileMaps::build(const Key& key) {
@@ -59,6 +63,47 @@ void GlassTileMaps::build(const Key& key) {
     TileAxisWalk columnWalk(key.tileWidth, key.refraction);
     for (int32_t x = 0; x < key.width; ++x)
         columns_[x] = tileColumnEdgeRule(columnWalk.next(), x, key.width) * 3;
+    buildSegments();
+}
+
+// Segments of up to five pixels (15 of the 16 stored bytes), each as long as its
+// sources fit one 32-byte window; inside a tile the sources step by the
+// refraction, so at factor 2 a tile's pixels take whole segments. The windows
+// are kept inside the rectangle's row, so they never read outside the frame.
+void GlassTileMaps::buildSegments() {
+    constexpr int32_t kWindow = 32, kStore = 16, kMostPixels = 5;
+    segments_.clear();
+    segmentMasks_.clear();
+    segmentedPixels_ = 0;
+    const int32_t width = static_cast<int32_t>(columns_.size());
+    const int64_t rowBytes = int64_t{width} * 3;
+    if (rowBytes < kWindow) return;
+    int32_t x = 0;
+    while (int64_t{x} * 3 + kStore <= rowBytes) {
+        int32_t lo = columns_[x], hi = columns_[x] + 3;
+        int32_t count = 1;
+        while (count < kMostPixels && x + count < width) {
+            const int32_t c = columns_[x + count];
+            if (std::max(hi, c + 3) - std::min(lo, c) > kWindow) break;
+            lo = std::min(lo, c);
+            hi = std::max(hi, c + 3);
+            ++count;
+        }
+        const int32_t windowStart = static_cast<int32_t>(std::min<int64_t>(lo, rowBytes - kWindow));
+        GlassTileSegmentMask mask;
+        std::fill(std::begin(mask.pick), std::end(mask.pick), uint8_t{0x80});
+        for (int32_t j = 0; j < count * 3; ++j) {
+            const int32_t at = columns_[x + j / 3] + j % 3 - windowStart;
+            if (at < kStore)
+                mask.pick[j] = static_cast<uint8_t>(at);
+            else
+                mask.pick[kStore + j] = static_cast<uint8_t>(at - kStore);
+        }
+        segments_.push_back({windowStart, x * 3});
+        segmentMasks_.push_back(mask);
+        x += count;
+    }
+    segmentedPixels_ = x;
 }
 
 }  // namespace zk

@@ -16,6 +16,21 @@ struct GlassTileParams {
     int32_t refraction = 2;   // shrink factor inside a tile
 };
 
+// A piece of a row that a vector kernel writes with one 16-byte store: a few
+// whole pixels from `destinationByte` (bytes from the rectangle's first column)
+// whose source bytes all lie in the 32 bytes from `sourceByte`. The store's
+// bytes after those pixels belong to the next piece, written after it.
+struct GlassTileSegment {
+    int32_t sourceByte;
+    int32_t destinationByte;
+};
+// Where each of the 16 stored bytes comes from in the 32-byte window: the first
+// 16 entries pick from its first half, the last 16 from its second half (the same
+// output byte), 0x80 for none; the two halves are then or'ed.
+struct alignas(32) GlassTileSegmentMask {
+    uint8_t pick[32];
+};
+
 class GlassTileMaps {
   public:
     // Makes the maps fit a width × height rectangle; false (and the maps empty) when
@@ -32,12 +47,22 @@ class GlassTileMaps {
     // Byte offsets of the source columns from the rectangle's first column.
     const int32_t* columnOffsets() const { return columns_.data(); }
 
+    // The row cut into segments, first pixel first; the pixels from
+    // segmentedPixels() on are left to a kernel's plain tail. No segments when the
+    // rectangle is narrower than one 32-byte window.
+    const GlassTileSegment* segments() const { return segments_.data(); }
+    const GlassTileSegmentMask* segmentMasks() const { return segmentMasks_.data(); }
+    int32_t segmentCount() const { return static_cast<int32_t>(segments_.size()); }
+    int32_t segmentedPixels() const { return segmentedPixels_; }
+
     uint64_t builds() const { return builds_; }
     // Bytes of memory the maps hold.
     size_t heldBytes() const {
         return (rows_.capacity() + sameAs_.capacity() + sameAsLater_.capacity() +
                 columns_.capacity()) *
-               sizeof(int32_t);
+                   sizeof(int32_t) +
+               segments_.capacity() * sizeof(GlassTileSegment) +
+               segmentMasks_.capacity() * sizeof(GlassTileSegmentMask);
     }
 
   private:
@@ -46,12 +71,17 @@ class GlassTileMaps {
         bool operator==(const Key&) const = default;
     };
     void build(const Key& key);
+    void buildSegments();
+    void clear();
 
     std::optional<Key> key_;
     std::vector<int32_t> rows_;
     std::vector<int32_t> sameAs_;
     std::vector<int32_t> sameAsLater_;
     std::vector<int32_t> columns_;
+    std::vector<GlassTileSegment> segments_;
+    std::vector<GlassTileSegmentMask> segmentMasks_;
+    int32_t segmentedPixels_ = 0;
     uint64_t builds_ = 0;
 };
 
