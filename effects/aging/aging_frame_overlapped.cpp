@@ -44,8 +44,9 @@ class TaskBeside final : public SliceExecutor {
 void frameOverlapped(ConstFrameView in, FrameView out, AreaRect region, const AgingPasses& passes,
                      const AgingKernels& kernels, AgingState& state, SliceExecutor& slices) {
     const bool inRegion = region.width > 0 && region.height > 0;
-    if (!inRegion || slices.threadCount() < aging::kParallelWalkThreads ||
-        !(passes.scratches || passes.pits || passes.dust)) {
+    if (slices.threadCount() < aging::kParallelWalkThreads)
+        return agingFrameBanded()(in, out, region, passes, kernels, state, slices);
+    if (!inRegion || !(passes.scratches || passes.pits || passes.dust)) {
         agingReferenceKernels().frame(in, out, region, passes, kernels, state, slices);
         return;
     }

@@ -95,6 +95,10 @@ NoiseKernel agingDustSliced();
 // found while the rows are coloured; the passes then only paint. Same bytes, slots,
 // counters and draws as the passes in order.
 FrameKernel agingFrameOverlapped();
+// The frame in one band of rows per thread, each band coloured and painted by the
+// passes in turn (what the overlapped frame runs on two threads; one thread runs
+// the passes in order).
+FrameKernel agingFrameBanded();
 // Every variant, reference first (kernel_variants.h).
 const KernelVariants<AgingKernels>& agingKernelVariants();
 // The variant this machine and the CPU mask allow.

@@ -65,43 +65,50 @@ bool staysInside(AgingRegion region, int64_t x, int64_t y, int64_t steps, int64_
     return x - r >= 0 && x + r < region.width && y - r >= 0 && y + r < region.height;
 }
 
-// Advances `g` over one speck's draws without painting.
-void planSpeck(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator& g) {
-    const AgingGenerator start = g;
-    const uint32_t w = static_cast<uint32_t>(region.width);
-    const uint32_t h = static_cast<uint32_t>(region.height);
-    const int64_t x = g.draw() % w;
-    const int64_t y = g.draw() % h;
-    g.draw();  // direction
-    const uint32_t len = g.draw() % walks.unit + 5;
-    if (staysInside(region, x, y, len, walks.reach)) {
-        g.state = skip(g.state, len);  // one turn after each of the len pixels
-        return;
-    }
-    g = start;
-    walkSpeck(region, walks.directions, walks.unit, g, kNoPaint);
-}
-
-// Advances `g` over one pit's draws without painting.
-void planPit(AgingRegion region, AgingGenerator& g) {
-    const AgingGenerator start = g;
-    const int64_t x = g.draw() % static_cast<uint32_t>(region.width - 1);
-    const int64_t y = g.draw() % static_cast<uint32_t>(region.height - 1);
-    const uint32_t len = g.draw() >> 28;
-    if (staysInside(region, x, y, len, 1)) {
-        g.state = skip(g.state, 2 * uint64_t{len});  // an x and a y draw per step
-        return;
-    }
-    g = start;
-    walkPit(region, g, kNoPaint);
-}
-
 template <typename Paint>
 void walkOne(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator& g, Paint&& paint) {
     if (walks.kind == aging::NoiseWalks::Kind::Pit)
         walkPit(region, g, paint);
     else
         walkSpeck(region, walks.directions, walks.unit, g, paint);
+}
+
+// Where a walk starts and how far it may go, from its first draws.
+struct WalkStart {
+    int64_t x, y;
+    int64_t steps, reach;  // at most `steps` moves of at most `reach` pixels
+    uint64_t drawsLeft;    // the draws after these when the walk never stops early
+};
+
+WalkStart startOf(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator& g) {
+    WalkStart s{};
+    if (walks.kind == aging::NoiseWalks::Kind::Pit) {
+        s.x = g.draw() % static_cast<uint32_t>(region.width - 1);
+        s.y = g.draw() % static_cast<uint32_t>(region.height - 1);
+        s.steps = g.draw() >> 28;
+        s.reach = 1;
+        s.drawsLeft = 2 * static_cast<uint64_t>(s.steps);  // an x and a y draw per step
+    } else {
+        s.x = g.draw() % static_cast<uint32_t>(region.width);
+        s.y = g.draw() % static_cast<uint32_t>(region.height);
+        g.draw();  // direction
+        s.steps = g.draw() % walks.unit + 5;
+        s.reach = walks.reach;
+        s.drawsLeft = static_cast<uint64_t>(s.steps);  // one turn after each pixel
+    }
+    return s;
+}
+
+// Advances `g` over one walk's draws without painting.
+void planOne(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator& g) {
+    const AgingGenerator start = g;
+    const WalkStart s = startOf(region, walks, g);
+    if (staysInside(region, s.x, s.y, s.steps, s.reach)) {
+        g.state = skip(g.state, s.drawsLeft);
+        return;
+    }
+    g = start;
+    walkOne(region, walks, g, kNoPaint);
 }
 
 }  // namespace
@@ -173,10 +180,7 @@ void planWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g) {
     const auto count = static_cast<int32_t>(std::clamp<int64_t>(walks.unplanned, 0, kWalkBatch));
     for (int32_t i = 0; i < count; ++i) {
         walks.starts[i] = g.state;
-        if (walks.kind == NoiseWalks::Kind::Pit)
-            planPit(region, g);
-        else
-            planSpeck(region, walks, g);
+        planOne(region, walks, g);
     }
     walks.planned = count;
     walks.unplanned -= count;
@@ -213,6 +217,34 @@ void paintWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g, SliceE
         });
         walks.planned = 0;
     }
+}
+
+void paintWalksInRows(AgingRegion region, const NoiseWalks& walks, AgingGenerator& g, int32_t lo,
+                      int32_t hi) {
+    const uint32_t c = walks.color;
+    const auto paint = [&](int32_t x, int32_t y) {
+        if (y < lo || y >= hi) return;
+        uint8_t* p = region.pixel(x, y);
+        p[0] = static_cast<uint8_t>(c >> 16);
+        p[1] = static_cast<uint8_t>(c >> 8);
+        p[2] = static_cast<uint8_t>(c);
+    };
+    AgingGenerator local = g;  // in a register: the stores cannot reach it
+    for (int64_t i = 0; i < walks.unplanned; ++i) {
+        const AgingGenerator start = local;
+        const WalkStart s = startOf(region, walks, local);
+        const int64_t r = s.steps * s.reach;
+        if (s.y + r >= lo && s.y - r < hi) {
+            local = start;
+            walkOne(region, walks, local, paint);
+        } else if (staysInside(region, s.x, s.y, s.steps, s.reach)) {
+            local.state = skip(local.state, s.drawsLeft);
+        } else {
+            local = start;
+            walkOne(region, walks, local, kNoPaint);
+        }
+    }
+    g = local;
 }
 
 }  // namespace aging

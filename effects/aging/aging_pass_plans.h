@@ -34,7 +34,8 @@ void paintScratchRuns(AgingRegion region, ScratchRuns& runs, SliceExecutor& slic
 // The least threads on which walks are planned ahead and painted in parallel: the
 // plan costs about what one thread saves by sharing the paint, and two threads
 // painting speckles over the same rows pass cache lines to and fro (two threads
-// were slower than one).
+// were slower than one). Two threads paint in bands of rows instead
+// (agingFrameBanded).
 inline constexpr int kParallelWalkThreads = 3;
 
 // Walks planned at once: their starting states fit a small array.
@@ -63,5 +64,11 @@ void planWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g);
 // Paints every walk left, planning further batches from `g`, which ends where the
 // plain pass leaves the generator.
 void paintWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g, SliceExecutor& slices);
+// Makes the draws of every unplanned walk from `g`, which ends where the plain
+// pass leaves the generator, and paints only the walks' pixels in region rows
+// [lo, hi). A walk that cannot reach those rows is jumped over where it surely
+// stays inside the region, else followed without painting.
+void paintWalksInRows(AgingRegion region, const NoiseWalks& walks, AgingGenerator& g, int32_t lo,
+                      int32_t hi);
 
 }  // namespace zk::aging

@@ -22,6 +22,25 @@ inline void paintScratchPixel(uint8_t* p, uint32_t& t) {
     p[2] = static_cast<uint8_t>(t >> 16);
 }
 
+// The same paint for the pixel painted `index`-th (from 0) in the frame's pass,
+// without the running value. Only the carry out of blue reaches the running
+// value's green, and green is cleared of its lowest bit before it climbs: so the
+// n-th paint (from 1) leaves green 32n plus that carry and red 32n for n up to
+// 7, and from the 8th on green and red saturate at 255 for good. Painted in any
+// order that keeps the order of the paints of each pixel, the bytes are those of
+// the running value's paint.
+inline void paintScratchPixelAt(uint8_t* p, int64_t index) {
+    const uint32_t red = p[2];
+    p[0] = static_cast<uint8_t>(red + 32 > 255 ? 255 : red + 32);
+    if (index < 7) {
+        const uint32_t climbed = 32 * static_cast<uint32_t>(index + 1);
+        p[1] = static_cast<uint8_t>(climbed + (red + 32 > 255 ? 1 : 0));
+        p[2] = static_cast<uint8_t>(climbed);
+    } else {
+        p[1] = p[2] = 255;
+    }
+}
+
 // Moves the slots of a region of w × h pixels one frame on, drawing from the
 // state's generator, and calls `paintRun(x, yBegin, yEnd)` for each scratch's run
 // of rows (possibly empty) in painting order.

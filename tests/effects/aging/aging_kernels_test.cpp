@@ -268,36 +268,51 @@ TEST(AgingKernels, OverlappedFrameEqualsThePassesInOrder) {
 }
 
 // The whole effect with every variant against the reference table, over frames
-// where every pass runs.
+// where every pass runs, on two threads (bands) and on many (overlapped plans);
+// the heavy settings paint a thousand pits and specks and a hundred scratches.
 TEST(AgingKernels, EveryVariantGivesTheReferenceFrames) {
-    const auto pool = makeThreadPoolExecutor(8);
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const auto pool8 = makeThreadPoolExecutor(8);
+    const std::vector<std::pair<int, int32_t>> heavy = {
+        {kAgingMaximumScratches, 100}, {kAgingRandomDust, 0},    {kAgingRandomDustDensity, 0},
+        {kAgingDustDensity, 100},      {kAgingAlwaysAddDust, 1}, {kAgingRandomPits, 0},
+        {kAgingRandomPitsDensity, 0},  {kAgingPitsDensity, 100}, {kAgingAlwaysAddPits, 1}};
     test::forEachFastVariant(agingKernelVariants(), [&](const AgingKernels& k) {
-        for (bool area : {false, true}) {
-            AgingEffect ref(agingReferenceKernels()), fast(k);
-            fast.setSliceExecutor(pool.get());
-            for (AgingEffect* e : {&ref, &fast}) {
-                e->connectInput(203, 77);
-                e->put(kAgingMaximumScratches, 30);
-                e->put(kAgingEffectAreaEnabled, area);
-                e->put(kAgingRight, 190);
-                e->put(kAgingBottom, 70);
-                e->put(kAgingLeft, 3);
-                e->put(kAgingTop, 11);
-                e->seedGenerator(4242);
-                e->startStreaming();
-            }
-            TestFrame in(203, 77), a(203, 77), b(203, 77);
-            for (int f = 0; f < 40; ++f) {
-                in.fillRandom(static_cast<uint32_t>(f));
-                const int32_t mode = 1 << (f % 5);
-                ref.put(kAgingMovieColors, mode);
-                fast.put(kAgingMovieColors, mode);
-                ref.transform24(in.view(), a.view());
-                fast.transform24(in.view(), b.view());
-                ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f << " area " << area;
-            }
-            EXPECT_EQ(ref.generatorState(), fast.generatorState());
-        }
+        for (SliceExecutor* pool : {pool2.get(), pool8.get()})
+            for (bool heavySettings : {false, true})
+                for (bool area : {false, true}) {
+                    AgingEffect ref(agingReferenceKernels()), fast(k);
+                    fast.setSliceExecutor(pool);
+                    for (AgingEffect* e : {&ref, &fast}) {
+                        e->connectInput(203, 77);
+                        e->put(kAgingMaximumScratches, 30);
+                        if (heavySettings)
+                            for (const auto& [field, value] : heavy) e->put(field, value);
+                        e->put(kAgingEffectAreaEnabled, area);
+                        e->put(kAgingRight, 190);
+                        e->put(kAgingBottom, 70);
+                        e->put(kAgingLeft, 3);
+                        e->put(kAgingTop, 11);
+                        e->seedGenerator(4242);
+                        e->startStreaming();
+                    }
+                    TestFrame in(203, 77), a(203, 77), b(203, 77);
+                    for (int f = 0; f < 40; ++f) {
+                        in.fillRandom(static_cast<uint32_t>(f));
+                        const int32_t mode = 1 << (f % 5);
+                        ref.put(kAgingMovieColors, mode);
+                        fast.put(kAgingMovieColors, mode);
+                        ref.transform24(in.view(), a.view());
+                        fast.transform24(in.view(), b.view());
+                        ASSERT_EQ(test::firstDifference(a, b), -1)
+                            << "frame " << f << " area " << area << " heavy " << heavySettings
+                            << " threads " << pool->threadCount();
+                    }
+                    EXPECT_EQ(ref.generatorState(), fast.generatorState());
+                    EXPECT_EQ(ref.state().scratches, fast.state().scratches);
+                    EXPECT_EQ(ref.state().dustBurst, fast.state().dustBurst);
+                    EXPECT_EQ(ref.state().pitsBurst, fast.state().pitsBurst);
+                }
     });
 }
 
