@@ -21,6 +21,10 @@ const KernelVariants<AgingKernels>& agingKernelVariants() {
             k.movieColors = simd;
             v.add("avx2", kCpuAvx2, k);
         }
+        if (MovieColorsKernel simd = agingMovieColorsAvx512()) {
+            k.movieColors = simd;
+            v.add("avx512", kCpuAvx2 | kCpuAvx512, k);
+        }
         return v;
     }();
     return variants;

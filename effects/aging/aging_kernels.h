@@ -80,6 +80,9 @@ MovieColorsKernel agingMovieColorsPortable();
 // null where the build has no such instructions.
 MovieColorsKernel agingMovieColorsSse41();
 MovieColorsKernel agingMovieColorsAvx2();
+// Movie colours of all channels 64 pixels at a time with AVX-512 (other modes as
+// the AVX2 kernel); null where the build has no such instructions.
+MovieColorsKernel agingMovieColorsAvx512();
 // The frame start in row slices: every slice starts its draws from the state the
 // serial run has at its first pixel (a generator jump), and the generator ends
 // where the serial run leaves it.

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/target_attributes.h"
+#include "effects/aging/aging_draw_lanes.h"
 #include "effects/aging/aging_movie_colors_modes.h"
 #include "effects/aging/aging_settings.h"
 
@@ -22,26 +23,7 @@ namespace {
 
 constexpr int kGroup = 16;  // draws in flight
 
-struct Jumps {
-    // Lane j of the first group is state * mul[j] + add[j]: the (j + 1)-th draw.
-    alignas(16) std::array<uint32_t, kGroup> mul{};
-    alignas(16) std::array<uint32_t, kGroup> add{};
-    uint32_t groupMul = 1, groupAdd = 0;  // kGroup draws at once
-};
-
-constexpr Jumps kJumps = [] {
-    Jumps j;
-    uint32_t m = 1, a = 0;
-    for (int i = 0; i < kGroup; ++i) {
-        m *= 1103515245u;
-        a = a * 1103515245u + 12345u;
-        j.mul[i] = m;
-        j.add[i] = a;
-    }
-    j.groupMul = m;
-    j.groupAdd = a;
-    return j;
-}();
+constexpr auto kJumps = aging::makeDrawLanes<kGroup>();
 
 // Y = sum / 100 for sums up to 100 * 255, as a 16-bit high multiply and a shift.
 constexpr uint32_t kDiv100Mul = 41944;
