@@ -43,6 +43,31 @@ inline void shadeColumn(const uint8_t* in, uint8_t* out, int32_t n, int32_t x, c
     for (int k = 0; k < 3; ++k) out[i + k] = static_cast<uint8_t>((in[i + k] * shade) / 255);
 }
 
+// The lit shade of the vector kernels, trunc(d / sqrt(q)) evaluated in double, comes
+// from a single-precision estimate that decides it in all but a few lanes:
+//
+// d = lx·nx + ly·ny + nz·lz and q = nx² + ny² + nz² are integers with |d| < 2^20 and
+// 1 <= q < 2^22 for a sloped lane (|lx|, |ly| <= 255, |nx|, |ny| <= 765,
+// |nz| <= 1530, 0 <= lz <= 255), exact in single precision. est = d / sqrt(q), the
+// square root and the quotient each rounded once (relative 2^-24), is within
+// (1 + 2^-24) / (1 - 2^-24) - 1 < 1.193e-7 relative of d / sqrt(q). By Cauchy-Schwarz
+// |d| / sqrt(q) <= |(lx, ly, lz)| < 255.001 (each term truncates 255 times a unit
+// vector's coordinate, computed in double), so est is within 3.05e-5 of it, and the
+// double quotient within 1e-13 of it. est ∓ kEstimateMargin (2^-14 = 6.10e-5) are
+// rounded by at most 2^-17 = 7.7e-6 (they are below 256). When d >= 0 and both
+// truncate to the same integer k, the quotient lies above
+// k + 6.10e-5 - 7.7e-6 - 3.05e-5 > k + 2.2e-5 and below k + 1 by as much, so the
+// double quotient truncates to k as well. The lanes where the two differ (a quotient
+// within about kEstimateMargin of an integer, one lane in eight thousand) are
+// computed by the reference's double rule.
+//
+// The kernels run only with Ambient in 0 .. 255 and a light at or above the picture
+// plane: every shade is then 0 .. 255 and 16-bit lanes hold every term. The
+// remainder max(trunc(255·sin(el) − shade), 0) equals max(trunc(255·sin(el)) − shade, 0)
+// for an integer shade: the subtraction is exact when it is not negative, and a
+// negative difference clamps to 0 either way.
+inline constexpr float kEstimateMargin = 1.0f / 16384;
+
 void greyRowReference(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
 void shadeRowReference(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
                        const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
@@ -56,12 +81,11 @@ HeightTable heightTableOf(const uint8_t* heights);
 
 #if defined(__x86_64__)
 void greyRowAvx2(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
-// The quotient found from a single-precision estimate of bounded error, sixteen
-// lanes at a time.
+// The quotient found from the single-precision estimate above, sixteen lanes at a time.
 void shadeRowAvx2Estimated(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
                            const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
                            int32_t ambient);
-// The same estimate with a finer first step, 64 columns at a time.
+// Heights 32 pixels and shades 64 columns at a time.
 void greyRowAvx512(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
 void shadeRowAvx512(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
                     const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,

@@ -1,30 +1,6 @@
 // Row shading 64 columns at a time with AVX-512 (F, BW, DQ, VL), giving every byte of
-// the reference: the estimate of bumpmap_shade_estimate_avx2.cpp with the wider
-// registers, a finer first step and a narrower margin.
-//
-// The lit shade is trunc(d / sqrt(q)) evaluated in double, with |d| < 2^20 and
-// 1 <= q < 2^22 integers (exact in single precision): |lx|, |ly| <= 255,
-// |nx|, |ny| <= 765, |nz| <= 1530 and 0 <= lz <= 255. Here
-//   r0 = rsqrt14(q), |r0 sqrt(q) - 1| = |e| <= 2^-14 (the instruction's bound),
-//   est = (d r0) * (1.5 - 0.5 (q r0) r0), the last factor by one fused multiply-add.
-// The exact Newton step r0 (1.5 - 0.5 q r0²) is 1/sqrt(q) times (1 - 1.5e² - 0.5e³),
-// off by less than 5.6e-9. The products q r0 and (q r0) r0 carry two roundings
-// (relative 2^-24 each), which move 0.5 q r0² (about 0.5) by less than 0.51 × 2^-23
-// and so the factor (about 1) by less than 1.02 × 2^-24 relative; the fused step, d r0
-// and the final product round once each. In all est is within 5.6e-9 + 5.03 × 2^-24
-// < 3.06e-7 relative of d / sqrt(q). By Cauchy-Schwarz |d| / sqrt(q) <= |(lx, ly, lz)|
-// <= 255 (each term truncates 255 times a unit vector's coordinate), so est is within
-// 7.8e-5 of it, and the double quotient within 1e-13 of it.
-// est ∓ kMargin (kMargin = 2^-13 = 1.22e-4) are rounded by at most 2^-17 = 7.7e-6
-// (they are below 256). When both truncate to the same integer k, the quotient lies
-// above k + kMargin - 7.7e-6 - 7.8e-5 > k and below k + 1 by as much, so the double
-// quotient truncates to k as well. The lanes where the two differ (a quotient within
-// about kMargin of an integer, one lane in four thousand) are computed by the
-// reference's double rule.
-//
-// The conditions of the AVX2 kernel apply (Ambient in 0 .. 255, a light at or above
-// the picture plane), and so does its remainder rule: every shade is 0 .. 255 and
-// 16-bit lanes hold every term.
+// the reference: the estimate of bumpmap_kernel_impl.h in 32 lanes of 16 bits, two
+// groups a step, the shades spread over the pixels' bytes by word permutes.
 
 #if defined(__x86_64__)
 
@@ -42,8 +18,6 @@
 
 namespace zk::bumpmap {
 namespace {
-
-constexpr float kMargin = 1.0f / 8192;
 
 constexpr int32_t kGroup = 32;          // columns a group: one register of 16-bit lanes
 constexpr int32_t kBlock = 2 * kGroup;  // columns a step: 192 bytes, three registers
@@ -66,21 +40,18 @@ ZK_AVX512 inline __m512i div255(__m512i v) {
                              7);
 }
 
-// The estimate of d / sqrt(q) in sixteen lanes (see the top of the file).
+// The estimate of d / sqrt(q) in sixteen lanes. Flat lanes may divide by 0; their
+// results are replaced.
 ZK_AVX512 inline __m512 estimate(__m512i d, __m512i q) {
-    const __m512 df = _mm512_cvtepi32_ps(d), qf = _mm512_cvtepi32_ps(q);
-    const __m512 r0 = _mm512_rsqrt14_ps(qf);
-    const __m512 step = _mm512_fnmadd_ps(_mm512_mul_ps(_mm512_mul_ps(qf, r0), r0),
-                                         _mm512_set1_ps(0.5f), _mm512_set1_ps(1.5f));
-    return _mm512_mul_ps(_mm512_mul_ps(df, r0), step);
+    return _mm512_div_ps(_mm512_cvtepi32_ps(d), _mm512_sqrt_ps(_mm512_cvtepi32_ps(q)));
 }
 
-// trunc(est - kMargin) and trunc(est + kMargin) of 32 lanes given as two halves in
-// the order the unpacks left them; packing restores the columns' order. A lit lane's
-// bounds lie in -1 .. 256 and pack without saturating.
+// trunc(est ∓ kEstimateMargin) of 32 lanes given as two halves in the order the
+// unpacks left them; packing restores the columns' order. A lit lane's bounds lie in
+// -1 .. 256 and pack without saturating.
 ZK_AVX512 inline void bounds(__m512i dLo, __m512i qLo, __m512i dHi, __m512i qHi, __m512i& lo,
                              __m512i& hi) {
-    const __m512 margin = _mm512_set1_ps(kMargin);
+    const __m512 margin = _mm512_set1_ps(kEstimateMargin);
     const __m512 estLo = estimate(dLo, qLo), estHi = estimate(dHi, qHi);
     lo = _mm512_packs_epi32(_mm512_cvttps_epi32(_mm512_sub_ps(estLo, margin)),
                             _mm512_cvttps_epi32(_mm512_sub_ps(estHi, margin)));
@@ -131,7 +102,7 @@ ZK_AVX512 inline Shades32 shade32(const uint8_t* m1, const uint8_t* m2, const ui
     if constexpr (!kAmbient) {
         // Without ambient light a lane facing away gets trunc(0 × sin(el)) = 0. Its
         // estimate is negative, so its upper bound is at most 0, as is that of a lit
-        // lane whose quotient lies below 1 - kMargin: both are shade 0 for certain.
+        // lane whose quotient lies below 1 - kEstimateMargin: both are shade 0 for certain.
         // Only sloped lanes with a positive upper bound can be left open.
         const __mmask32 positive = _mm512_mask_cmpgt_epi16_mask(sloped, lit, zero);
         const __mmask32 open = _mm512_mask_cmpneq_epi16_mask(positive, lo, lit);

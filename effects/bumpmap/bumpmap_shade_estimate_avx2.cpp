@@ -1,24 +1,6 @@
 // Row shading sixteen columns at a time with AVX2, without a double square root or
-// division per pixel, giving every byte of the reference.
-//
-// The lit shade is trunc(d / sqrt(q)) evaluated in double, with 0 <= d < 2^24 and
-// 1 <= q < 2^24 integers (exact in single precision). Here it is estimated in single
-// precision: est = d × r, r one Newton step r0 (1.5 − q/2 · r0²) from the hardware's
-// r0 ≈ 1/sqrt(q), whose relative error e the instruction set bounds by 1.5 × 2^-12.
-// The step leaves 1.5e² + e³/2 < 2.02e-7, its five roundings add at most 4.01 × 2^-24
-// < 2.4e-7, so est is within 4.42e-7 × 255.01 < 1.13e-4 of d / sqrt(q) (a lit shade
-// is at most |(lx, ly, lz)| <= 255), and the double quotient within 1e-13 of it.
-// est ∓ kMargin are rounded by at most 2^-17, so when both truncate to the same
-// integer, the estimate and the double quotient lie in one interval between two
-// integers and the double quotient truncates to that integer. The rare lanes where
-// they differ (a quotient within kMargin of an integer, one lane in two thousand)
-// are computed by the reference's double rule.
-//
-// The same conditions as the four-lane kernel apply (Ambient in 0 .. 255, a light at
-// or above the picture plane): every shade is then 0 .. 255 and 16-bit lanes hold
-// every term. The remainder max(trunc(255·sin(el) − shade), 0) equals
-// max(trunc(255·sin(el)) − shade, 0) for an integer shade: the subtraction is exact
-// when it is not negative, and a negative difference clamps to 0 either way.
+// division per pixel, giving every byte of the reference: the estimate and its proof
+// are in bumpmap_kernel_impl.h.
 
 #if defined(__x86_64__)
 
@@ -31,9 +13,6 @@
 
 namespace zk::bumpmap {
 namespace {
-
-// 2.44e-4: more than the estimate's error and the rounding of est ∓ kMargin together.
-constexpr float kMargin = 1.0f / 4096;
 
 constexpr int32_t kGroup = 16;  // columns a group
 // Groups a step: the shades of both are worked out before either is applied, which
@@ -57,15 +36,11 @@ ZK_AVX2 inline __m256i div255(__m256i v) {
                              7);
 }
 
-// trunc(est ∓ kMargin) of eight lit lanes.
+// trunc(est ∓ kEstimateMargin) of eight lanes. Flat lanes may divide by 0; their
+// results are replaced.
 ZK_AVX2 inline void litBounds(__m256i d, __m256i q, __m256i& lo, __m256i& hi) {
-    const __m256 df = _mm256_cvtepi32_ps(d), qf = _mm256_cvtepi32_ps(q);
-    const __m256 r0 = _mm256_rsqrt_ps(qf);
-    const __m256 halfQ = _mm256_mul_ps(qf, _mm256_set1_ps(0.5f));
-    const __m256 r = _mm256_mul_ps(
-        r0, _mm256_sub_ps(_mm256_set1_ps(1.5f), _mm256_mul_ps(halfQ, _mm256_mul_ps(r0, r0))));
-    const __m256 est = _mm256_mul_ps(df, r);
-    const __m256 margin = _mm256_set1_ps(kMargin);
+    const __m256 est = _mm256_div_ps(_mm256_cvtepi32_ps(d), _mm256_sqrt_ps(_mm256_cvtepi32_ps(q)));
+    const __m256 margin = _mm256_set1_ps(kEstimateMargin);
     lo = _mm256_cvttps_epi32(_mm256_sub_ps(est, margin));
     hi = _mm256_cvttps_epi32(_mm256_add_ps(est, margin));
 }
@@ -115,7 +90,7 @@ ZK_AVX2 inline Shades16 shade16(const uint8_t* m1, const uint8_t* m2, const uint
     if constexpr (!kAmbient) {
         // Without ambient light a lane facing away gets trunc(0 × sin(el)) = 0. Its
         // estimate is negative, so its upper bound is at most 0, as is that of a lit
-        // lane whose quotient lies below 1 - kMargin: both are shade 0 for certain.
+        // lane whose quotient lies below 1 - kEstimateMargin: both are shade 0 for certain.
         // Only lanes with a positive upper bound can be left open.
         const __m256i open =
             _mm256_andnot_si256(_mm256_or_si256(flat, decided), _mm256_cmpgt_epi16(lit, zero));
