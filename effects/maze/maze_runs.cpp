@@ -259,18 +259,6 @@ __attribute__((target("avx2"))) inline __m256i blendPart(__m128i samples, const 
     return _mm256_add_epi16(t.q, n);
 }
 
-// Bit k set where byte k of the part is unsure.
-__attribute__((target("avx2"))) inline uint32_t unsureBytes(__m128i samples, const uint8_t* pixels,
-                                                            __m256i weights, int part) {
-    const PartProducts t = partProducts(samples, pixels, weights, part);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i unsure = _mm256_packs_epi32(_mm256_cmpeq_epi32(decidingBits(t.t0), zero),
-                                              _mm256_cmpeq_epi32(decidingBits(t.t1), zero));
-    const auto bits =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(unsure, unsure)));
-    return (bits & 0xFFu) | (bits >> 8 & 0xFF00u);
-}
-
 const __m256i* weightsAt(const uint32_t* weights) {
     return reinterpret_cast<const __m256i*>(weights);
 }
@@ -281,28 +269,52 @@ __attribute__((target("avx2"))) inline double exactSqrt(double v) {
     return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
 }
 
-// The pixels of a chunk with an unsure byte, again with their exact weights.
-__attribute__((target("avx2"), noinline, cold)) void blendUnsurePixels(const uint8_t* samples,
-                                                                       const ChunkRow& row,
-                                                                       int32_t x) {
-    const auto* parts = reinterpret_cast<const __m128i*>(samples);
-    const __m128i s0 = _mm_loadu_si128(parts);
-    const __m128i s1 = _mm_loadu_si128(parts + 1);
-    const __m128i s2 = _mm_loadu_si128(parts + 2);
+// Four bytes of a chunk as doubles.
+__attribute__((target("avx2"))) inline __m256d fourBytes(const uint8_t* at) {
+    int32_t bytes;
+    __builtin_memcpy(&bytes, at, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+}
+
+// Bytes 4v .. 4v + 3 of a chunk blended as blendPixel does, r and s = 1 − r
+// holding the weights of the four pixels 4g .. 4g + 3 that those bytes lie in
+// (g = v / 3: a group of four pixels is twelve bytes, three groups of four
+// bytes); `lanes` picks each byte's pixel.
+template <int lanes>
+__attribute__((target("avx2"))) inline __m128i blendFourBytes(const uint8_t* samples,
+                                                              const uint8_t* pixels, __m256d r,
+                                                              __m256d s) {
+    const __m256d P = fourBytes(samples);
+    const __m256d Q = fourBytes(pixels);
+    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(P, _mm256_permute4x64_pd(r, lanes)),
+                                             _mm256_mul_pd(Q, _mm256_permute4x64_pd(s, lanes))));
+}
+
+// A chunk with an unsure byte, every byte by the exact blend: the weights are
+// sqrt(dx × dx + dy × dy), and each byte is trunc(P × r + Q × fl(1 − r)) with the
+// same IEEE operations as blendPixel, four bytes a step. The values lie in
+// [0, 256) (r ≤ 1 + 2^−23), so the saturating packs keep them as they are.
+__attribute__((target("avx2"), noinline)) void blendChunkExact(const uint8_t* samples,
+                                                               const ChunkRow& row, int32_t x) {
+    const __m256d dy2 = _mm256_set1_pd(row.dy * row.dy);
     const uint8_t* pixels = row.src + kBytesPerPixel * x;
-    const uint32_t* weights = row.weights + x;
-    uint64_t unsure =
-        unsureBytes(s0, pixels, _mm256_loadu_si256(weightsAt(weights)), 0) |
-        uint64_t{unsureBytes(s1, pixels + 16, _mm256_loadu_si256(weightsAt(weights + 4)), 1)}
-            << 16 |
-        uint64_t{unsureBytes(s2, pixels + 32, _mm256_loadu_si256(weightsAt(weights + 8)), 2)} << 32;
-    while (unsure != 0) {
-        const int32_t k = __builtin_ctzll(unsure) / kBytesPerPixel;
-        unsure &= ~(uint64_t{7} << (kBytesPerPixel * k));
-        const double dx = row.columnDx[x + k];
-        blendPixel(samples + kBytesPerPixel * k, pixels + kBytesPerPixel * k,
-                   exactSqrt(dx * dx + row.dy * row.dy), row.dst + kBytesPerPixel * (x + k));
+    __m128i bytes[12];  // bytes 4v .. 4v + 3 as 32-bit lanes
+    for (int g = 0; g < 4; ++g) {
+        const __m256d dx = _mm256_loadu_pd(row.columnDx + x + 4 * g);
+        const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2));
+        const __m256d s = _mm256_sub_pd(_mm256_set1_pd(1.0), r);
+        const uint8_t* p = samples + 12 * g;
+        const uint8_t* q = pixels + 12 * g;
+        // Bytes 0 .. 3 lie in pixels 0, 0, 0, 1; 4 .. 7 in 1, 1, 2, 2; 8 .. 11 in 2, 3, 3, 3.
+        bytes[3 * g] = blendFourBytes<0x40>(p, q, r, s);
+        bytes[3 * g + 1] = blendFourBytes<0xA5>(p + 4, q + 4, r, s);
+        bytes[3 * g + 2] = blendFourBytes<0xFE>(p + 8, q + 8, r, s);
     }
+    uint8_t* dst = row.dst + kBytesPerPixel * x;
+    for (int c = 0; c < 3; ++c)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * c),
+                         _mm_packus_epi16(_mm_packus_epi32(bytes[4 * c], bytes[4 * c + 1]),
+                                          _mm_packus_epi32(bytes[4 * c + 2], bytes[4 * c + 3])));
 }
 
 // Pixels x .. x + 15 of the row from the 48 sample bytes at `samples`.
@@ -327,7 +339,7 @@ __attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* sample
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32),
                      _mm_packus_epi16(_mm256_castsi256_si128(o2), _mm256_extracti128_si256(o2, 1)));
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sure, _mm256_setzero_si256())) != 0)
-        blendUnsurePixels(samples, row, x);
+        blendChunkExact(samples, row, x);
 }
 
 // The same from samples in three 16-byte parts, through memory: the slow path then
