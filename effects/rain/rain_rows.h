@@ -19,6 +19,9 @@ struct RenderSpan {
     ptrdiff_t wideReadLimit;
 };
 
+using RenderRowKernel = void (*)(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
+                                 const RenderSpan& span);
+
 struct RowKernels {
     // Step 1 of a wave step for one interior row: the scratch heights of columns
     // 1 .. columns − 2 from the current rows above, at and below it and the
@@ -38,8 +41,7 @@ struct RowKernels {
     // Map row gy (0 .. rows - 2) for the signed-square table (isSignedSquareTable).
     void (*mapRow)(const RainGrids& grids, RainMap map, int32_t gy);
     // The blocks of block row y (even) from span.xFirst to span.xLast.
-    void (*renderRow)(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
-                      const RenderSpan& span);
+    RenderRowKernel renderRow;
 };
 
 // Plain C++ rows.
@@ -48,6 +50,8 @@ const RowKernels& portableRows();
 const RowKernels& avx2Rows();
 // AVX-512 F, BW, DQ and VL with BMI2; hands some blocks to the AVX2 row.
 const RowKernels& avx512Rows();
+// The AVX-512 render row where the processor has VBMI, else the AVX2 row.
+RenderRowKernel avx512RenderRow();
 #endif
 
 // The low byte of the table entry of slope index j, read as a signed byte.
