@@ -29,9 +29,20 @@ namespace {
 constexpr uint64_t kEvenBits = 0x5555555555555555ull;  // dx bytes; first pixels of blocks
 constexpr uint64_t kOddBits = ~kEvenBits;              // dy bytes; second pixels
 
-// Bytes of -1, 0 or 1.
-ZK_RAIN_VBMI_STEP uint64_t smallBytes(__m512i v) {
-    return _mm512_cmple_epu8_mask(_mm512_add_epi8(v, _mm512_set1_epi8(1)), _mm512_set1_epi8(2));
+// Bytes from -reach to reach.
+ZK_RAIN_VBMI_STEP uint64_t bytesWithin(__m512i v, int8_t reach) {
+    return _mm512_cmple_epu8_mask(_mm512_add_epi8(v, _mm512_set1_epi8(reach)),
+                                  _mm512_set1_epi8(int8_t(2 * reach)));
+}
+
+// The stretch's cells `c` (dx, dy of blocks 0 .. 31), `cR` (the cells one block on:
+// dx of the block after each in the even bytes) and `cB` (the cells of the next
+// block row: dyB in the odd bytes): the blocks whose dx, dy, dxR or dyB lies
+// beyond `reach`, as bit 2k for block k.
+ZK_RAIN_VBMI_STEP uint64_t blocksBeyond(__m512i c, __m512i cR, __m512i cB, int8_t reach) {
+    const uint64_t beyond = ~bytesWithin(c, reach) | (~bytesWithin(cR, reach) & kEvenBits) |
+                            (~bytesWithin(cB, reach) & kOddBits);
+    return (beyond | (beyond >> 1)) & kEvenBits;
 }
 
 // Per pixel of a rippling stretch, where it samples (each displacement is -1, 0 or
@@ -42,15 +53,9 @@ struct RippleCodes {
     __m512i columnShift, rowCode0, rowCode1;
 };
 
-// The stretch's cells `c` (dx, dy of blocks 0 .. 31), `cR` (the cells one block on:
-// dx of the block after each in the even bytes) and `cB` (the cells of the next
-// block row: dyB in the odd bytes). The blocks whose dx, dy, dxR or dyB is not -1,
-// 0 or 1 are marked in `fix` (bit 2k for block k); their pixels are rendered again
-// one by one afterwards.
-ZK_RAIN_VBMI_STEP RippleCodes rippleCodes(__m512i c, __m512i cR, __m512i cB, uint64_t& fix) {
-    const uint64_t large =
-        ~smallBytes(c) | (~smallBytes(cR) & kEvenBits) | (~smallBytes(cB) & kOddBits);
-    fix = (large | (large >> 1)) & kEvenBits;
+// The codes of the stretch's cells (see blocksBeyond). Blocks with a displacement
+// beyond 1 get codes of no meaning; they are rendered again afterwards.
+ZK_RAIN_VBMI_STEP RippleCodes rippleCodes(__m512i c, __m512i cR, __m512i cB) {
     // First pixel of a block: dx; second: (dx + dxR) / 2, which is dx where the two
     // agree and 0 where they differ. Rows: dy for the first output row and
     // (dy + dyB) / 2 for the second, alike for both pixels of the block.
@@ -123,6 +128,135 @@ ZK_RAIN_VBMI_STEP void ripplePiece(const uint8_t* const rows[4], const RippleCod
     _mm512_storeu_si512(dst1 + at, out1);
 }
 
+// Stretches whose displacements lie within 10 pixels: every sample of a piece lies
+// in the 128 bytes from 32 before it, so one two-register byte permute picks a
+// row's samples for the whole piece, and each output row blends the rows its
+// pixels sample, one distinct row offset at a time.
+constexpr int8_t kWindowReach = 10;
+
+// A table of 64 signed bytes indexed by the low six bits of a byte, read as a
+// signed value s from -32 to 31 (sums of two displacements within the reach).
+template <int8_t (*entry)(int32_t)>
+ZK_RAIN_VBMI_STEP __m512i signedTable() {
+    alignas(64) static constexpr auto kEntries = [] {
+        std::array<int8_t, 64> t{};
+        for (int32_t i = 0; i < 64; ++i) t[i] = entry(i < 32 ? i : i - 64);
+        return t;
+    }();
+    return _mm512_load_si512(kEntries.data());
+}
+// s / 2 truncated toward zero, as the reference divides.
+constexpr int8_t halfOf(int32_t s) {
+    return int8_t(s / 2);
+}
+// The byte of a column offset s's sample within the 128 bytes from 32 before it.
+constexpr int8_t windowShift(int32_t s) {
+    return int8_t(3 * s + 32);
+}
+
+// Per pixel of a stretch: `columnShift` the windowShift of its column offset,
+// `rowOffset` the row offsets of the block row's two output rows. The pixels of
+// `fixBlocks` (displacements beyond the reach) sample their own places.
+struct WindowCodes {
+    __m512i columnShift, rowOffset[2];
+};
+
+ZK_RAIN_VBMI_STEP WindowCodes windowCodes(__m512i c, __m512i cR, __m512i cB, uint64_t fixBlocks) {
+    const __mmask64 kept = ~(fixBlocks | (fixBlocks << 1));
+    const __m512i halves = signedTable<&halfOf>();
+    // dx + dxR in the even bytes, dy + dyB in the odd ones.
+    const __m512i halfX = _mm512_permutexvar_epi8(_mm512_add_epi8(c, cR), halves);
+    const __m512i halfY = _mm512_permutexvar_epi8(_mm512_add_epi8(c, cB), halves);
+    // First pixel of a block: dx, second: (dx + dxR) / 2; both rows' pixels alike:
+    // dy, then (dy + dyB) / 2.
+    const __m512i column = _mm512_mask_blend_epi8(kOddBits, c, _mm512_slli_epi16(halfX, 8));
+    const __m512i row0 = _mm512_mask_blend_epi8(kEvenBits, c, _mm512_srli_epi16(c, 8));
+    const __m512i row1 = _mm512_mask_blend_epi8(kEvenBits, halfY, _mm512_srli_epi16(halfY, 8));
+    return {
+        _mm512_permutexvar_epi8(_mm512_maskz_mov_epi8(kept, column), signedTable<&windowShift>()),
+        {_mm512_maskz_mov_epi8(kept, row0), _mm512_maskz_mov_epi8(kept, row1)}};
+}
+
+// A piece's samples from the input row at `row` (the stretch's first pixel).
+template <int piece>
+ZK_RAIN_VBMI_STEP __m512i windowSamples(const uint8_t* row, const __m512i index[3]) {
+    const uint8_t* const from = row + 64 * piece - 32;
+    return _mm512_permutex2var_epi8(_mm512_loadu_si512(from), index[piece],
+                                    _mm512_loadu_si512(from + 64));
+}
+
+// Piece `piece` of both output rows of a stretch through the window: the pixels of
+// row offsets -1, 0 and 1 from the four input rows around the block row, as in
+// ripplePiece. `rows` point at the stretch's first pixel in those rows.
+template <int piece>
+ZK_RAIN_VBMI_STEP void windowPiece(const uint8_t* const rows[4], const __m512i index[3],
+                                   const __m512i rowOffset[2], __m512i outs[2][3]) {
+    const __m512i pixels = pixelOfByte<piece>();
+    const __m512i above = windowSamples<piece>(rows[0], index);
+    const __m512i row0 = windowSamples<piece>(rows[1], index);
+    const __m512i row1 = windowSamples<piece>(rows[2], index);
+    const __m512i below = windowSamples<piece>(rows[3], index);
+    const __m512i minusOne = _mm512_set1_epi8(-1), plusOne = _mm512_set1_epi8(1);
+    const __m512i code0 = _mm512_permutexvar_epi8(pixels, rowOffset[0]);
+    const __m512i code1 = _mm512_permutexvar_epi8(pixels, rowOffset[1]);
+    const __m512i out0 =
+        _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code0, minusOne), row0, above);
+    outs[0][piece] = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code0, plusOne), out0, row1);
+    const __m512i out1 =
+        _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code1, minusOne), row1, row0);
+    outs[1][piece] = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code1, plusOne), out1, below);
+}
+
+// The pixels of one output row whose row offset is `offset` take piece `piece`'s
+// samples from `row`.
+template <int piece>
+ZK_RAIN_VBMI_STEP void blendFarRow(const uint8_t* row, const __m512i index[3], __m512i rowOffset,
+                                   __m512i offset, __m512i outs[3]) {
+    const __mmask64 taking =
+        _mm512_cmpeq_epi8_mask(_mm512_permutexvar_epi8(pixelOfByte<piece>(), rowOffset), offset);
+    if (taking != 0)
+        outs[piece] = _mm512_mask_blend_epi8(taking, outs[piece], windowSamples<piece>(row, index));
+}
+
+// Both output rows of a stretch starting at byte `at` of block row y, whose
+// displacements lie within the reach but for `fixBlocks`, which are rendered again
+// afterwards. `cells` and `below` point at the stretch's map bytes.
+ZK_RAIN_VBMI_STEP void windowStretch(ConstFrameView in, FrameView out, int32_t y, size_t at,
+                                     const int8_t* cells, const int8_t* below, __m512i c,
+                                     __m512i cR, __m512i cB, uint64_t fixBlocks) {
+    const WindowCodes codes = windowCodes(c, cR, cB, fixBlocks);
+    const __m512i numbers = byteNumbers();
+    const __m512i index[3] = {
+        _mm512_add_epi8(numbers, _mm512_permutexvar_epi8(pixelOfByte<0>(), codes.columnShift)),
+        _mm512_add_epi8(numbers, _mm512_permutexvar_epi8(pixelOfByte<1>(), codes.columnShift)),
+        _mm512_add_epi8(numbers, _mm512_permutexvar_epi8(pixelOfByte<2>(), codes.columnShift))};
+    const uint8_t* const rows[4] = {in.row(y - 1) + at, in.row(y) + at, in.row(y + 1) + at,
+                                    in.row(y + 2) + at};
+    __m512i outs[2][3];
+    windowPiece<0>(rows, index, codes.rowOffset, outs);
+    windowPiece<1>(rows, index, codes.rowOffset, outs);
+    windowPiece<2>(rows, index, codes.rowOffset, outs);
+    // Pixels sampling farther rows: one pass per distinct offset (most stretches
+    // have none or one), which the first such pixel left gives.
+    for (int32_t o = 0; o < 2; ++o) {
+        const __m512i rowOffset = codes.rowOffset[o];
+        for (uint64_t far = ~bytesWithin(rowOffset, 1); far != 0;) {
+            // Pixel p belongs to block p / 2, whose map bytes give the offset: dy, or
+            // (dy + dyB) / 2 for the second row.
+            const int32_t k = 2 * (std::countr_zero(far) / 2);
+            const int32_t r = o == 0 ? cells[k + 1] : (cells[k + 1] + below[k + 1]) / 2;
+            const __m512i offset = _mm512_set1_epi8(int8_t(r));
+            far &= ~_mm512_cmpeq_epi8_mask(rowOffset, offset);
+            const uint8_t* const row = in.row(y + o + r) + at;
+            blendFarRow<0>(row, index, rowOffset, offset, outs[o]);
+            blendFarRow<1>(row, index, rowOffset, offset, outs[o]);
+            blendFarRow<2>(row, index, rowOffset, offset, outs[o]);
+        }
+        for (int piece = 0; piece < 3; ++piece)
+            _mm512_storeu_si512(out.row(y + o) + at + 64 * piece, outs[o][piece]);
+    }
+}
+
 // One block exactly as the reference renders it, both rows, each pixel stored as
 // its own three bytes (the pixels after it are already written).
 ZK_RAIN_VBMI_STEP void renderBlockExact(ConstFrameView in, const int8_t* cells, const int8_t* below,
@@ -142,6 +276,12 @@ ZK_RAIN_VBMI_STEP void renderBlockExact(ConstFrameView in, const int8_t* cells, 
 // Blocks of a stretch that may be rendered again one by one; a stretch with more
 // goes to the AVX2 row, whose groups are cheaper per block than single blocks.
 constexpr int kMostBlocksRenderedAlone = 8;
+// A rippling stretch with more blocks beyond its reach goes through the window.
+constexpr int kMostBlocksAfterRipples = 3;
+// The window's samples lie within its reach of the stretch's pixels, and its
+// loads read from 32 bytes before a piece to 96 after it: the last pixel read
+// lies this many pixels after the stretch's first.
+constexpr int32_t kWindowLastColumn = 64 + 32 / 3 + 1;
 
 // The blocks from span.xFirst to span.xLast of block row y through the AVX2 row.
 ZK_RAIN_VBMI_STEP void renderAvx2(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
@@ -177,6 +317,9 @@ ZK_RAIN_VBMI void renderRowAvx512(ConstFrameView in, FrameView out, const RainMa
     const uint8_t* const in0 = in.row(y);
     const uint8_t* const in1 = in.row(y + 1);
     const uint8_t* const inBelow = in.row(y + 2);
+    // Rows the window may sample, and its first column (loads from 32 bytes before).
+    const bool windowRows = y >= kWindowReach && y + 1 + kWindowReach <= H - 1;
+    const int32_t windowFirstColumn = 11;
     for (; x + 62 <= span.xLast && x + 65 <= W - 1; x += 64) {
         const __m512i c = _mm512_loadu_si512(cells + x);
         const __m512i cR = _mm512_loadu_si512(cells + x + 2);
@@ -190,14 +333,26 @@ ZK_RAIN_VBMI void renderRowAvx512(ConstFrameView in, FrameView out, const RainMa
             std::memcpy(out1 + at, in1 + at, 192);
             continue;
         }
-        uint64_t fix;
-        const RippleCodes codes = rippleCodes(c, cR, cB, fix);
+        // Ripples, with a few blocks rendered again one by one; else the window,
+        // with those beyond its reach rendered again; else the AVX2 row.
+        uint64_t fix = blocksBeyond(c, cR, cB, 1);
+        if (std::popcount(fix) > kMostBlocksAfterRipples && windowRows && x >= windowFirstColumn &&
+            x + kWindowLastColumn <= W - 1) {
+            fix = blocksBeyond(c, cR, cB, kWindowReach);
+            if (std::popcount(fix) <= kMostBlocksRenderedAlone) {
+                windowStretch(in, out, y, at, cells + x, below + x, c, cR, cB, fix);
+                for (; fix != 0; fix &= fix - 1)
+                    renderBlockExact(in, cells, below, x + std::countr_zero(fix), y, out0, out1);
+                continue;
+            }
+        }
         if (std::popcount(fix) > kMostBlocksRenderedAlone) {
             // The AVX2 groups may spill a byte into the block after the stretch,
             // which is rendered then and again by the stretch after.
             renderAvx2(in, out, map, y, span, x, std::min(x + 64, span.xLast));
             continue;
         }
+        const RippleCodes codes = rippleCodes(c, cR, cB);
         const uint8_t* const rows[4] = {inAbove + at, in0 + at, in1 + at, inBelow + at};
         ripplePiece<0>(rows, codes, out0 + at, out1 + at);
         ripplePiece<1>(rows, codes, out0 + at, out1 + at);
