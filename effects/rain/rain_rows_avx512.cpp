@@ -88,19 +88,40 @@ struct PropagateVectors16 {
     }
 };
 
-// Step 2 of sixteen cells from the scratch row `mid` and the rows above and below
-// it (`below` given as the vector of columns gx .. gx + 15).
-template <typename Lanes>
-ZK_RAIN_AVX512_STEP __m512i smooth16(const int32_t* up, const int32_t* mid, int32_t gx,
-                                     __m512i below, Lanes stored) {
-    const __m512i centre = load16(mid + gx, stored);
-    const __m512i sides =
-        _mm512_add_epi32(load16(mid + gx - 1, stored), load16(mid + gx + 1, stored));
-    const __m512i edges = _mm512_add_epi32(_mm512_add_epi32(load16(up + gx, stored), below), sides);
-    // 60 × centre as (16 − 1) × 4 × centre: the same product modulo 2^32.
-    const __m512i sixtyCentre = _mm512_mullo_epi32(centre, _mm512_set1_epi32(60));
-    return _mm512_srai_epi32(_mm512_add_epi32(edges, sixtyCentre), 6);
-}
+// Step 2 of sixteen cells after sixteen from the scratch row `mid` and the rows
+// above and below it (`below` given as the vector of columns gx .. gx + 15). The
+// side neighbours are the centre vectors before and after moved by one lane, as
+// in PropagateVectors16: one load of the row per sixteen cells, not three.
+struct SmoothVectors16 {
+    const int32_t *up, *mid;
+    int32_t lastColumn;
+    __m512i centre, centreBefore;
+
+    ZK_RAIN_AVX512 SmoothVectors16(const int32_t* u, const int32_t* m, int32_t columns)
+        : up(u), mid(m), lastColumn(columns - 1) {
+        centre = load16(mid + 1, lanesUpTo(1, lastColumn));
+        centreBefore = _mm512_set1_epi32(mid[0]);  // only lane 15 is read
+    }
+    ZK_RAIN_AVX512_STEP __m512i next(int32_t gx, __m512i below, AllLanes all) {
+        return step(gx, below, all, all);
+    }
+    ZK_RAIN_AVX512_STEP __m512i next(int32_t gx, __m512i below, __mmask16 stored) {
+        return step(gx, below, stored, lanesUpTo(gx + 16, lastColumn));
+    }
+    template <typename Stored, typename After>
+    ZK_RAIN_AVX512_STEP __m512i step(int32_t gx, __m512i below, Stored stored, After after) {
+        const __m512i centreAfter = load16(mid + gx + 16, after);
+        const __m512i sides = _mm512_add_epi32(_mm512_alignr_epi32(centre, centreBefore, 15),
+                                               _mm512_alignr_epi32(centreAfter, centre, 1));
+        const __m512i edges =
+            _mm512_add_epi32(_mm512_add_epi32(load16(up + gx, stored), below), sides);
+        // 60 × centre, modulo 2^32 as the reference's product.
+        const __m512i sixtyCentre = _mm512_mullo_epi32(centre, _mm512_set1_epi32(60));
+        centreBefore = centre;
+        centre = centreAfter;
+        return _mm512_srai_epi32(_mm512_add_epi32(edges, sixtyCentre), 6);
+    }
+};
 
 ZK_RAIN_AVX512_STEP void store16(int32_t* p, AllLanes, __m512i v) {
     _mm512_storeu_si512(p, v);
@@ -122,28 +143,29 @@ ZK_RAIN_AVX512 void propagateRowAvx512(const int32_t* up, const int32_t* mid, co
 }
 
 template <typename Lanes>
-ZK_RAIN_AVX512_STEP void smoothCells(const int32_t* up, const int32_t* mid, const int32_t* down,
-                                     int32_t* out, int32_t gx, Lanes stored) {
-    store16(out + gx, stored, smooth16(up, mid, gx, load16(down + gx, stored), stored));
+ZK_RAIN_AVX512_STEP void smoothCells(SmoothVectors16& smooth, const int32_t* down, int32_t* out,
+                                     int32_t gx, Lanes stored) {
+    store16(out + gx, stored, smooth.next(gx, load16(down + gx, stored), stored));
 }
 
 ZK_RAIN_AVX512 void smoothRowAvx512(const int32_t* up, const int32_t* mid, const int32_t* down,
                                     int32_t* out, int32_t columns) {
+    SmoothVectors16 smooth(up, mid, columns);
     int32_t gx = 1;
-    for (; gx + 16 <= columns - 1; gx += 16) smoothCells(up, mid, down, out, gx, AllLanes{});
+    for (; gx + 31 <= columns - 1; gx += 16) smoothCells(smooth, down, out, gx, AllLanes{});
     for (; gx <= columns - 2; gx += 16)
-        smoothCells(up, mid, down, out, gx, lanesUpTo(gx, columns - 2));
+        smoothCells(smooth, down, out, gx, lanesUpTo(gx, columns - 2));
 }
 
 // Both steps of sixteen cells: the smoothing's lower neighbours are the heights
 // just propagated, taken from the register instead of read back.
 template <typename Lanes>
-ZK_RAIN_AVX512_STEP void propagateAndSmoothCells(PropagateVectors16& propagate, int32_t* next,
-                                                 const int32_t* above, const int32_t* at,
+ZK_RAIN_AVX512_STEP void propagateAndSmoothCells(PropagateVectors16& propagate,
+                                                 SmoothVectors16& smooth, int32_t* next,
                                                  int32_t* out, int32_t gx, Lanes stored) {
     const __m512i below = propagate.next(gx, stored);
     store16(next + gx, stored, below);
-    store16(out + gx, stored, smooth16(above, at, gx, below, stored));
+    store16(out + gx, stored, smooth.next(gx, below, stored));
 }
 
 ZK_RAIN_AVX512 void propagateAndSmoothRowAvx512(const int32_t* up, const int32_t* mid,
@@ -151,11 +173,12 @@ ZK_RAIN_AVX512 void propagateAndSmoothRowAvx512(const int32_t* up, const int32_t
                                                 int32_t* next, const int32_t* above,
                                                 const int32_t* at, int32_t* out, int32_t columns) {
     PropagateVectors16 propagate(up, mid, down, before, columns);
+    SmoothVectors16 smooth(above, at, columns);
     int32_t gx = 1;
     for (; propagate.fullAt(gx); gx += 16)
-        propagateAndSmoothCells(propagate, next, above, at, out, gx, AllLanes{});
+        propagateAndSmoothCells(propagate, smooth, next, out, gx, AllLanes{});
     for (; gx <= columns - 2; gx += 16)
-        propagateAndSmoothCells(propagate, next, above, at, out, gx, lanesUpTo(gx, columns - 2));
+        propagateAndSmoothCells(propagate, smooth, next, out, gx, lanesUpTo(gx, columns - 2));
 }
 
 // signedSquareByte of sixteen slopes, in the low byte of each lane: bits 15 to 22
