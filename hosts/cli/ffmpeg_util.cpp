@@ -1,6 +1,8 @@
 #include "hosts/cli/ffmpeg_util.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/frame.h"
@@ -34,6 +36,32 @@ FramePtr allocFrame(int width, int height, AVPixelFormat format) {
     return frame;
 }
 
+namespace {
+
+constexpr size_t kBufferAlign = 64;  // as av_malloc aligns
+
+void freeZeroedBuffer(void* block, uint8_t*) {
+    std::free(block);
+}
+
+// A zeroed buffer whose pages become resident only once written: calloc hands
+// out a freshly mapped block (8 MB and more in the command, see main.cpp)
+// without clearing it, as mapped pages are zero already. A 4K render's frames
+// in flight then cost no pass over 100 MB before the first frame, and those a
+// short render never fills take no memory.
+AVBufferRef* allocZeroedBuffer(size_t bytes) {
+    void* block = std::calloc(1, bytes + kBufferAlign);
+    if (!block) return nullptr;
+    const auto start =
+        (reinterpret_cast<uintptr_t>(block) + kBufferAlign - 1) & ~(kBufferAlign - 1);
+    AVBufferRef* buffer =
+        av_buffer_create(reinterpret_cast<uint8_t*>(start), bytes, freeZeroedBuffer, block, 0);
+    if (!buffer) std::free(block);
+    return buffer;
+}
+
+}  // namespace
+
 FramePtr allocPackedBgrFrame(int width, int height) {
     const LayoutResult result = makeFrameLayout(width, height, 24);
     if (!result.layout) throw Failure(result.error);
@@ -41,7 +69,7 @@ FramePtr allocPackedBgrFrame(int width, int height) {
     if (layout.bytes > static_cast<size_t>(INT_MAX)) throw Failure("frame too large for FFmpeg");
     FramePtr frame(av_frame_alloc());
     if (!frame) throw Failure("out of memory");
-    frame->buf[0] = av_buffer_allocz(static_cast<int>(layout.bytes));
+    frame->buf[0] = allocZeroedBuffer(layout.bytes);
     if (!frame->buf[0]) throw Failure("out of memory");
     frame->width = width;
     frame->height = height;
