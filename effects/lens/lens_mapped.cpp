@@ -23,10 +23,8 @@ namespace {
 struct SpanJob {
     const uint8_t* origin;   // the rectangle's first input pixel, which offsets count from
     const int32_t* offsets;  // the map's row
-    const uint8_t* src;      // the input row at the rectangle's first column
     uint8_t* dst;            // the output row at the rectangle's first column
     int32_t begin, end;
-    bool keep;
     // Largest offset from `origin` at which a 4-byte read stays in the input buffer.
     int32_t readLimit;
     // The map's row as window shuffles, for the kernels that use them (else null).
@@ -41,18 +39,12 @@ inline void copy4(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, &v, 4);
 }
 
-// One pixel of a span: its source, or (outside the lens) the input or white. A
-// pixel that is not the span's last is copied as four bytes: the fourth belongs to
-// the next pixel, which is written after it.
+// One pixel of a span: its source. A pixel that is not the span's last is copied
+// as four bytes: the fourth belongs to the next pixel, which is written after it.
 inline void spanPixel(const SpanJob& j, int32_t x) {
     const int32_t offset = j.offsets[x];
     uint8_t* d = j.dst + static_cast<size_t>(x) * 3;
-    if (offset == LensSourceMap::kOutside) {
-        if (j.keep)
-            std::memcpy(d, j.src + static_cast<size_t>(x) * 3, 3);
-        else
-            std::memset(d, 255, 3);
-    } else if (x + 1 < j.end && offset <= j.readLimit) {
+    if (x + 1 < j.end && offset <= j.readLimit) {
         copy4(d, j.origin + offset);
     } else {
         std::memcpy(d, j.origin + offset, 3);
@@ -67,11 +59,10 @@ void spanScalar(const SpanJob& j) {
 
 // Eight pixels at a time: the sources are read as two 16-byte windows where they
 // lie close together, else as four bytes each; packed to 24 bytes and stored as
-// two 16-byte stores whose last four bytes the next group overwrites. Groups with a pixel outside
-// the lens or a read near the buffer's end, and the last pixels of the span, go pixel by pixel.
+// two 16-byte stores whose last four bytes the next group overwrites. Groups with a read near
+// the buffer's end, and the last pixels of the span, go pixel by pixel.
 __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i outside = _mm256_set1_epi32(LensSourceMap::kOutside);
     const __m256i limit = _mm256_set1_epi32(j.readLimit);
     // Byte 3i + c of a half's packed pixels is byte rel_i + c of its window.
     const __m256i spreadRel = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, 0, 0, 0, 0, 0,
@@ -89,8 +80,7 @@ __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
     for (; x + 9 < j.end; x += 8) {
         const int32_t* o = j.offsets + x;
         const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
-        const __m256i bad = _mm256_or_si256(_mm256_cmpeq_epi32(offsets, outside),
-                                            _mm256_cmpgt_epi32(offsets, limit));
+        const __m256i bad = _mm256_cmpgt_epi32(offsets, limit);
         if (!_mm256_testz_si256(bad, bad)) {
             for (int k = 0; k < 8; ++k) spanPixel(j, x + k);
             continue;
@@ -256,7 +246,7 @@ struct MapRows {
         surroundings(dst, src, 0, static_cast<size_t>(s.begin) * 3, keep);
         surroundings(dst, src, static_cast<size_t>(s.end) * 3, static_cast<size_t>(rect.width) * 3,
                      keep);
-        span({origin, map.offsets(ry), src, dst, s.begin, s.end, keep, readLimit, windows, ry});
+        span({origin, map.offsets(ry), dst, s.begin, s.end, readLimit, windows, ry});
     }
     // Rows [begin, end) of the frame.
     void rows(int32_t begin, int32_t end) const {

@@ -90,9 +90,6 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
                           RowSink sink) {
     const size_t w = static_cast<size_t>(key.width);
     const size_t h = static_cast<size_t>(key.height);
-    // Every pixel is written below, by the slice that owns its row pair.
-    if (offsets_.size() != w * h) offsets_ = std::vector<int32_t>(w * h);
-    rowLength_ = w;
     spans_.resize(h);
 
     const LensGeometry g = LensGeometry::of(key.width, key.height);
@@ -110,6 +107,30 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
         const double px = columns[x].dx;
         oneMinusColumn[x] = 1.0 - px * px / (rx * rx);
     }
+    // The spans: the inside limit grows toward the centre column, so a half row's
+    // inside pixels are the columns from the first inside one to the centre, and
+    // its mirror half holds their mirrors. Only the spans' offsets are kept, row
+    // after row, after `w` entries that keep every row's first column (counted
+    // from the rectangle's) inside the buffer.
+    rowBase_.resize(h);
+    size_t held = w;
+    for (int32_t y = 0; y < (key.height + 1) / 2; ++y) {
+        const float dy = lensRowOffset(g, y);
+        const int32_t first = static_cast<int32_t>(
+            std::partition_point(columns.begin(), columns.end(),
+                                 [&](const LensColumn& c) { return !insideLens(c, dy); }) -
+            columns.begin());
+        const Span span = first == halfWidth ? Span{} : Span{first, key.width - first};
+        spans_[static_cast<size_t>(y)] = span;
+        spans_[static_cast<size_t>(key.height - 1 - y)] = span;
+    }
+    for (size_t y = 0; y < h; ++y) {
+        rowBase_[y] = held - static_cast<size_t>(spans_[y].begin);
+        held += static_cast<size_t>(spans_[y].end - spans_[y].begin);
+    }
+    // Every offset of a span is written below, by the slice that owns its row pair.
+    if (offsets_.size() != held) offsets_ = std::vector<int32_t>(held);
+
     const bool quads = (features & kCpuAvx2) != 0;
     const lens::QuadTerms quadTerms{static_cast<double>(g.R),
                                     terms,
@@ -153,19 +174,13 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
     slices.run((key.height + 1) / 2, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             const int32_t ym = key.height - 1 - y;
-            int32_t* top = offsets_.data() + static_cast<size_t>(y) * w;
-            int32_t* bottom = offsets_.data() + static_cast<size_t>(ym) * w;
+            int32_t* top = offsets_.data() + rowBase_[static_cast<size_t>(y)];
+            int32_t* bottom = offsets_.data() + rowBase_[static_cast<size_t>(ym)];
             const float dy = lensRowOffset(g, y);
             const double py = dy;
             const lens::QuadRows rows{top, bottom, py, py * py / (ry * ry)};
-            // The inside limit grows toward the centre column, so a half row's
-            // inside pixels are the columns from the first inside one to the centre.
-            int32_t first = 0;
-            while (first < halfWidth && !insideLens(columns[first], dy)) ++first;
-            std::fill(top, top + first, kOutside);
-            std::fill(top + (key.width - first), top + w, kOutside);
-            std::fill(bottom, bottom + first, kOutside);
-            std::fill(bottom + (key.width - first), bottom + w, kOutside);
+            const Span span = spans_[static_cast<size_t>(y)];
+            const int32_t first = span.end == 0 ? halfWidth : span.begin;
             const auto put = [&](int32_t* row, int32_t atX, int32_t atY, int32_t sx, int32_t sy) {
                 row[atX] = sx >= 0 && sy >= 0 ? offsetOf(sx, sy) : exactOffset(atX, atY);
             };
@@ -223,9 +238,6 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
                 put(bottom, x, ym, cx.plus, cy.minus);
                 put(bottom, xm, ym, cx.minus, cy.minus);
             }
-            const Span span = first == halfWidth ? Span{} : Span{first, key.width - first};
-            spans_[static_cast<size_t>(y)] = span;
-            spans_[static_cast<size_t>(ym)] = span;
             if (sink.row) {
                 sink.row(sink.context, y);
                 if (ym != y) sink.row(sink.context, ym);

@@ -23,9 +23,6 @@ struct LensMapRowSink {
 
 class LensSourceMap {
   public:
-    // Marks a pixel outside the lens.
-    static constexpr int32_t kOutside = std::numeric_limits<int32_t>::min();
-
     // The pixels of a row that lie inside the lens are all within [begin, end).
     struct Span {
         int32_t begin = 0;
@@ -45,10 +42,10 @@ class LensSourceMap {
                  SliceExecutor& slices = serialExecutor(), CpuFeatures features = cpuFeatures(),
                  RowSink sink = {});
 
-    // For each pixel of row y: the byte offset of its source pixel from the
-    // rectangle's first input pixel, or kOutside.
+    // For each pixel x of row y within its span: the byte offset of its source
+    // pixel from the rectangle's first input pixel (the map keeps no others).
     const int32_t* offsets(int32_t y) const {
-        return offsets_.data() + static_cast<size_t>(y) * rowLength_;
+        return offsets_.data() + rowBase_[static_cast<size_t>(y)];
     }
     Span span(int32_t y) const { return spans_[static_cast<size_t>(y)]; }
 
@@ -70,7 +67,7 @@ class LensSourceMap {
     // Bytes of memory the map holds.
     size_t heldBytes() const {
         return offsets_.capacity() * sizeof(int32_t) + spans_.capacity() * sizeof(Span) +
-               windows_.heldBytes();
+               rowBase_.capacity() * sizeof(size_t) + windows_.heldBytes();
     }
 
   private:
@@ -82,8 +79,8 @@ class LensSourceMap {
     void build(const Key& key, SliceExecutor& slices, CpuFeatures features, RowSink sink);
 
     std::optional<Key> key_;
-    std::vector<int32_t> offsets_;  // 4 bytes per pixel
-    size_t rowLength_ = 0;          // offsets per row: the width (also while building)
+    std::vector<int32_t> offsets_;  // 4 bytes per pixel inside the lens
+    std::vector<size_t> rowBase_;   // where row y's column 0 would be in offsets_
     std::vector<Span> spans_;
     uint64_t builds_ = 0;
     bool reused_ = false;

@@ -156,9 +156,6 @@ void LensWindowProgram::codeBlock(const LensSourceMap& map, int32_t lo, int32_t 
         const LensSourceMap::Span span = map.span(y);
         if ((span.end - span.begin) * 3 < kChunkBytes) continue;
         const int32_t* offsets = map.offsets(y);
-        if (std::any_of(offsets + span.begin, offsets + span.end,
-                        [](int32_t o) { return o == LensSourceMap::kOutside; }))
-            continue;
         const uint32_t chunks =
             static_cast<uint32_t>(((span.end - span.begin) * 3 + kChunkBytes - 1) / kChunkBytes);
         Row row;

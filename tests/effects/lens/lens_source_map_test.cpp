@@ -56,14 +56,17 @@ TEST(LensSourceMap, EveryPixelHoldsTheSourceRefractPointGives) {
                 const int32_t* row = map.offsets(y);
                 int32_t begin = c.width, end = 0;
                 for (int32_t x = 0; x < c.width; ++x) {
+                    if (!insideLens(lensColumn(g, x), dy)) continue;
+                    begin = std::min(begin, x);
+                    end = x + 1;
+                }
+                // The map keeps the offsets of its spans, and every pixel inside the
+                // lens lies in its row's span.
+                for (int32_t x = begin; x < end; ++x) {
                     const LensColumn column = lensColumn(g, x);
-                    int32_t expected = LensSourceMap::kOutside;
-                    if (insideLens(column, dy)) {
-                        const LensSource s = lensSource(g, refractPoint(g, column.dx, dy, index));
-                        expected = static_cast<int32_t>(s.y * -stride + ptrdiff_t{s.x} * 3);
-                        begin = std::min(begin, x);
-                        end = x + 1;
-                    }
+                    ASSERT_TRUE(insideLens(column, dy)) << "pixel " << x << "," << y;
+                    const LensSource s = lensSource(g, refractPoint(g, column.dx, dy, index));
+                    const auto expected = static_cast<int32_t>(s.y * -stride + ptrdiff_t{s.x} * 3);
                     ASSERT_EQ(row[x], expected)
                         << c.width << "x" << c.height << " refraction " << c.refraction << " pixel "
                         << x << "," << y << " level " << level;
