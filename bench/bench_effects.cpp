@@ -245,16 +245,20 @@ void effectFrame(benchmark::State& state, EffectCase c) {
 }
 
 // A setting that shapes an effect's cached geometry and the two values it takes
-// in turn. "Left" moves the effect area's left edge by one pixel.
+// in turn. "Left" moves the effect area's left edge by one pixel; with `move`
+// the right edge goes with it, moving the area without changing its size
+// (named change:Move).
 struct GeometryChange {
     std::string_view effect, property;
     int32_t first, second;
     bool area;
+    bool move = false;
 };
 constexpr GeometryChange kGeometryChanges[] = {
-    {"lens", "Refraction", 20, 21, false},     {"lens", "Left", 480, 481, true},
-    {"maze", "Divisions", 8, 9, false},        {"maze", "Left", 480, 481, true},
-    {"glasstile", "TileWidth", 20, 21, false}, {"glasstile", "Left", 480, 481, true},
+    {"lens", "Refraction", 20, 21, false},  {"lens", "Left", 480, 481, true},
+    {"maze", "Divisions", 8, 9, false},     {"maze", "Left", 480, 481, true},
+    {"maze", "Left", 480, 481, true, true}, {"glasstile", "TileWidth", 20, 21, false},
+    {"glasstile", "Left", 480, 481, true},
 };
 
 struct ChangeCase {
@@ -293,17 +297,24 @@ void changingFrame(benchmark::State& state, ChangeCase c) {
     effect->startStreaming();
     effect->transform24(frames.inView(), frames.outView());
     const auto property = d.findProperty(c.change.property);
+    const auto right = d.findProperty("Right");
+    const int32_t rightFirst = c.size.width * 3 / 4;
     int64_t i = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
-        if (i++ % c.every == 0)
-            effect->put(property, ((i / c.every) & 1) ? c.change.second : c.change.first);
+        if (i++ % c.every == 0) {
+            const int32_t value = ((i / c.every) & 1) ? c.change.second : c.change.first;
+            // The right edge first when the area moves right: it never holds nothing.
+            if (c.change.move) effect->put(right, rightFirst + value - c.change.first);
+            effect->put(property, value);
+        }
         effect->transform24(frames.inView(), frames.outView());
         benchmark::DoNotOptimize(frames.out.data());
     }
     const double perFrame =
         std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
     effect->put(property, c.change.first);
+    if (c.change.move) effect->put(right, rightFirst);
     // The frames after a change that still build caches (a rebuilt map, the code
     // made from it over the frames after it) are not the unchanged cost.
     for (int i = 0; i < 40; ++i) effect->transform24(frames.inView(), frames.outView());
@@ -380,12 +391,12 @@ const bool registered = [] {
                 for (const int every : {1, 2})
                     for (const int threads : {1, 2, all}) {
                         const Size size{1920, 1080};
-                        const std::string name = std::string(entry.descriptor.hostName) + "/" +
-                                                 std::string(variants[v].name) +
-                                                 (every == 1 ? "/change:" : "/change-every-2nd:") +
-                                                 std::string(change.property) + "/" +
-                                                 sizeName(size) +
-                                                 "/threads:" + std::to_string(threads);
+                        const std::string name =
+                            std::string(entry.descriptor.hostName) + "/" +
+                            std::string(variants[v].name) +
+                            (every == 1 ? "/change:" : "/change-every-2nd:") +
+                            std::string(change.move ? "Move" : change.property) + "/" +
+                            sizeName(size) + "/threads:" + std::to_string(threads);
                         benchmark::RegisterBenchmark(
                             name.c_str(), changingFrame,
                             ChangeCase{&entry, v, change, size, threads, every})

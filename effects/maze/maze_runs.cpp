@@ -490,11 +490,28 @@ __attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
 
 // False, with nothing written, when a weight does not fit the pair form (never for
 // weights inside the rectangle, which are at most 1 and a rounding).
+// An effect area moved without changing size samples the same area-local
+// positions with the same weights: only the offsets move, all by the offset
+// between the two areas' first pixels, and stay inside the buffer.
+bool shiftsMovedArea(MazeMap& map, const MazeMap::Key& key) {
+    MazeMap::Key moved = map.key;
+    moved.x0 = key.x0;
+    moved.y0 = key.y0;
+    if (!map.valid || !key.area || !(moved == key)) return false;
+    const auto delta = static_cast<int32_t>((int64_t{key.y0} - map.key.y0) * key.stride +
+                                            (int64_t{key.x0} - map.key.x0) * kBytesPerPixel);
+    for (std::vector<MazeMap::Run>& runs : map.rowRuns)
+        for (MazeMap::Run& run : runs) run.sample += delta;
+    for (int32_t& offset : map.tailOffsets) offset += delta;
+    map.key = key;
+    return true;
+}
+
 bool transformRuns(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeMap::Key key,
                    MazeParams params, MazeContext& context) {
     MazeMap& map = context.map;
     key.form = kRunsForm;
-    if (!map.valid || !(map.key == key)) {
+    if (!(map.valid && map.key == key) && !shiftsMovedArea(map, key)) {
         map.valid = false;
         buildRunMap(in, rect, params, map, context.slices);
         map.key = key;

@@ -76,5 +76,41 @@ TEST(MazeKernels, EqualTheReferenceOnRandomCases) {
     }
 }
 
+// One cache through areas that move, keep or change their size and settings,
+// frame after frame: each frame equals the reference's.
+TEST(MazeKernels, EqualTheReferenceAsTheAreaMoves) {
+    constexpr int32_t w = 61, h = 37;
+    struct Step {
+        AreaRect area;
+        int32_t divisions;
+    };
+    const Step steps[] = {{{3, 2, 30, 20}, 8},   {{4, 2, 30, 20}, 8},   {{0, 9, 30, 20}, 8},
+                          {{31, 17, 30, 20}, 8}, {{31, 17, 30, 20}, 5}, {{30, 16, 30, 20}, 5},
+                          {{30, 16, 31, 20}, 5}, {{2, 0, 31, 20}, 5}};
+    TestFrame in(w, h);
+    in.fillRandom(26);
+    for (const bool topDown : {false, true}) {
+        const auto viewOf = [&](TestFrame& f) {
+            return topDown ? viewTopDown(f.data(), w, h, f.view().stride) : f.view();
+        };
+        for (const KernelVariant<MazeKernels>& c : test::runnableVariants(mazeKernelVariants())) {
+            MazeMap cache;
+            MazeContext context{serialExecutor(), cache};
+            for (const Step& step : steps) {
+                const MazeParams params{step.divisions, true};
+                TestFrame expected(w, h), out(w, h);
+                MazeMap refMap;
+                MazeContext refContext{serialExecutor(), refMap};
+                mazeReferenceKernels().effectArea(viewOf(in), viewOf(expected), step.area, params,
+                                                  refContext);
+                c.table.effectArea(viewOf(in), viewOf(out), step.area, params, context);
+                ASSERT_EQ(test::firstDifference(out, expected), -1)
+                    << c.info.name << " area " << step.area.x0 << "," << step.area.y0 << " "
+                    << step.area.width << "x" << step.area.height << " topDown=" << topDown;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zk
