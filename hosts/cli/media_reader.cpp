@@ -206,7 +206,9 @@ class MediaFile : public FrameSource {
     }
 
     void finishReading() override {
-        if (!streams_ || flushed_) return;
+        // Without another stream carried (a Y4M input, or sound not kept) there
+        // is nothing to read on for.
+        if (!streams_ || flushed_ || !streams_->carriesAny()) return;
         // The picture stopped before the file's end: the other streams go on to
         // where it stopped (the end of its last frame, unless a duration was cut).
         if (!end_) {

@@ -63,6 +63,12 @@ class StreamCopy {
     bool carries(int index) const {
         return index >= 0 && index < static_cast<int>(plans_.size()) && plans_[index].kept;
     }
+    // True when any stream is carried.
+    bool carriesAny() const {
+        for (const Plan& plan : plans_)
+            if (plan.kept) return true;
+        return false;
+    }
     // Takes over the packet's reference when its stream is carried.
     void offer(AVPacket* packet);
     // Output time zero is `origin` (in the input's times); with `cut`, nothing
