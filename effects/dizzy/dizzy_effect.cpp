@@ -64,6 +64,7 @@ void DizzyEffect::buildImages(int32_t width, int32_t height) {
     previous_ = next_ = nullptr;
     width_ = width;
     height_ = height;
+    blackImages_ = true;
     if (width <= 0 || height <= 0) return;
     // Two images of width × height pixels of 3 bytes; a size this process cannot
     // address counts as a failed allocation.
@@ -79,7 +80,18 @@ void DizzyEffect::buildImages(int32_t width, int32_t height) {
 bool DizzyEffect::imagesFit(ConstFrameView in) {
     // A new frame size starts fresh images (black); the phase runs on.
     if (in.width != width_ || in.height != height_) buildImages(in.width, in.height);
+    if (blackImages_) {
+        downwards_ = in.stride < 0;
+        blackImages_ = false;
+    }
     return block_ != nullptr;
+}
+
+DizzyImages DizzyEffect::images() const {
+    const ptrdiff_t row = static_cast<ptrdiff_t>(width_) * 3;
+    if (!downwards_) return {previous_, next_, row};
+    const ptrdiff_t top = static_cast<ptrdiff_t>(height_ - 1) * row;
+    return {previous_ + top, next_ + top, -row};
 }
 
 DizzyEffect::FrameSettings DizzyEffect::frameSettings() const {

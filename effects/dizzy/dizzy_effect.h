@@ -39,7 +39,7 @@ class DizzyEffect : public Effect {
     // size differs from the one they were built for.
     bool imagesFit(ConstFrameView in);
     void buildImages(int32_t width, int32_t height);
-    DizzyImages images() const { return {previous_, next_, static_cast<size_t>(width_) * 3}; }
+    DizzyImages images() const;
     // The transform of a w × h work rectangle for this frame; advances the phase.
     DizzyTransform frameTransform(const FrameSettings& s, int32_t w, int32_t h);
     void exchangeImages() { std::swap(previous_, next_); }
@@ -50,6 +50,12 @@ class DizzyEffect : public Effect {
     uint8_t* next_ = nullptr;
     int32_t width_ = -1;  // frame size the images were built for; -1: none
     int32_t height_ = -1;
+    // The images' rows lie downwards in memory (row 0 highest), as the first frame
+    // after they were built lay: then a top-down frame and the images are walked
+    // the same way. Chosen while both images are still black, where it changes no
+    // byte of what they hold.
+    bool downwards_ = false;
+    bool blackImages_ = false;
     double t_ = 0.0;
 };
 

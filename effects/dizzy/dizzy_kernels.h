@@ -27,10 +27,10 @@ struct DizzyTransform {
 // (every pixel samples the rectangle's first pixel).
 DizzyTransform dizzyTransform(int32_t w, int32_t h, double t, double z);
 
-// Readable bytes after each result image, so that a kernel may read 32 bytes from
-// any pixel of the previous result on. Nothing writes them: with rows in slices, a
-// read past the previous result's last pixel must not meet a write of the next
-// result's first one.
+// Readable bytes after each result image (after its highest row in memory), so
+// that a kernel may read 32 bytes from any pixel of the previous result on.
+// Nothing writes them: with rows in slices, a read past the previous result's last
+// pixel must not meet a write of the next result's first one.
 inline constexpr size_t kDizzyImagePadding = 32;
 
 // Bytes from the start of one result image to the start of the other in their
@@ -39,12 +39,15 @@ constexpr size_t dizzyImageSpan(size_t imageBytes) {
     return imageBytes + kDizzyImagePadding;
 }
 
-// The two result images: rows of exactly width × 3 bytes. Each image is followed
-// by kDizzyImagePadding readable bytes of its own.
+// The two result images: rows of exactly width × 3 bytes, `previous` and `next`
+// at row 0 of each. Rows follow each other upwards in memory (stride width × 3) or
+// downwards (stride −width × 3: row 0 highest, as a top-down frame's rows lie, so
+// that a top-down frame and its images can be walked the same way). Each image is
+// followed in memory by kDizzyImagePadding readable bytes of its own.
 struct DizzyImages {
     const uint8_t* previous = nullptr;
     uint8_t* next = nullptr;
-    size_t stride = 0;  // width × 3
+    ptrdiff_t stride = 0;  // ±width × 3
 };
 
 // Samples the previous result through `transform` and blends it with the input into

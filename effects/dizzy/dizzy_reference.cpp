@@ -23,8 +23,8 @@ void blendReference(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyT
     int32_t rowV = tf.vstart;
     for (int32_t y = 0; y < rect.height; ++y) {
         const uint8_t* src = in.row(rect.y0 + y) + static_cast<size_t>(rect.x0) * 3;
-        uint8_t* dst = images.next + static_cast<size_t>(rect.y0 + y) * images.stride +
-                       static_cast<size_t>(rect.x0) * 3;
+        uint8_t* dst = images.next + static_cast<ptrdiff_t>(rect.y0 + y) * images.stride +
+                       static_cast<ptrdiff_t>(rect.x0) * 3;
         int32_t u = rowU;
         int32_t v = rowV;
         for (int32_t x = 0; x < w; ++x) {
@@ -35,8 +35,8 @@ void blendReference(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyT
             const int64_t sy = clamped / w;
             const int64_t sx = clamped % w;
             const uint8_t* sample = images.previous +
-                                    static_cast<size_t>(rect.y0 + sy) * images.stride +
-                                    static_cast<size_t>(rect.x0 + sx) * 3;
+                                    static_cast<ptrdiff_t>(rect.y0 + sy) * images.stride +
+                                    static_cast<ptrdiff_t>(rect.x0 + sx) * 3;
             const uint8_t* input = src + static_cast<size_t>(x) * 3;
             uint8_t* out = dst + static_cast<size_t>(x) * 3;
             // A quarter of the input, three quarters of the sample; bytes 1 and 2
@@ -52,10 +52,10 @@ void blendReference(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyT
     }
     // The rectangle's rows of the new result go to the output frame.
     for (int32_t y = rect.y0; y < rect.y0 + rect.height; ++y)
-        std::memcpy(
-            out.pixel(rect.x0, y),
-            images.next + static_cast<size_t>(y) * images.stride + static_cast<size_t>(rect.x0) * 3,
-            static_cast<size_t>(w) * 3);
+        std::memcpy(out.pixel(rect.x0, y),
+                    images.next + static_cast<ptrdiff_t>(y) * images.stride +
+                        static_cast<ptrdiff_t>(rect.x0) * 3,
+                    static_cast<size_t>(w) * 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "effects/dizzy/dizzy_kernels.h"
 #include "effects/dizzy/dizzy_runs.h"
@@ -18,21 +19,29 @@ struct BlendJob {
     FrameView out;
     const uint8_t* previous;  // the rectangle's first pixel in the previous result
     uint8_t* next;            // and in the next result
-    size_t stride;            // bytes of a result image row
+    ptrdiff_t stride;         // from a result image row to the next (negative: downwards)
     int32_t x0, y0;           // the rectangle's first pixel in the frame
     uint32_t w, h;
     int32_t lastIndex;  // w × h − 1
-    // Rows of the rectangle follow each other in the images: the linear index is
-    // the pixel's place.
+    // Rows of the rectangle follow each other upwards in the images: the linear
+    // index is the pixel's place.
     bool contiguous;
-    // Offsets of every result pixel from the rectangle's first one fit in 31 bits.
+    // Offsets of every result pixel from the rectangle's first one, either way,
+    // fit in 31 bits.
     bool offsetsFit;
     uint32_t du, dv, ustart, vstart;
-    // Largest offset from `previous` at which 16 bytes may be read (the image and
-    // its padding), or −1.
-    int64_t windowLimit;
+    // Smallest and largest offset from `previous` at which 16 bytes may be read
+    // (the image and its padding).
+    int64_t windowLow, windowHigh;
     // The steps prepared for finding runs of consecutive samples.
     RunSteps runs;
+    // From a sample to about the one of the same pixel in the row taken next (the
+    // samples step about one result row per row), for prefetching.
+    ptrdiff_t sampleAhead;
+    // From a byte of the input or output row to the same byte two rows on in the
+    // order the rows are taken; where it is negative the rows step back through
+    // memory, which the hardware prefetchers follow poorly.
+    ptrdiff_t frameAhead;
 };
 
 using BlendRowFn = void (*)(const BlendJob& job, uint32_t y);
@@ -78,11 +87,11 @@ inline const uint8_t* sampleAt(const BlendJob& j, uint32_t u, uint32_t v) {
     const int32_t su = int32_t(u) >> 16;
     const int32_t sv = int32_t(v) >> 16;
     const int32_t i = std::clamp(int32_t(uint32_t(sv) * j.w + uint32_t(su)), 0, j.lastIndex);
-    if (j.contiguous) return j.previous + size_t(i) * 3;
+    if (j.contiguous) return j.previous + ptrdiff_t(i) * 3;
     // Inside the rectangle the index is sv · w + su without wrapping.
     if (uint32_t(su) < j.w && uint32_t(sv) < j.h)
-        return j.previous + size_t(sv) * j.stride + size_t(su) * 3;
-    return j.previous + size_t(uint32_t(i) / j.w) * j.stride + size_t(uint32_t(i) % j.w) * 3;
+        return j.previous + ptrdiff_t(sv) * j.stride + ptrdiff_t(su) * 3;
+    return j.previous + ptrdiff_t(uint32_t(i) / j.w) * j.stride + ptrdiff_t(uint32_t(i) % j.w) * 3;
 }
 
 // Source position of the row's first pixel: the start stepped y rows down, in
@@ -103,7 +112,7 @@ template <typename NextSample>
 inline void blendPixelsWith(const BlendJob& j, uint32_t y, uint32_t xFrom, uint32_t xEnd,
                             NextSample&& nextSample) {
     const uint8_t* src = j.in.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;
-    uint8_t* next = j.next + size_t(y) * j.stride;
+    uint8_t* next = j.next + ptrdiff_t(y) * j.stride;
     uint8_t* out = j.out.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;
     const uint32_t wideEnd = std::min(xEnd, j.w - 1);
     uint32_t x = xFrom;
@@ -131,8 +140,9 @@ inline void blendPixels(const BlendJob& j, uint32_t y, uint32_t xFrom, uint32_t 
 }
 
 // A run of pixels whose samples are consecutive pixels of the previous result:
-// its length, and the offset of its first sample from `previous`, or −1 for a
-// pixel whose index is clamped or folded, to be sampled alone the plain way.
+// its length, and the offset of its first sample from `previous`, or kLoneSample
+// for a pixel whose index is clamped or folded, to be sampled alone the plain way.
+inline constexpr int64_t kLoneSample = std::numeric_limits<int64_t>::min();
 struct Run {
     uint32_t length;
     int64_t offset;
@@ -155,7 +165,7 @@ inline Run runAt(const BlendJob& j, uint32_t u, uint32_t v, uint32_t limit) {
         return {std::min(length, j.w - uint32_t(su)),
                 int64_t{sv} * int64_t(j.stride) + 3 * int64_t{su}};
     }
-    return {1, -1};
+    return {1, kLoneSample};
 }
 
 }  // namespace zk::dizzy

@@ -38,17 +38,17 @@ ZK_AVX2 inline void storePixels(uint8_t* p, __m256i v) {
 // bytes after the half's first one (lane `first`: 0 where the row's columns rise,
 // 3 where they fall), as most groups' do: one 16-byte load per half and a byte
 // shuffle instead of a gather, the same bytes. False, with nothing read, for other
-// groups or where a load would pass the readable end.
+// groups or where a load would leave the readable bytes (offsets `low` to `high`).
 template <int kFirst>
-ZK_AVX2 inline bool windowSamples(const uint8_t* previous, __m256i offsets, int64_t limit,
-                                  __m256i& sample) {
+ZK_AVX2 inline bool windowSamples(const uint8_t* previous, __m256i offsets, int64_t low,
+                                  int64_t high, __m256i& sample) {
     const __m256i base = _mm256_shuffle_epi32(offsets, kFirst * 0x55);
     const __m256i rel = _mm256_sub_epi32(offsets, base);
     const __m256i fits = _mm256_cmpeq_epi32(_mm256_min_epu32(rel, _mm256_set1_epi32(13)), rel);
     if (_mm256_movemask_epi8(fits) != -1) return false;
     const int64_t lo = _mm256_extract_epi32(offsets, kFirst);
     const int64_t hi = _mm256_extract_epi32(offsets, 4 + kFirst);
-    if (lo > limit || hi > limit || lo < 0 || hi < 0) return false;
+    if (lo > high || hi > high || lo < low || hi < low) return false;
     const __m256i window =
         _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + hi)),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + lo)));
@@ -73,7 +73,7 @@ ZK_AVX2 void blendRowAvx2(const BlendJob& j, uint32_t y) {
     // Groups of eight while the two 16-byte input loads (28 bytes) stay in the row.
     if (j.offsetsFit && j.w >= 10) {
         const uint8_t* src = j.in.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;
-        uint8_t* next = j.next + size_t(y) * j.stride;
+        uint8_t* next = j.next + ptrdiff_t(y) * j.stride;
         uint8_t* out = j.out.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;
         const int* previous = reinterpret_cast<const int*>(j.previous);
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -119,8 +119,9 @@ ZK_AVX2 void blendRowAvx2(const BlendJob& j, uint32_t y) {
                 _MM_HINT_T0);
             __m256i sample;
             const bool windowed =
-                int32_t(j.du) >= 0 ? windowSamples<0>(j.previous, offsets, j.windowLimit, sample)
-                                   : windowSamples<3>(j.previous, offsets, j.windowLimit, sample);
+                int32_t(j.du) >= 0
+                    ? windowSamples<0>(j.previous, offsets, j.windowLow, j.windowHigh, sample)
+                    : windowSamples<3>(j.previous, offsets, j.windowLow, j.windowHigh, sample);
             if (!windowed) sample = _mm256_i32gather_epi32(previous, offsets, 1);
             const __m256i input = loadPixels(src + 3 * size_t(x));
             const __m256i blended =

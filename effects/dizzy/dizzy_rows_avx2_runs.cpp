@@ -51,15 +51,15 @@ ZK_AVX2 inline void blend32(const uint8_t* input, const uint8_t* sample, uint8_t
 }
 
 // Blends `end` bytes (a multiple of 32) of a run: input, samples straight from the
-// previous result, next result and output all from the run's first pixel.
-// `frameAhead` is the distance to the frame's row two rows on (measured best of
-// one to three), asked for with the next result's where it lies before this one
-// (top-down frames): the hardware prefetchers follow rows that step back through
-// memory poorly.
+// previous result, next result and output all from the run's first pixel. The
+// samples of the row taken next are asked for on the way (`sampleAhead` on), and
+// where the frame's rows step back through memory (`frameAhead`, two rows on,
+// measured best of one to three, is negative), its input and output too: the
+// hardware prefetchers follow such rows poorly.
 ZK_AVX2 inline void blendRun(const uint8_t* input, const uint8_t* from, uint8_t* next, uint8_t* out,
-                             size_t end, size_t stride, ptrdiff_t frameAhead) {
+                             size_t end, ptrdiff_t sampleAhead, ptrdiff_t frameAhead) {
     const __m256i m0 = maskAt(0), m1 = maskAt(2), m2 = maskAt(1);
-    const char* ahead = reinterpret_cast<const char*>(from) + stride;
+    const char* ahead = reinterpret_cast<const char*>(from) + sampleAhead;
     const char* inputAhead = reinterpret_cast<const char*>(input) + frameAhead;
     char* outAhead = reinterpret_cast<char*>(out) + frameAhead;
     for (size_t b = 0;;) {
@@ -91,7 +91,7 @@ ZK_AVX2 void blendRowRuns(const BlendJob& j, uint32_t y) {
     // Short runs (strong zooms, steep tilts) cost more to find than to shuffle.
     if (!longRuns(j.runs)) return avx2BlendRow()(j, y);
     const uint8_t* src = j.in.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;
-    uint8_t* next = j.next + size_t(y) * j.stride;
+    uint8_t* next = j.next + ptrdiff_t(y) * j.stride;
     uint8_t* out = j.out.row(j.y0 + int32_t(y)) + size_t(j.x0) * 3;
     const size_t rowBytes = 3 * size_t(j.w);
     for (uint32_t m = 0; m < j.w;) {
@@ -101,19 +101,19 @@ ZK_AVX2 void blendRowRuns(const BlendJob& j, uint32_t y) {
         const size_t at = 3 * size_t(m);
         const size_t bytes = 3 * size_t(run.length);
         const size_t blocks = (bytes + 31) & ~size_t{31};
-        if (run.offset < 0) {
+        if (run.offset == kLoneSample) {
             blendPixels(j, y, m, m + 1, um, vm);
         } else if (at + blocks <= rowBytes) {
             // Whole blocks; the last one's overhang is written again by the pixels
             // after the run.
-            blendRun(src + at, j.previous + run.offset, next + at, out + at, blocks, j.stride,
-                     2 * j.in.stride);
+            blendRun(src + at, j.previous + run.offset, next + at, out + at, blocks, j.sampleAhead,
+                     j.frameAhead);
         } else if (bytes >= 32) {
             // At the row's end: the last block ends with the run, some bytes again
             // (the same values); it starts at byte 1 of a pixel.
             const uint8_t* from = j.previous + run.offset;
-            blendRun(src + at, from, next + at, out + at, bytes & ~size_t{31}, j.stride,
-                     2 * j.in.stride);
+            blendRun(src + at, from, next + at, out + at, bytes & ~size_t{31}, j.sampleAhead,
+                     j.frameAhead);
             const size_t last = bytes - 32;
             blend32(src + at + last, from + last, next + at + last, out + at + last, maskAt(1));
         } else {

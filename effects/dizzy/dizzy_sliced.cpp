@@ -3,6 +3,7 @@
 // result and of the output, so rows split freely.
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "effects/dizzy/dizzy_kernels.h"
@@ -24,7 +25,7 @@ void portableRow(const BlendJob& j, uint32_t y) {
         const uint32_t um = u + m * j.du;
         const uint32_t vm = v + m * j.dv;
         const dizzy::Run run = dizzy::runAt(j, um, vm, j.w - m);
-        if (run.offset < 0) {
+        if (run.offset == dizzy::kLoneSample) {
             dizzy::blendPixels(j, y, m, m + 1, um, vm);
         } else {
             const uint8_t* sample = j.previous + run.offset;
@@ -47,8 +48,16 @@ void blendSliced(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTran
     // the rows; the reference handles any size.
     if (pixels > std::numeric_limits<int32_t>::max())
         return dizzyReferenceKernels().blend(in, images, rect, tf, out, slices);
-    const size_t stride = images.stride;
-    const size_t first = size_t(rect.y0) * stride + size_t(rect.x0) * 3;
+    const ptrdiff_t stride = images.stride;
+    const ptrdiff_t first = ptrdiff_t(rect.y0) * stride + ptrdiff_t(rect.x0) * 3;
+    // The images' bytes, padding included, from row 0 of the previous result.
+    const int64_t rowBytes = std::abs(int64_t{stride});
+    const int64_t lowest = std::min<int64_t>(0, int64_t{stride} * (in.height - 1));
+    const int64_t highest = std::max<int64_t>(0, int64_t{stride} * (in.height - 1)) + rowBytes +
+                            int64_t(kDizzyImagePadding);
+    // Rows are taken in the order that walks the images upwards through memory: where
+    // they lie downwards, so do a top-down frame's, which were the reason.
+    const int rowStep = stride < 0 ? -1 : 1;
     const BlendJob job{
         in,
         out,
@@ -60,20 +69,25 @@ void blendSliced(ConstFrameView in, DizzyImages images, AreaRect rect, DizzyTran
         uint32_t(rect.width),
         uint32_t(rect.height),
         int32_t(pixels - 1),
-        stride == size_t(rect.width) * 3,
-        (int64_t(rect.height) - 1) * int64_t(stride) + int64_t(rect.width) * 3 <
+        stride == ptrdiff_t(rect.width) * 3,
+        (int64_t(rect.height) - 1) * rowBytes + int64_t(rect.width) * 3 <
             std::numeric_limits<int32_t>::max(),
         uint32_t(tf.du),
         uint32_t(tf.dv),
         uint32_t(tf.ustart),
         uint32_t(tf.vstart),
-        std::max<int64_t>(
-            -1, int64_t(stride) * in.height + int64_t(kDizzyImagePadding) - int64_t(first) - 16),
+        lowest - first,
+        highest - 16 - first,
         dizzy::runSteps(tf.du, tf.dv),
+        rowStep * stride,
+        2 * rowStep * in.stride,
     };
     const BlendRowFn blendRow = row();
     slices.run(rect.height, [&](int32_t begin, int32_t end) {
-        for (int32_t y = begin; y < end; ++y) blendRow(job, uint32_t(y));
+        if (rowStep < 0)
+            for (int32_t y = end; y-- > begin;) blendRow(job, uint32_t(y));
+        else
+            for (int32_t y = begin; y < end; ++y) blendRow(job, uint32_t(y));
     });
 }
 

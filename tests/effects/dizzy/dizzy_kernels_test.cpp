@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -19,6 +20,16 @@ namespace {
 using test::TestFrame;
 
 using DizzyKernelVariants = test::VariantsOnExecutors<DizzyKernels, &dizzyKernelVariants>;
+
+// The two result images of a W × H frame in `block` (dizzyImageSpan apart), their
+// rows upwards in memory or downwards (row 0 highest), as the effect keeps them
+// for top-down frames.
+DizzyImages imagesIn(std::vector<uint8_t>& block, int32_t W, int32_t H, bool downwards) {
+    const ptrdiff_t row = ptrdiff_t(W) * 3;
+    const ptrdiff_t top = downwards ? (H - 1) * row : 0;
+    const size_t half = dizzyImageSpan(size_t(W) * H * 3);
+    return {block.data() + top, block.data() + half + top, downwards ? -row : row};
+}
 
 TEST(DizzyRuns, ReciprocalDivisionIsExactForEveryDivisorAndSixteenBitDividend) {
     // The quotient can only come out wrong just below or at a multiple of the
@@ -76,13 +87,19 @@ TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
         } else
             tf = dizzyTransform(rect.width, rect.height, double(rng() % 1000),
                                 1.0 + (rng() % 1000) * 0.001);
+        // Some rounds keep the images downwards in memory, some see the frames
+        // top-down, in every pairing.
+        const bool downwards = round % 5 == 2 || round % 5 == 3;
+        const bool topDown = round % 5 == 3 || round % 5 == 4;
+        const auto view = [&](TestFrame& f) {
+            return topDown ? viewTopDown(f.data(), W, H, stride24(W)) : f.view();
+        };
         TestFrame in(W, H), expectedOut(W, H);
         in.fillRandom(uint32_t(round));
         expectedOut.fill(0x5A);
         std::vector<uint8_t> expected = images;
-        dizzyReferenceKernels().blend(in.view(),
-                                      {expected.data(), expected.data() + half, size_t(W) * 3},
-                                      rect, tf, expectedOut.view(), serialExecutor());
+        dizzyReferenceKernels().blend(view(in), imagesIn(expected, W, H, downwards), rect, tf,
+                                      view(expectedOut), serialExecutor());
         for (const Variant& v : variants()) {
             SCOPED_TRACE(::testing::Message()
                          << "round " << round << " " << W << "x" << H << " " << v.name << " on "
@@ -90,8 +107,8 @@ TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
             std::vector<uint8_t> got = images;
             TestFrame out(W, H);
             out.fill(0x5A);
-            v.kernels.blend(in.view(), {got.data(), got.data() + half, size_t(W) * 3}, rect, tf,
-                            out.view(), v.slices);
+            v.kernels.blend(view(in), imagesIn(got, W, H, downwards), rect, tf, view(out),
+                            v.slices);
             ASSERT_EQ(expected, got);
             ASSERT_TRUE(out.guardsIntact());
             ASSERT_EQ(test::firstDifference(expectedOut, out), -1);
@@ -100,7 +117,8 @@ TEST_F(DizzyKernelVariants, BlendMatchesTheReference) {
 }
 
 TEST_F(DizzyKernelVariants, BlendTopDownFramesLikeTheReference) {
-    // Input and output seen through a negative stride, as decoded images are.
+    // Input and output seen through a negative stride, as decoded images are, with
+    // the images upwards and downwards in memory.
     const int32_t W = 75, H = 23;
     const size_t half = dizzyImageSpan(size_t(W) * H * 3);
     std::mt19937 rng(12);
@@ -108,22 +126,24 @@ TEST_F(DizzyKernelVariants, BlendTopDownFramesLikeTheReference) {
     for (uint8_t& byte : images) byte = uint8_t(rng());
     TestFrame in(W, H), expectedOut(W, H);
     in.fillRandom(6);
-    expectedOut.fill(0x5A);
     const ptrdiff_t line = stride24(W);
     const auto topDown = [&](TestFrame& f) { return viewTopDown(f.data(), W, H, line); };
     const DizzyTransform tf = dizzyTransform(W, H, 3.0, 1.2);
-    std::vector<uint8_t> expected = images;
-    dizzyReferenceKernels().blend(topDown(in), {expected.data(), expected.data() + half, W * 3u},
-                                  {0, 0, W, H}, tf, topDown(expectedOut), serialExecutor());
-    for (const Variant& v : variants()) {
-        std::vector<uint8_t> got = images;
-        TestFrame out(W, H);
-        out.fill(0x5A);
-        v.kernels.blend(topDown(in), {got.data(), got.data() + half, W * 3u}, {0, 0, W, H}, tf,
-                        topDown(out), v.slices);
-        ASSERT_EQ(expected, got) << v.name;
-        ASSERT_TRUE(out.guardsIntact());
-        ASSERT_EQ(test::firstDifference(expectedOut, out), -1) << v.name;
+    for (const bool downwards : {false, true}) {
+        expectedOut.fill(0x5A);
+        std::vector<uint8_t> expected = images;
+        dizzyReferenceKernels().blend(topDown(in), imagesIn(expected, W, H, downwards),
+                                      {0, 0, W, H}, tf, topDown(expectedOut), serialExecutor());
+        for (const Variant& v : variants()) {
+            std::vector<uint8_t> got = images;
+            TestFrame out(W, H);
+            out.fill(0x5A);
+            v.kernels.blend(topDown(in), imagesIn(got, W, H, downwards), {0, 0, W, H}, tf,
+                            topDown(out), v.slices);
+            ASSERT_EQ(expected, got) << v.name << " downwards " << downwards;
+            ASSERT_TRUE(out.guardsIntact());
+            ASSERT_EQ(test::firstDifference(expectedOut, out), -1) << v.name;
+        }
     }
 }
 
@@ -149,6 +169,9 @@ TEST_F(DizzyKernelVariants, BlendReadsNothingPastAFrameAllocatedToTheByte) {
 }
 
 TEST_F(DizzyKernelVariants, EffectMatchesTheReferenceOverFrames) {
+    // The reference sees every picture bottom-up; the variants see some streams
+    // top-down (so that they keep their images downwards), one turning bottom-up
+    // half-way, and must give the same pictures.
     std::mt19937 rng(3);
     for (int run = 0; run < 12; ++run) {
         const int32_t W = 1 + int32_t(rng() % (run % 2 ? 70 : 200));
@@ -166,8 +189,11 @@ TEST_F(DizzyKernelVariants, EffectMatchesTheReferenceOverFrames) {
             d->connectInput(W, H);
             d->startStreaming();
         }
-        TestFrame in(W, H), a(W, H), b(W, H);
+        TestFrame in(W, H), a(W, H), b(W, H), flipped(W, H);
+        const ptrdiff_t line = stride24(W);
+        const auto topDown = [&](TestFrame& t) { return viewTopDown(t.data(), W, H, line); };
         for (int f = 0; f < 120; ++f) {
+            const bool fedTopDown = run % 3 == 1 || (run % 3 == 2 && f < 60);
             if (f % 20 == 0) {
                 const int32_t values[] = {int32_t(rng() % 1100) - 50, int32_t(rng() % 1100) - 50,
                                           int32_t(rng() % W),         int32_t(rng() % H),
@@ -185,9 +211,18 @@ TEST_F(DizzyKernelVariants, EffectMatchesTheReferenceOverFrames) {
             }
             in.fillRandom(uint32_t(run * 1000 + f));
             ref.transform24(in.view(), a.view());
+            for (int32_t y = 0; y < H; ++y)
+                std::memcpy(topDown(flipped).row(y), in.view().row(y), line);
             for (size_t k = 0; k < fast.size(); ++k) {
-                fast[k]->transform24(in.view(), b.view());
-                ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f << " variant " << k;
+                if (!fedTopDown) {
+                    fast[k]->transform24(in.view(), b.view());
+                    ASSERT_EQ(test::firstDifference(a, b), -1) << "frame " << f << " variant " << k;
+                    continue;
+                }
+                fast[k]->transform24(topDown(flipped), topDown(b));
+                for (int32_t y = 0; y < H; ++y)
+                    ASSERT_EQ(std::memcmp(a.view().row(y), topDown(b).row(y), line), 0)
+                        << "frame " << f << " variant " << k << " row " << y;
             }
         }
     }
