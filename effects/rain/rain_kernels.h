@@ -58,10 +58,16 @@ using RainMapKernel = void (*)(const RainGrids& grids, const int32_t squares[256
 using RainRenderKernel = void (*)(ConstFrameView in, FrameView out, const RainMap& map,
                                   BlockBounds bounds, SliceExecutor& slices);
 
+// A wave step, then the displacement map of the heights it leaves: the grids and
+// map of waveStep followed by displacementMap, in one pass where a kernel can.
+using RainWaveStepAndMapKernel = void (*)(RainGrids& grids, const int32_t squares[256], RainMap map,
+                                          SliceExecutor& slices);
+
 struct RainKernels {
     RainWaveStepKernel waveStep;
     RainMapKernel displacementMap;
     RainRenderKernel render;
+    RainWaveStepAndMapKernel waveStepAndMap;
 };
 
 const RainKernels& rainReferenceKernels();

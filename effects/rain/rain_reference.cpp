@@ -101,11 +101,17 @@ void renderReference(ConstFrameView in, FrameView out, const RainMap& map, Block
     }
 }
 
+void waveStepAndMapReference(RainGrids& g, const int32_t squares[256], RainMap map,
+                             SliceExecutor& slices) {
+    waveStepReference(g, slices);
+    displacementMapReference(g, squares, map, slices);
+}
+
 }  // namespace
 
 const RainKernels& rainReferenceKernels() {
     static const RainKernels kernels{&waveStepReference, &displacementMapReference,
-                                     &renderReference};
+                                     &renderReference, &waveStepAndMapReference};
     return kernels;
 }
 

@@ -31,21 +31,57 @@ int32_t* scratchRing(int32_t columns) {
     return ring.data();
 }
 
+// One map row through the signed squares computed (`computed`) or any table.
+void mapRow(const RowKernels& k, bool computed, const RainGrids& g, const int32_t squares[256],
+            RainMap map, int32_t gy) {
+    if (computed)
+        k.mapRow(g, map, gy);
+    else
+        rain::mapRowLookup(g, squares, map, gy);
+}
+
+template <const RowKernels& (*rows)()>
+void displacementMapSliced(const RainGrids& g, const int32_t squares[256], RainMap map,
+                           SliceExecutor& slices) {
+    if (g.flat) return;  // the map of still water is zero already
+    const RowKernels& k = rows();
+    const bool computed = rain::isSignedSquareTable(squares);
+    slices.run(g.rows - 1, [&](int32_t first, int32_t end) {
+        for (int32_t gy = first; gy < end; ++gy) mapRow(k, computed, g, squares, map, gy);
+    });
+}
+
+// Interior rows b .. e - 1 of chunk c of `chunks`.
+struct ChunkRows {
+    int32_t b, e;
+};
+ChunkRows chunkRows(int32_t interior, int32_t chunks, int32_t c) {
+    return {1 + static_cast<int32_t>(int64_t{interior} * c / chunks),
+            1 + static_cast<int32_t>(int64_t{interior} * (c + 1) / chunks)};
+}
+
 // Each chunk of rows computes its scratch rows, and the one above and below it, in
 // a ring of three rows that stays in the cache, and smooths from the ring into the
 // free third grid. Every chunk reads only the current and previous grids and writes
 // only its own rows, so chunks run in parallel in one pass; the rows at the chunks'
 // edges are propagated twice. The grids then rotate: the smoothed heights are the
 // new current grid, the old current grid the previous one.
-template <const RowKernels& (*rows)()>
-void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
-    // Still water stays still: every grid is zero before the step and after it.
+// With `withMap`, each chunk also makes the map rows whose two grid rows it has
+// just smoothed, while they are in the cache; the map row above each chunk, whose
+// upper grid row another chunk makes, follows once all chunks are done.
+template <const RowKernels& (*rows)(), bool withMap>
+void waveStepRows(RainGrids& g, const int32_t* squares, RainMap map, SliceExecutor& slices) {
+    // Still water stays still: every grid is zero before the step and after it, and
+    // so is the map.
     if (g.flat) return;
     const RowKernels& k = rows();
     const int32_t interior = g.rows - 2;
     const size_t s = static_cast<size_t>(g.columns);
-    if (interior >= 1) {
-        const int32_t chunks = waveChunks(interior, slices.threadCount());
+    const bool computed = withMap && rain::isSignedSquareTable(squares);
+    RainGrids smoothed = g;  // the heights after the step, for the map rows
+    smoothed.current = g.scratch;
+    const int32_t chunks = interior >= 1 ? waveChunks(interior, slices.threadCount()) : 0;
+    if (chunks > 0) {
         slices.run(chunks, [&](int32_t first, int32_t end) {
             int32_t* const ring = scratchRing(g.columns);
             const auto scratchRow = [&](int32_t gy) { return ring + size_t(gy % 3) * s; };
@@ -59,8 +95,7 @@ void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
                 k.propagate(mid - s, mid, mid + s, g.previous + size_t(gy) * s, out, g.columns);
             };
             for (int32_t c = first; c < end; ++c) {
-                const int32_t b = 1 + static_cast<int32_t>(int64_t{interior} * c / chunks);
-                const int32_t e = 1 + static_cast<int32_t>(int64_t{interior} * (c + 1) / chunks);
+                const auto [b, e] = chunkRows(interior, chunks, c);
                 propagate(b - 1);
                 propagate(b);
                 for (int32_t gy = b; gy < e; ++gy) {
@@ -69,12 +104,17 @@ void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
                         propagate(gy + 1);
                         k.smooth(scratchRow(gy - 1), scratchRow(gy), scratchRow(gy + 1), out,
                                  g.columns);
-                        continue;
+                    } else {
+                        const int32_t* mid = g.current + size_t(gy + 1) * s;
+                        k.propagateAndSmooth(mid - s, mid, mid + s, g.previous + size_t(gy + 1) * s,
+                                             scratchRow(gy + 1), scratchRow(gy - 1), scratchRow(gy),
+                                             out, g.columns);
                     }
-                    const int32_t* mid = g.current + size_t(gy + 1) * s;
-                    k.propagateAndSmooth(mid - s, mid, mid + s, g.previous + size_t(gy + 1) * s,
-                                         scratchRow(gy + 1), scratchRow(gy - 1), scratchRow(gy),
-                                         out, g.columns);
+                    if constexpr (withMap) {
+                        if (gy > b) mapRow(k, computed, smoothed, squares, map, gy - 1);
+                        // The last row's lower neighbour is the border, zero throughout.
+                        if (gy + 1 == g.rows - 1) mapRow(k, computed, smoothed, squares, map, gy);
+                    }
                 }
             }
         });
@@ -83,22 +123,27 @@ void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
     g.previous = g.current;
     g.current = g.scratch;
     g.scratch = spare;
+    if constexpr (withMap) {
+        if (chunks == 0) {
+            displacementMapSliced<rows>(g, squares, map, slices);
+            return;
+        }
+        slices.run(chunks, [&](int32_t first, int32_t end) {
+            for (int32_t c = first; c < end; ++c)
+                mapRow(k, computed, g, squares, map, chunkRows(interior, chunks, c).b - 1);
+        });
+    }
 }
 
 template <const RowKernels& (*rows)()>
-void displacementMapSliced(const RainGrids& g, const int32_t squares[256], RainMap map,
-                           SliceExecutor& slices) {
-    if (g.flat) return;  // the map of still water is zero already
-    const RowKernels& k = rows();
-    const bool computed = rain::isSignedSquareTable(squares);
-    slices.run(g.rows - 1, [&](int32_t first, int32_t end) {
-        for (int32_t gy = first; gy < end; ++gy) {
-            if (computed)
-                k.mapRow(g, map, gy);
-            else
-                rain::mapRowLookup(g, squares, map, gy);
-        }
-    });
+void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
+    waveStepRows<rows, false>(g, nullptr, {}, slices);
+}
+
+template <const RowKernels& (*rows)()>
+void waveStepAndMapSliced(RainGrids& g, const int32_t squares[256], RainMap map,
+                          SliceExecutor& slices) {
+    waveStepRows<rows, true>(g, squares, map, slices);
 }
 
 // Sample offsets from in.base are 32-bit where every byte of the frame lies within
@@ -137,7 +182,7 @@ void renderSliced(ConstFrameView in, FrameView out, const RainMap& map, BlockBou
 template <const RowKernels& (*rows)()>
 const RainKernels& slicedKernels() {
     static const RainKernels kernels{&waveStepSliced<rows>, &displacementMapSliced<rows>,
-                                     &renderSliced<rows>};
+                                     &renderSliced<rows>, &waveStepAndMapSliced<rows>};
     return kernels;
 }
 

@@ -26,13 +26,22 @@ struct OwnedGrids {
     std::vector<int32_t> grid(const int32_t* first) const {
         return std::vector<int32_t>(first, first + cells);
     }
+    bool onBorder(int32_t gx, int32_t gy) const {
+        return gx == 0 || gy == 0 || gx == grids.columns - 1 || gy == grids.rows - 1;
+    }
+    // Zeroes every grid's first and last row and column, as the grids keep them.
+    void zeroBorders() {
+        for (int g = 0; g < 3; ++g)
+            for (int32_t gy = 0; gy < grids.rows; ++gy)
+                for (int32_t gx = 0; gx < grids.columns; ++gx)
+                    if (onBorder(gx, gy)) heights[g * cells + grids.index(gx, gy)] = 0;
+    }
     // Every grid's first and last row and column are zero.
     bool bordersZero() const {
         for (int g = 0; g < 3; ++g)
             for (int32_t gy = 0; gy < grids.rows; ++gy)
                 for (int32_t gx = 0; gx < grids.columns; ++gx)
-                    if ((gx == 0 || gy == 0 || gx == grids.columns - 1 || gy == grids.rows - 1) &&
-                        heights[g * cells + grids.index(gx, gy)] != 0)
+                    if (onBorder(gx, gy) && heights[g * cells + grids.index(gx, gy)] != 0)
                         return false;
         return true;
     }
@@ -60,10 +69,7 @@ TEST_F(RainKernelVariants, MatchTheReference) {
         const bool full = round % 2 == 0;
         for (int32_t& h : a.heights)
             h = full ? int32_t(rng()) : int32_t(rng() % (40 << 16)) - (20 << 16);
-        for (int32_t gy = 0; gy < rows; ++gy)  // zero borders, as the grids keep them
-            for (int32_t gx = 0; gx < columns; ++gx)
-                if (gx == 0 || gy == 0 || gx == columns - 1 || gy == rows - 1)
-                    for (int g = 0; g < 3; ++g) a.heights[g * a.cells + a.grids.index(gx, gy)] = 0;
+        a.zeroBorders();
         const std::vector<int32_t> start = a.heights;
         for (int step = 0; step < 3; ++step) ref.waveStep(a.grids, serial);
         ref.displacementMap(a.grids, squares, {columns, rows, a.map.data()}, serial);
@@ -99,6 +105,15 @@ TEST_F(RainKernelVariants, MatchTheReference) {
             ASSERT_TRUE(b.bordersZero());
             v.kernels.displacementMap(b.grids, squares, {columns, rows, b.map.data()}, v.slices);
             ASSERT_EQ(a.map, b.map);
+            // The last step making the map as it goes gives the same grids and map.
+            OwnedGrids c(columns, rows);
+            c.heights = start;
+            for (int step = 0; step < 2; ++step) v.kernels.waveStep(c.grids, v.slices);
+            v.kernels.waveStepAndMap(c.grids, squares, {columns, rows, c.map.data()}, v.slices);
+            ASSERT_EQ(a.grid(a.grids.current), c.grid(c.grids.current));
+            ASSERT_EQ(a.grid(a.grids.previous), c.grid(c.grids.previous));
+            ASSERT_TRUE(c.bordersZero());
+            ASSERT_EQ(a.map, c.map);
             TestFrame out(W, H);
             out.fill(0x5A);
             v.kernels.render(in.view(), out.view(), {columns, rows, anyMap.data()}, bounds,
@@ -193,6 +208,18 @@ TEST_F(RainKernelVariants, MapThroughAnyTableMatchesTheReference) {
         std::fill(b.map.begin(), b.map.end(), int8_t{0});
         v.kernels.displacementMap(b.grids, table, {37, 9, b.map.data()}, v.slices);
         ASSERT_EQ(a.map, b.map) << v.name << " on " << v.slices.threadCount() << " threads";
+    }
+    // Through the last wave step too.
+    OwnedGrids c(37, 9);
+    c.heights = a.heights;
+    c.zeroBorders();
+    const std::vector<int32_t> start = c.heights;
+    rainReferenceKernels().waveStepAndMap(c.grids, table, {37, 9, c.map.data()}, serialExecutor());
+    for (const Variant& v : variants()) {
+        OwnedGrids d(37, 9);
+        d.heights = start;
+        v.kernels.waveStepAndMap(d.grids, table, {37, 9, d.map.data()}, v.slices);
+        ASSERT_EQ(c.map, d.map) << v.name << " on " << v.slices.threadCount() << " threads";
     }
 }
 
