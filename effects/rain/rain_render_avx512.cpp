@@ -292,14 +292,87 @@ ZK_RAIN_VBMI_STEP void renderAvx2(ConstFrameView in, FrameView out, const RainMa
     avx2Rows().renderRow(in, out, map, y, part);
 }
 
-// Stretches of 32 blocks (64 pixels, 192 bytes a row) where every sample they may
-// take lies inside the frame: the block row's two rows and one row either side,
-// one pixel either side. Still stretches are copied, rippling ones blended, and
-// the rest go to the AVX2 row, as do the blocks outside the stretches.
+// The block row y (with a row above and below it) that stretches render.
+struct StretchRow {
+    ConstFrameView in;
+    FrameView out;
+    const RainMap& map;
+    const RenderSpan& span;
+    int32_t y;
+    const int8_t *cells, *below;  // map bytes of the block row and the next
+    uint8_t *out0, *out1;
+    const uint8_t *inAbove, *in0, *in1, *inBelow;
+    bool windowRows;  // every row the window may sample lies in the frame
+
+    ZK_RAIN_VBMI_STEP StretchRow(ConstFrameView i, FrameView o, const RainMap& m,
+                                 const RenderSpan& s, int32_t blockRow)
+        : in(i), out(o), map(m), span(s), y(blockRow) {
+        const size_t mapStride = 2 * static_cast<size_t>(map.columns);
+        cells = map.cells + (y / 2) * mapStride;
+        below = cells + mapStride;
+        out0 = out.row(y);
+        out1 = out.row(y + 1);
+        inAbove = in.row(y - 1);
+        in0 = in.row(y);
+        in1 = in.row(y + 1);
+        inBelow = in.row(y + 2);
+        windowRows = y >= kWindowReach && y + 1 + kWindowReach <= in.height - 1;
+    }
+
+    // The stretch of blocks x .. x + 62: still water copied; ripples, with a few
+    // blocks rendered again one by one; else the window, with those beyond its
+    // reach rendered again; else the AVX2 row.
+    ZK_RAIN_VBMI_STEP void render(int32_t x) const {
+        const __m512i c = _mm512_loadu_si512(cells + x);
+        const __m512i cR = _mm512_loadu_si512(cells + x + 2);
+        const __m512i cB = _mm512_loadu_si512(below + x);
+        const size_t at = 3 * size_t(x);
+        const uint64_t moved = _mm512_test_epi8_mask(c, c) |
+                               (_mm512_test_epi8_mask(cR, cR) & (uint64_t{1} << 62)) |
+                               (_mm512_test_epi8_mask(cB, cB) & kOddBits);
+        if (moved == 0) {
+            std::memcpy(out0 + at, in0 + at, 192);
+            std::memcpy(out1 + at, in1 + at, 192);
+            return;
+        }
+        uint64_t fix = blocksBeyond(c, cR, cB, 1);
+        // The window reads from 32 bytes before the stretch.
+        if (std::popcount(fix) > kMostBlocksAfterRipples && windowRows && x >= 11 &&
+            x + kWindowLastColumn <= in.width - 1) {
+            fix = blocksBeyond(c, cR, cB, kWindowReach);
+            if (std::popcount(fix) <= kMostBlocksRenderedAlone) {
+                windowStretch(in, out, y, at, cells + x, below + x, c, cR, cB, fix);
+                renderAlone(x, fix);
+                return;
+            }
+        }
+        if (std::popcount(fix) > kMostBlocksRenderedAlone) {
+            // The AVX2 groups may spill a byte into the block after the stretch,
+            // which is rendered then and again by whatever renders that block next.
+            renderAvx2(in, out, map, y, span, x, std::min(x + 64, span.xLast));
+            return;
+        }
+        const RippleCodes codes = rippleCodes(c, cR, cB);
+        const uint8_t* const rows[4] = {inAbove + at, in0 + at, in1 + at, inBelow + at};
+        ripplePiece<0>(rows, codes, out0 + at, out1 + at);
+        ripplePiece<1>(rows, codes, out0 + at, out1 + at);
+        ripplePiece<2>(rows, codes, out0 + at, out1 + at);
+        renderAlone(x, fix);
+    }
+    ZK_RAIN_VBMI_STEP void renderAlone(int32_t x, uint64_t blocks) const {
+        for (; blocks != 0; blocks &= blocks - 1)
+            renderBlockExact(in, cells, below, x + std::countr_zero(blocks), y, out0, out1);
+    }
+};
+
+// Stretches of 32 blocks (64 pixels, 192 bytes a row) where every sample a ripple
+// may take lies inside the frame: the block row's two rows and one row either
+// side, one pixel either side. The last stretch of a row may overlap the one
+// before it (it writes the same bytes again); the blocks outside the stretches go
+// to the AVX2 row.
 ZK_RAIN_VBMI void renderRowAvx512(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
                                   const RenderSpan& span) {
-    const int32_t H = in.height, W = in.width;
-    if (!(y >= 1 && y + 2 <= H - 1)) {
+    if (!(y >= 1 && y + 2 <= in.height - 1)) {
         renderAvx2(in, out, map, y, span, span.xFirst, span.xLast);
         return;
     }
@@ -308,57 +381,14 @@ ZK_RAIN_VBMI void renderRowAvx512(ConstFrameView in, FrameView out, const RainMa
         renderAvx2(in, out, map, y, span, 0, 0);
         x = 2;
     }
-    const size_t mapStride = 2 * static_cast<size_t>(map.columns);
-    const int8_t* cells = map.cells + (y / 2) * mapStride;
-    const int8_t* below = cells + mapStride;
-    uint8_t* out0 = out.row(y);
-    uint8_t* out1 = out.row(y + 1);
-    const uint8_t* const inAbove = in.row(y - 1);
-    const uint8_t* const in0 = in.row(y);
-    const uint8_t* const in1 = in.row(y + 1);
-    const uint8_t* const inBelow = in.row(y + 2);
-    // Rows the window may sample, and its first column (loads from 32 bytes before).
-    const bool windowRows = y >= kWindowReach && y + 1 + kWindowReach <= H - 1;
-    const int32_t windowFirstColumn = 11;
-    for (; x + 62 <= span.xLast && x + 65 <= W - 1; x += 64) {
-        const __m512i c = _mm512_loadu_si512(cells + x);
-        const __m512i cR = _mm512_loadu_si512(cells + x + 2);
-        const __m512i cB = _mm512_loadu_si512(below + x);
-        const size_t at = 3 * size_t(x);
-        const uint64_t moved = _mm512_test_epi8_mask(c, c) |
-                               (_mm512_test_epi8_mask(cR, cR) & (uint64_t{1} << 62)) |
-                               (_mm512_test_epi8_mask(cB, cB) & kOddBits);
-        if (moved == 0) {  // still water: the input's own pixels
-            std::memcpy(out0 + at, in0 + at, 192);
-            std::memcpy(out1 + at, in1 + at, 192);
-            continue;
-        }
-        // Ripples, with a few blocks rendered again one by one; else the window,
-        // with those beyond its reach rendered again; else the AVX2 row.
-        uint64_t fix = blocksBeyond(c, cR, cB, 1);
-        if (std::popcount(fix) > kMostBlocksAfterRipples && windowRows && x >= windowFirstColumn &&
-            x + kWindowLastColumn <= W - 1) {
-            fix = blocksBeyond(c, cR, cB, kWindowReach);
-            if (std::popcount(fix) <= kMostBlocksRenderedAlone) {
-                windowStretch(in, out, y, at, cells + x, below + x, c, cR, cB, fix);
-                for (; fix != 0; fix &= fix - 1)
-                    renderBlockExact(in, cells, below, x + std::countr_zero(fix), y, out0, out1);
-                continue;
-            }
-        }
-        if (std::popcount(fix) > kMostBlocksRenderedAlone) {
-            // The AVX2 groups may spill a byte into the block after the stretch,
-            // which is rendered then and again by the stretch after.
-            renderAvx2(in, out, map, y, span, x, std::min(x + 64, span.xLast));
-            continue;
-        }
-        const RippleCodes codes = rippleCodes(c, cR, cB);
-        const uint8_t* const rows[4] = {inAbove + at, in0 + at, in1 + at, inBelow + at};
-        ripplePiece<0>(rows, codes, out0 + at, out1 + at);
-        ripplePiece<1>(rows, codes, out0 + at, out1 + at);
-        ripplePiece<2>(rows, codes, out0 + at, out1 + at);
-        for (; fix != 0; fix &= fix - 1)
-            renderBlockExact(in, cells, below, x + std::countr_zero(fix), y, out0, out1);
+    const StretchRow row(in, out, map, span, y);
+    // A stretch reads up to 4 bytes into the pixel one after its last but one.
+    const int32_t lastStart = std::min(span.xLast - 62, (in.width - 66) & ~1);
+    const int32_t firstStart = x;
+    for (; x <= lastStart; x += 64) row.render(x);
+    if (x <= span.xLast && lastStart >= firstStart && lastStart > x - 64) {
+        row.render(lastStart);
+        x = lastStart + 64;
     }
     // The AVX2 row's last call may become a jump, which leaves the upper halves of
     // the vector registers in use: clear them first.
