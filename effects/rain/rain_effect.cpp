@@ -80,10 +80,8 @@ void RainEffect::simulate(const FrameSettings& s) {
         weather_.dropStrength = drawDropStrength(generator_);
         for (int32_t i = 0; i < s.density; ++i) stampDrop(grids, generator_, weather_.dropStrength);
     }
-    // The last step makes the map as it goes.
-    for (int32_t i = 1; i < s.waveSpeed; ++i) kernels_.waveStep(grids, slices());
     if (s.waveSpeed >= 1)
-        kernels_.waveStepAndMap(grids, state_.squares(), state_.map(), slices());
+        kernels_.waveStepsAndMap(grids, s.waveSpeed, state_.squares(), state_.map(), slices());
     else
         kernels_.displacementMap(grids, state_.squares(), state_.map(), slices());
 }

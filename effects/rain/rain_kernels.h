@@ -58,16 +58,18 @@ using RainMapKernel = void (*)(const RainGrids& grids, const int32_t squares[256
 using RainRenderKernel = void (*)(ConstFrameView in, FrameView out, const RainMap& map,
                                   BlockBounds bounds, SliceExecutor& slices);
 
-// A wave step, then the displacement map of the heights it leaves: the grids and
-// map of waveStep followed by displacementMap, in one pass where a kernel can.
-using RainWaveStepAndMapKernel = void (*)(RainGrids& grids, const int32_t squares[256], RainMap map,
-                                          SliceExecutor& slices);
+// `steps` (at least 1) wave steps, then the displacement map of the heights they
+// leave: the grids and map of waveStep `steps` times followed by displacementMap,
+// in fewer passes over the grids where a kernel can.
+using RainWaveStepsAndMapKernel = void (*)(RainGrids& grids, int32_t steps,
+                                           const int32_t squares[256], RainMap map,
+                                           SliceExecutor& slices);
 
 struct RainKernels {
     RainWaveStepKernel waveStep;
     RainMapKernel displacementMap;
     RainRenderKernel render;
-    RainWaveStepAndMapKernel waveStepAndMap;
+    RainWaveStepsAndMapKernel waveStepsAndMap;
 };
 
 const RainKernels& rainReferenceKernels();

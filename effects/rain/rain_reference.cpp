@@ -101,9 +101,9 @@ void renderReference(ConstFrameView in, FrameView out, const RainMap& map, Block
     }
 }
 
-void waveStepAndMapReference(RainGrids& g, const int32_t squares[256], RainMap map,
-                             SliceExecutor& slices) {
-    waveStepReference(g, slices);
+void waveStepsAndMapReference(RainGrids& g, int32_t steps, const int32_t squares[256], RainMap map,
+                              SliceExecutor& slices) {
+    for (int32_t i = 0; i < steps; ++i) waveStepReference(g, slices);
     displacementMapReference(g, squares, map, slices);
 }
 
@@ -111,7 +111,7 @@ void waveStepAndMapReference(RainGrids& g, const int32_t squares[256], RainMap m
 
 const RainKernels& rainReferenceKernels() {
     static const RainKernels kernels{&waveStepReference, &displacementMapReference,
-                                     &renderReference, &waveStepAndMapReference};
+                                     &renderReference, &waveStepsAndMapReference};
     return kernels;
 }
 

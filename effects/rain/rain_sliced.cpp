@@ -140,9 +140,14 @@ void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
     waveStepRows<rows, false>(g, nullptr, {}, slices);
 }
 
+// The steps one after the other, the last making the map as it goes. (One sweep
+// down the rows for all steps, each two rows behind the one before, reads the
+// grids from memory once a frame, but its rows overflow the first-level cache and
+// the rows run slower: measured 1.3 to 1.4 times the steps' time.)
 template <const RowKernels& (*rows)()>
-void waveStepAndMapSliced(RainGrids& g, const int32_t squares[256], RainMap map,
-                          SliceExecutor& slices) {
+void waveStepsAndMapSliced(RainGrids& g, int32_t steps, const int32_t squares[256], RainMap map,
+                           SliceExecutor& slices) {
+    for (int32_t i = 1; i < steps; ++i) waveStepRows<rows, false>(g, nullptr, {}, slices);
     waveStepRows<rows, true>(g, squares, map, slices);
 }
 
@@ -182,7 +187,7 @@ void renderSliced(ConstFrameView in, FrameView out, const RainMap& map, BlockBou
 template <const RowKernels& (*rows)()>
 const RainKernels& slicedKernels() {
     static const RainKernels kernels{&waveStepSliced<rows>, &displacementMapSliced<rows>,
-                                     &renderSliced<rows>, &waveStepAndMapSliced<rows>};
+                                     &renderSliced<rows>, &waveStepsAndMapSliced<rows>};
     return kernels;
 }
 

@@ -105,11 +105,10 @@ TEST_F(RainKernelVariants, MatchTheReference) {
             ASSERT_TRUE(b.bordersZero());
             v.kernels.displacementMap(b.grids, squares, {columns, rows, b.map.data()}, v.slices);
             ASSERT_EQ(a.map, b.map);
-            // The last step making the map as it goes gives the same grids and map.
+            // The steps and the map in fewer passes give the same grids and map.
             OwnedGrids c(columns, rows);
             c.heights = start;
-            for (int step = 0; step < 2; ++step) v.kernels.waveStep(c.grids, v.slices);
-            v.kernels.waveStepAndMap(c.grids, squares, {columns, rows, c.map.data()}, v.slices);
+            v.kernels.waveStepsAndMap(c.grids, 3, squares, {columns, rows, c.map.data()}, v.slices);
             ASSERT_EQ(a.grid(a.grids.current), c.grid(c.grids.current));
             ASSERT_EQ(a.grid(a.grids.previous), c.grid(c.grids.previous));
             ASSERT_TRUE(c.bordersZero());
@@ -214,11 +213,12 @@ TEST_F(RainKernelVariants, MapThroughAnyTableMatchesTheReference) {
     c.heights = a.heights;
     c.zeroBorders();
     const std::vector<int32_t> start = c.heights;
-    rainReferenceKernels().waveStepAndMap(c.grids, table, {37, 9, c.map.data()}, serialExecutor());
+    rainReferenceKernels().waveStepsAndMap(c.grids, 1, table, {37, 9, c.map.data()},
+                                           serialExecutor());
     for (const Variant& v : variants()) {
         OwnedGrids d(37, 9);
         d.heights = start;
-        v.kernels.waveStepAndMap(d.grids, table, {37, 9, d.map.data()}, v.slices);
+        v.kernels.waveStepsAndMap(d.grids, 1, table, {37, 9, d.map.data()}, v.slices);
         ASSERT_EQ(c.map, d.map) << v.name << " on " << v.slices.threadCount() << " threads";
     }
 }
