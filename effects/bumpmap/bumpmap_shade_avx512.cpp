@@ -1,6 +1,8 @@
 // Row shading 64 columns at a time with AVX-512 (F, BW, DQ, VL), giving every byte of
-// the reference: the estimate of bumpmap_kernel_impl.h in 32 lanes of 16 bits, two
-// groups a step, the shades spread over the pixels' bytes by word permutes.
+// the reference: the estimate of bumpmap_kernel_impl.h in two groups of 32 lanes of
+// 16 bits, the block's even and its odd columns, whose heights come straight from the
+// bytes of the rows without widening; the shades are spread over the pixels' bytes by
+// word permutes.
 
 #if defined(__x86_64__)
 
@@ -21,18 +23,12 @@ namespace {
 
 constexpr int32_t kGroup = 32;          // columns a group: one register of 16-bit lanes
 constexpr int32_t kBlock = 2 * kGroup;  // columns a step: 192 bytes, three registers
-constexpr int32_t kBlockBytes = 3 * kBlock;
 
 struct Terms {
     __m512i lxly;                              // 16-bit pairs (lx, ly)
     __m512i nzLz, nz2;                         // 32-bit
     __m512i lz, away, ambient, remainderBase;  // 16-bit
 };
-
-// Heights x .. x + 31 as 16-bit lanes.
-ZK_AVX512 inline __m512i load32(const uint8_t* p) {
-    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-}
 
 // x / 255 for every 16-bit x: (x × 0x8081) >> 23.
 ZK_AVX512 inline __m512i div255(__m512i v) {
@@ -59,6 +55,46 @@ ZK_AVX512 inline void bounds(__m512i dLo, __m512i qLo, __m512i dHi, __m512i qHi,
                             _mm512_cvttps_epi32(_mm512_add_ps(estHi, margin)));
 }
 
+// The gradients of the 64 columns x .. x + 63 of a block, the even columns x + 2j in
+// lane j of `even` and the odd ones x + 2j + 1 in lane j of `odd`.
+struct Gradients {
+    __m512i nx, ny;
+};
+
+// A row's heights left of, at and right of the block's even columns, and right of its
+// odd ones: at an even column is left of the odd one after it, right of it is at it.
+struct RowHeights {
+    __m512i leftEven, atEven, rightEven, rightOdd;
+};
+
+// The row's bytes from x - 1 and from x + 1, taken as 16-bit words: word j of the first
+// holds heights x + 2j - 1 and x + 2j in its low and high byte, of the second x + 2j + 1
+// and x + 2j + 2. Reads heights x - 1 .. x + 64.
+ZK_AVX512 inline RowHeights rowHeights(const uint8_t* m) {
+    const __m512i from = _mm512_loadu_si512(m - 1), to = _mm512_loadu_si512(m + 1);
+    const __m512i low = _mm512_set1_epi16(0xFF);
+    return {_mm512_and_si512(from, low), _mm512_srli_epi16(from, 8), _mm512_and_si512(to, low),
+            _mm512_srli_epi16(to, 8)};
+}
+
+ZK_AVX512 inline __m512i sum3(__m512i a, __m512i b, __m512i c) {
+    return _mm512_add_epi16(_mm512_add_epi16(a, b), c);
+}
+
+// The gradients of the block at x from its three rows of heights.
+ZK_AVX512 inline void gradients64(const uint8_t* m1, const uint8_t* m2, const uint8_t* m3,
+                                  Gradients& even, Gradients& odd) {
+    const RowHeights r1 = rowHeights(m1), r2 = rowHeights(m2), r3 = rowHeights(m3);
+    even.nx = _mm512_sub_epi16(sum3(r1.leftEven, r2.leftEven, r3.leftEven),
+                               sum3(r1.rightEven, r2.rightEven, r3.rightEven));
+    even.ny = _mm512_sub_epi16(sum3(r3.leftEven, r3.atEven, r3.rightEven),
+                               sum3(r1.leftEven, r1.atEven, r1.rightEven));
+    odd.nx = _mm512_sub_epi16(sum3(r1.atEven, r2.atEven, r3.atEven),
+                              sum3(r1.rightOdd, r2.rightOdd, r3.rightOdd));
+    odd.ny = _mm512_sub_epi16(sum3(r3.atEven, r3.rightEven, r3.rightOdd),
+                              sum3(r1.atEven, r1.rightEven, r1.rightOdd));
+}
+
 // The gradients and shades of 32 columns; `open` marks the lanes the estimate leaves
 // to the reference's rule.
 struct Shades32 {
@@ -66,18 +102,10 @@ struct Shades32 {
     __mmask32 open;
 };
 
-// Columns x .. x + 31 (reads heights x - 1 .. x + 32). Without ambient light (the
-// default) the ambient share is 0 and is not computed.
+// Without ambient light (the default) the ambient share is 0 and is not computed.
 template <bool kAmbient>
-ZK_AVX512 inline Shades32 shade32(const uint8_t* m1, const uint8_t* m2, const uint8_t* m3,
-                                  const Terms& k) {
-    const __m512i a1 = load32(m1 - 1), b1 = load32(m1), c1 = load32(m1 + 1);
-    const __m512i a2 = load32(m2 - 1), c2 = load32(m2 + 1);
-    const __m512i a3 = load32(m3 - 1), b3 = load32(m3), c3 = load32(m3 + 1);
-    const __m512i nx = _mm512_sub_epi16(_mm512_add_epi16(_mm512_add_epi16(a1, a2), a3),
-                                        _mm512_add_epi16(_mm512_add_epi16(c1, c2), c3));
-    const __m512i ny = _mm512_sub_epi16(_mm512_add_epi16(_mm512_add_epi16(a3, b3), c3),
-                                        _mm512_add_epi16(_mm512_add_epi16(a1, b1), c1));
+ZK_AVX512 inline Shades32 shade32(Gradients g, const Terms& k) {
+    const __m512i nx = g.nx, ny = g.ny;
     const __m512i either = _mm512_or_si512(nx, ny);
     const __mmask32 sloped = _mm512_test_epi16_mask(either, either);  // not flat
     if constexpr (!kAmbient)
@@ -136,15 +164,16 @@ ZK_AVX512 inline __m512i settled(const Shades32& s, const BumpLighting& light, i
     return s.open == 0 ? s.shade : settle(s, light, ambient);
 }
 
-// Word i of the shade spread for bytes 64c .. 64c + 63 of a block, unpacked low
-// (kHigh false) or high: the unpacks take bytes 0-7 (low) and 8-15 (high) of each
-// 16-byte lane, and the lane's word i % 8 stands for the pixel of its byte. Pixels
-// 0-31 are the first group's lanes, 32-63 the second's.
+// Word i of the shade spread for bytes 64c .. 64c + 63 of a block, unpacked low or
+// high: the unpacks take bytes 0-7 (low) and 8-15 (high) of each 16-byte lane, and
+// the lane's word i % 8 stands for the pixel of its byte. Pixel p of the block is lane
+// p / 2 of the even group (index p / 2) or of the odd group (index 32 + p / 2).
 constexpr std::array<int16_t, 32> spreadOf(int c, bool high) {
     std::array<int16_t, 32> index{};
     for (int i = 0; i < 32; ++i) {
         const int byte = 64 * c + 16 * (i / 8) + (high ? 8 : 0) + i % 8;
-        index[static_cast<size_t>(i)] = static_cast<int16_t>(byte / 3);
+        const int pixel = byte / 3;
+        index[static_cast<size_t>(i)] = static_cast<int16_t>((pixel % 2) * 32 + pixel / 2);
     }
     return index;
 }
@@ -152,20 +181,19 @@ constexpr std::array<std::array<int16_t, 32>, 6> kSpreads = {spreadOf(0, false),
                                                              spreadOf(1, false), spreadOf(1, true),
                                                              spreadOf(2, false), spreadOf(2, true)};
 
-// out = in × shade / 255 for the 192 bytes of 64 pixels, shaded by two groups.
-ZK_AVX512 inline void apply64(const uint8_t* in, uint8_t* out, __m512i first, __m512i second) {
+// out = in × shade / 255 for the 192 bytes of 64 pixels, shaded by the even and the
+// odd group.
+ZK_AVX512 inline void apply64(const uint8_t* in, uint8_t* out, __m512i even, __m512i odd) {
     const __m512i zero = _mm512_setzero_si512();
     for (int c = 0; c < 3; ++c) {
         const __m512i bytes = _mm512_loadu_si512(in + 64 * c);
         const __m512i lowSpread = _mm512_loadu_si512(kSpreads[static_cast<size_t>(2 * c)].data());
         const __m512i highSpread =
             _mm512_loadu_si512(kSpreads[static_cast<size_t>(2 * c + 1)].data());
-        const __m512i low =
-            div255(_mm512_mullo_epi16(_mm512_unpacklo_epi8(bytes, zero),
-                                      _mm512_permutex2var_epi16(first, lowSpread, second)));
-        const __m512i high =
-            div255(_mm512_mullo_epi16(_mm512_unpackhi_epi8(bytes, zero),
-                                      _mm512_permutex2var_epi16(first, highSpread, second)));
+        const __m512i low = div255(_mm512_mullo_epi16(
+            _mm512_unpacklo_epi8(bytes, zero), _mm512_permutex2var_epi16(even, lowSpread, odd)));
+        const __m512i high = div255(_mm512_mullo_epi16(
+            _mm512_unpackhi_epi8(bytes, zero), _mm512_permutex2var_epi16(even, highSpread, odd)));
         _mm512_storeu_si512(out + 64 * c, _mm512_packus_epi16(low, high));
     }
 }
@@ -177,10 +205,12 @@ ZK_AVX512 inline void shadeBlock(const uint8_t* in, uint8_t* out, int32_t x, con
                                  const BumpLighting& light, int32_t ambient) {
     // Both groups' shades are worked out before either is applied, which keeps more
     // independent work in flight than one group's long chain.
-    const Shades32 first = shade32<kAmbient>(m1 + x, m2 + x, m3 + x, k);
-    const Shades32 second = shade32<kAmbient>(m1 + x + kGroup, m2 + x + kGroup, m3 + x + kGroup, k);
+    Gradients even, odd;
+    gradients64(m1 + x, m2 + x, m3 + x, even, odd);
+    const Shades32 evenShades = shade32<kAmbient>(even, k), oddShades = shade32<kAmbient>(odd, k);
     const ptrdiff_t i = static_cast<ptrdiff_t>(x) * 3;
-    apply64(in + i, out + i, settled(first, light, ambient), settled(second, light, ambient));
+    apply64(in + i, out + i, settled(evenShades, light, ambient),
+            settled(oddShades, light, ambient));
 }
 
 // Column 0 and the last column, whose right neighbour wraps, are shaded one by one;
