@@ -98,9 +98,9 @@ NoiseKernel agingDustSliced();
 // found while the rows are coloured; the passes then only paint. Same bytes, slots,
 // counters and draws as the passes in order.
 FrameKernel agingFrameOverlapped();
-// The frame in one band of rows per thread, each band coloured and painted by the
-// passes in turn (what the overlapped frame runs on two threads; one thread runs
-// the passes in order).
+// The frame in two bands of rows, each coloured and painted by the passes in
+// turn, on two threads where the slices give them (what the overlapped frame
+// runs on fewer than three threads).
 FrameKernel agingFrameBanded();
 // Every variant, reference first (kernel_variants.h).
 const KernelVariants<AgingKernels>& agingKernelVariants();

@@ -111,6 +111,69 @@ void planOne(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator&
     walkOne(region, walks, g, kNoPaint);
 }
 
+// Every unplanned walk on this thread, in order, with plain stores and the
+// generator in a local the stores cannot reach; each start kept in `starts`
+// when given.
+void paintInOrder(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator& g,
+                  uint32_t* starts) {
+    const uint32_t color = walks.color;
+    const auto paint = [&](int32_t x, int32_t y) {
+        uint8_t* p = region.pixel(x, y);
+        p[0] = static_cast<uint8_t>(color >> 16);
+        p[1] = static_cast<uint8_t>(color >> 8);
+        p[2] = static_cast<uint8_t>(color);
+    };
+    AgingGenerator local = g;
+    for (int64_t i = 0; i < walks.unplanned; ++i) {
+        if (starts) starts[i] = local.state;
+        if (walks.kind == aging::NoiseWalks::Kind::Pit)
+            walkPit(region, local, paint);
+        else
+            walkSpeck(region, walks.directions, walks.unit, local, paint);
+    }
+    g = local;
+}
+
+// Paints into region rows [lo, hi) only, with plain stores: no other thread
+// paints those rows.
+auto rowsPainter(AgingRegion region, uint32_t c, int32_t lo, int32_t hi) {
+    return [=](int32_t x, int32_t y) {
+        if (y < lo || y >= hi) return;
+        uint8_t* p = region.pixel(x, y);
+        p[0] = static_cast<uint8_t>(c >> 16);
+        p[1] = static_cast<uint8_t>(c >> 8);
+        p[2] = static_cast<uint8_t>(c);
+    };
+}
+
+bool reachesRows(const WalkStart& s, int32_t lo, int32_t hi) {
+    const int64_t r = s.steps * s.reach;
+    return s.y + r >= lo && s.y - r < hi;
+}
+
+// The walks from `g` painting only rows [lo, hi), jumping over those that cannot
+// reach them where they surely stay inside; each start kept in `starts` when given.
+void paintSomeInRows(AgingRegion region, const aging::NoiseWalks& walks, AgingGenerator& g,
+                     int32_t lo, int32_t hi, uint32_t* starts) {
+    const auto paint = rowsPainter(region, walks.color, lo, hi);
+    AgingGenerator local = g;  // in a register: the stores cannot reach it
+    for (int64_t i = 0; i < walks.unplanned; ++i) {
+        if (starts) starts[i] = local.state;
+        const AgingGenerator start = local;
+        const WalkStart s = startOf(region, walks, local);
+        if (reachesRows(s, lo, hi)) {
+            local = start;
+            walkOne(region, walks, local, paint);
+        } else if (staysInside(region, s.x, s.y, s.steps, s.reach)) {
+            local.state = skip(local.state, s.drawsLeft);
+        } else {
+            local = start;
+            walkOne(region, walks, local, kNoPaint);
+        }
+    }
+    g = local;
+}
+
 }  // namespace
 
 namespace aging {
@@ -190,20 +253,8 @@ void paintWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g, SliceE
     const uint32_t color = walks.color;
     if (walks.planned == 0 && (walks.unplanned < kParallelMinimum ||
                                slices.threadCount() < aging::kParallelWalkThreads)) {
-        // One thread: plain stores, and the generator in a local the stores cannot reach.
-        const auto paint = [&](int32_t x, int32_t y) {
-            uint8_t* p = region.pixel(x, y);
-            p[0] = static_cast<uint8_t>(color >> 16);
-            p[1] = static_cast<uint8_t>(color >> 8);
-            p[2] = static_cast<uint8_t>(color);
-        };
-        AgingGenerator local = g;
-        if (walks.kind == NoiseWalks::Kind::Pit)
-            for (; walks.unplanned > 0; --walks.unplanned) walkPit(region, local, paint);
-        else
-            for (; walks.unplanned > 0; --walks.unplanned)
-                walkSpeck(region, walks.directions, walks.unit, local, paint);
-        g = local;
+        paintInOrder(region, walks, g, nullptr);
+        walks.unplanned = 0;
         return;
     }
     const auto paint = [&](int32_t x, int32_t y) { paintShared(region.pixel(x, y), color); };
@@ -220,31 +271,27 @@ void paintWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g, SliceE
 }
 
 void paintWalksInRows(AgingRegion region, const NoiseWalks& walks, AgingGenerator& g, int32_t lo,
-                      int32_t hi) {
-    const uint32_t c = walks.color;
-    const auto paint = [&](int32_t x, int32_t y) {
-        if (y < lo || y >= hi) return;
-        uint8_t* p = region.pixel(x, y);
-        p[0] = static_cast<uint8_t>(c >> 16);
-        p[1] = static_cast<uint8_t>(c >> 8);
-        p[2] = static_cast<uint8_t>(c);
-    };
-    AgingGenerator local = g;  // in a register: the stores cannot reach it
-    for (int64_t i = 0; i < walks.unplanned; ++i) {
-        const AgingGenerator start = local;
-        const WalkStart s = startOf(region, walks, local);
-        const int64_t r = s.steps * s.reach;
-        if (s.y + r >= lo && s.y - r < hi) {
-            local = start;
-            walkOne(region, walks, local, paint);
-        } else if (staysInside(region, s.x, s.y, s.steps, s.reach)) {
-            local.state = skip(local.state, s.drawsLeft);
-        } else {
-            local = start;
-            walkOne(region, walks, local, kNoPaint);
-        }
+                      int32_t hi, NoiseWalks* plan) {
+    const bool record = plan != nullptr && walks.unplanned <= kWalkBatch;
+    if (lo <= 0 && hi >= region.height) {  // every walk paints: no start to look at first
+        paintInOrder(region, walks, g, record ? plan->starts.data() : nullptr);
+    } else {
+        paintSomeInRows(region, walks, g, lo, hi, record ? plan->starts.data() : nullptr);
     }
-    g = local;
+    if (record) {
+        plan->planned = static_cast<int32_t>(walks.unplanned);
+        plan->unplanned = 0;
+    }
+}
+
+void paintPlannedWalksInRows(AgingRegion region, const NoiseWalks& walks, int32_t lo, int32_t hi) {
+    const auto paint = rowsPainter(region, walks.color, lo, hi);
+    for (int32_t i = 0; i < walks.planned; ++i) {
+        AgingGenerator g{walks.starts[static_cast<size_t>(i)]};
+        if (!reachesRows(startOf(region, walks, g), lo, hi)) continue;
+        g.state = walks.starts[static_cast<size_t>(i)];
+        walkOne(region, walks, g, paint);
+    }
 }
 
 }  // namespace aging

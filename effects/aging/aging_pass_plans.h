@@ -67,8 +67,12 @@ void paintWalks(AgingRegion region, NoiseWalks& walks, AgingGenerator& g, SliceE
 // Makes the draws of every unplanned walk from `g`, which ends where the plain
 // pass leaves the generator, and paints only the walks' pixels in region rows
 // [lo, hi). A walk that cannot reach those rows is jumped over where it surely
-// stays inside the region, else followed without painting.
+// stays inside the region, else followed without painting. With `plan`, and
+// walks that fit a batch, the walks' starts are kept there as planned walks.
 void paintWalksInRows(AgingRegion region, const NoiseWalks& walks, AgingGenerator& g, int32_t lo,
-                      int32_t hi);
+                      int32_t hi, NoiseWalks* plan = nullptr);
+// Paints the planned walks' pixels in region rows [lo, hi), following only the
+// walks that can reach them.
+void paintPlannedWalksInRows(AgingRegion region, const NoiseWalks& walks, int32_t lo, int32_t hi);
 
 }  // namespace zk::aging
