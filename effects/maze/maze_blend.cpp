@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/cpu_features.h"
 #include "effects/maze/maze_wedge.h"
 
 #if defined(__x86_64__)
@@ -11,60 +10,7 @@
 
 namespace zk::maze {
 
-namespace {
-
-// Only odd byte values are tried: for q = 2^k p, p odd, each product and the sum
-// are those of p scaled by 2^k (exact in binary floating point), and the sum lies
-// within far less than 1/2 of q, so it truncates to q exactly when p's truncates
-// to p. 0 always gives 0.
-bool keepsEqualBytesPortable(double r) {
-    for (int32_t q = 1; q < 256; q += 2)
-        if (static_cast<int32_t>(q * r + q * (1.0 - r)) != q) return false;
-    return true;
-}
-
-#if defined(__x86_64__)
-// The same odd byte values four at a time: the same IEEE products, sum and truncation.
-__attribute__((target("avx2"))) bool keepsEqualBytesAvx2(double r) {
-    const __m256d weight = _mm256_set1_pd(r);
-    const __m256d rest = _mm256_set1_pd(1.0 - r);
-    __m256d q = _mm256_setr_pd(1.0, 3.0, 5.0, 7.0);
-    __m128i qBytes = _mm_setr_epi32(1, 3, 5, 7);
-    __m128i differs = _mm_setzero_si128();
-    for (int32_t k = 0; k < 32; ++k) {
-        const __m256d v = _mm256_add_pd(_mm256_mul_pd(q, weight), _mm256_mul_pd(q, rest));
-        differs = _mm_or_si128(differs, _mm_xor_si128(_mm256_cvttpd_epi32(v), qBytes));
-        if (_mm_testz_si128(differs, differs) == 0) return false;
-        q = _mm256_add_pd(q, _mm256_set1_pd(8.0));
-        qBytes = _mm_add_epi32(qBytes, _mm_set1_epi32(8));
-    }
-    return true;
-}
-
-// Eight at a time: the map builders ask this of every weight they make.
-__attribute__((target("avx512f"))) bool keepsEqualBytesAvx512(double r) {
-    const __m512d weight = _mm512_set1_pd(r);
-    const __m512d rest = _mm512_set1_pd(1.0 - r);
-    __m512d q = _mm512_setr_pd(1.0, 3.0, 5.0, 7.0, 9.0, 11.0, 13.0, 15.0);
-    __m256i qBytes = _mm256_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15);
-    __m256i differs = _mm256_setzero_si256();
-    for (int32_t k = 0; k < 16; ++k) {
-        const __m512d v = _mm512_add_pd(_mm512_mul_pd(q, weight), _mm512_mul_pd(q, rest));
-        differs =
-            _mm256_or_si256(differs, _mm256_xor_si256(_mm512_maskz_cvttpd_epi32(0xFF, v), qBytes));
-        // Most weights that lose a value lose a small one: stop at the first.
-        if (_mm256_testz_si256(differs, differs) == 0) return false;
-        q = _mm512_add_pd(q, _mm512_set1_pd(16.0));
-        qBytes = _mm256_add_epi32(qBytes, _mm256_set1_epi32(16));
-    }
-    return true;
-}
-#endif
-
-}  // namespace
-
-// For r in [0, 1] let
-// s = fl(1 − r) and δ = s − (1 − r) its rounding; δ = 0 for r ≥ 0.5 (1 − r is
+// For r in [0, 1] let s = fl(1 − r) and δ = s − (1 − r) its rounding; δ = 0 for r ≥ 0.5 (1 − r is
 // exact), and otherwise has the sign of fl(s − 1) + r, s − 1 being exact. With
 // δ ≥ 0 every byte value q is kept. For q a power of two both products are
 // exact and their sum is q (1 + δ) ≥ q. Otherwise let 2^e < q < 2^(e+1) and
@@ -75,22 +21,9 @@ __attribute__((target("avx512f"))) bool keepsEqualBytesAvx512(double r) {
 // double (a multiple of h below 2^e): fl(b) ≥ T − h, so p_a + fl(b) ≥ q − h,
 // which rounds to q or more (q − h is the midpoint below q, and a tie goes to q,
 // whose last bit is 0) and stays far below q + 1.
-bool keptWithoutTrying(double r) {
+bool keepsEqualBytes(double r) {
     if (!(r >= 0.0 && r <= 1.0)) return false;
     return r >= 0.5 || (1.0 - r) - 1.0 + r >= 0.0;
-}
-
-bool keepsEqualBytesWith(double r, CpuFeatures features) {
-    if (keptWithoutTrying(r)) return true;
-#if defined(__x86_64__)
-    if ((features & kCpuAvx512) != 0) return keepsEqualBytesAvx512(r);
-    if ((features & kCpuAvx2) != 0) return keepsEqualBytesAvx2(r);
-#endif
-    return keepsEqualBytesPortable(r);
-}
-
-bool keepsEqualBytes(double r) {
-    return keepsEqualBytesWith(r, cpuFeatures());
 }
 
 uint32_t fixedWeightOf(double r) {

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/cpu_features.h"
-
 namespace zk::maze {
 
 struct BlendRow {
@@ -29,18 +27,15 @@ struct BlendRow {
 
 // The weight r as a 32-bit fixed-point fraction F ≈ r × 2^32 whose lowest bit says
 // that a sample equal to the pixel gives the pixel back for every byte value
-// (trunc(Q × r + Q × (1 − r)) = Q, checked by that very expression). F = 0 sends
-// every byte of the pixel to the exact blend: weights outside (0, 1], and r = 0.
+// (keepsEqualBytes). F = 0 sends every byte of the pixel to the exact blend:
+// weights outside (0, 1], and r = 0.
 uint32_t fixedWeightOf(double r);
 
-// True for weights that keep every byte value (as keepsEqualBytes says) by a
-// proof, without trying the values: r in [0.5, 1], and r in [0, 0.5) whose
-// 1 − r rounds up. Nearly every weight that keeps them is one of these.
-bool keptWithoutTrying(double r);
-// trunc(Q × r + Q × (1 − r)) = Q for every byte value Q, by the blend's own expression.
+// True where a proof shows trunc(Q × r + Q × (1 − r)) = Q for every byte value Q:
+// r in [0.5, 1], and r in [0, 0.5) whose 1 − r rounds up (maze_blend.cpp). The
+// few other weights that keep every value are not told apart: their equal bytes
+// only go to the exact blend.
 bool keepsEqualBytes(double r);
-// The same with the vector instructions of `features` (those of the machine or fewer).
-bool keepsEqualBytesWith(double r, CpuFeatures features);
 
 using BlendRowFn = void (*)(const BlendRow& row);
 

@@ -6,6 +6,7 @@
 #include "core/frame_slices.h"
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_kernels.h"
+#include "effects/maze/maze_row_runs.h"
 #include "effects/maze/maze_runs.h"
 #include "effects/maze/maze_wedge.h"
 #include "effects/maze/maze_wedge_finder.h"
@@ -53,38 +54,33 @@ void buildMap(ConstFrameView in, const WedgeRect& rect, MazeParams params, MazeC
         map.weight.resize(pixels);
     }
     // Offsets count from buffer row 0 (negative for a negative stride).
-    const uint8_t* origin = in.base;
+    const maze::SamplePlace place{in.pixel(rect.originX, rect.originY) - in.base, in.stride};
     context.slices.run(rect.yEnd - rect.yBegin, [&](int32_t begin, int32_t end) {
+        std::vector<MazeMap::Run> runs;
         int32_t rowWedge = 0;  // of the first pixel of the row before
         for (int32_t j = begin; j < end; ++j) {
             const int32_t y = rect.yBegin + j;
             const double dy = geometry.rowOffset(y);
-            int32_t wedge = rowWedge;
             const size_t first = static_cast<size_t>(j) * w;
+            maze::rowRuns(finder, rect, place, y, dy, rowWedge, runs);
+            for (const MazeMap::Run& run : runs)
+                for (int32_t x = run.begin; x < run.end; ++x)
+                    map.sampleOffset[first + x] = run.sample + run.step * (x - run.begin);
             // Rows j and h − j (and columns x and their mirrors, below) lie at opposite
             // offsets from the centre: exact half-integers times 1 / R, so their
             // weights are equal doubles. Fixed weights are kept for rows 0 .. h / 2.
-            const bool ownsFixedRow = weights == Weights::fixed && j <= h / 2 && !keepWeights;
-            uint32_t* fixedRow =
-                ownsFixedRow ? map.fixedWeight.data() + static_cast<size_t>(j) * w : nullptr;
-            for (int32_t x = rect.xBegin; x < rect.xEnd; ++x) {
-                const double dx = geometry.columnOffset(x);
-                const bool weighs = weights == Weights::fixed ? ownsFixedRow : !keepWeights;
-                const maze::WedgeSample s = weighs ? finder.sample(x, y, dx, dy, wedge)
-                                                   : finder.position(x, y, dx, dy, wedge);
-                if (x == rect.xBegin) rowWedge = wedge;
-                const size_t at = first + static_cast<size_t>(x - rect.xBegin);
-                map.sampleOffset[at] = static_cast<int32_t>(
-                    in.pixel(rect.originX + s.sx, rect.originY + s.sy) - origin);
-                if constexpr (weights == Weights::fixed) {
-                    if (!ownsFixedRow) continue;
-                    const int32_t mirror = 2 * rect.xBegin + w - x;
-                    fixedRow[x - rect.xBegin] = mirror >= rect.xBegin && mirror < x
-                                                    ? fixedRow[mirror - rect.xBegin]
-                                                    : maze::fixedWeightOf(s.r);
-                } else {
-                    if (!keepWeights) map.weight[at] = s.r;
-                }
+            if (keepWeights) continue;
+            if constexpr (weights == Weights::fixed) {
+                if (j > h / 2) continue;
+                uint32_t* fixedRow = map.fixedWeight.data() + first;
+                for (int32_t x = 0; x < w; ++x)
+                    fixedRow[x] = x > w / 2 ? fixedRow[w - x]
+                                            : maze::fixedWeightOf(WedgeGeometry::weightOf(
+                                                  geometry.columnOffset(rect.xBegin + x), dy));
+            } else {
+                for (int32_t x = 0; x < w; ++x)
+                    map.weight[first + x] =
+                        WedgeGeometry::weightOf(geometry.columnOffset(rect.xBegin + x), dy);
             }
         }
     });

@@ -47,7 +47,7 @@ uint32_t pairWeightFrom(int32_t W, bool kept) {
 uint32_t pairWeightOf(double r) {
     // W ≤ 2^22 for r ≤ 1 + 2^−23 (a tie at 2^22 + 1/2 rounds to the even 2^22).
     return pairWeightFrom(static_cast<int32_t>(std::nearbyint(r * kWeightScale)),
-                          keptWithoutTrying(r));
+                          keepsEqualBytes(r));
 }
 
 #if defined(__x86_64__)
@@ -87,7 +87,7 @@ __attribute__((target("avx2"))) bool pairWeightsOfRow(const double* columnDx, do
             _mm256_and_pd(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_GE_OQ),
                           _mm256_cmp_pd(r, _mm256_set1_pd(1.0 + 0x1p-23), _CMP_LE_OQ));
         if (_mm256_movemask_pd(fits) != 0xF) return false;
-        // keptWithoutTrying (maze_blend.cpp), here where r lies in [0, 1 + 2^−23].
+        // keepsEqualBytes, here where r lies in [0, 1 + 2^−23].
         const __m256d one = _mm256_set1_pd(1.0);
         const __m256d rounded = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(one, r), one), r);
         const __m256d kept =

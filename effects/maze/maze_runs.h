@@ -13,7 +13,7 @@ namespace zk::maze {
 // as W = hi × 2^7 + lo, lo in the low and hi in the high 16 bits, so that one
 // multiply-add of (d, d × 2^7) gives d × W. lo also tells what a sample equal to
 // its pixel gives (d = 0, where the blend multiplies (1, 0) instead): lo ≥ 2^14
-// when keptWithoutTrying(r) proves trunc(Q × r + Q × (1 − r)) = Q for every byte
+// when keepsEqualBytes(r) proves trunc(Q × r + Q × (1 − r)) = Q for every byte
 // value Q, lo < 2^8 (unsure: the exact blend decides) otherwise. Valid for r in [0, 1 + 2^−23];
 // pairWeightFits says whether r is.
 uint32_t pairWeightOf(double r);

@@ -1,7 +1,6 @@
 // The wedge finder and the row runs built from it against the arc tangent they
 // replace, on every pixel of whole geometries and on directions placed on and
-// beside the wedges' edges; the odd-value test of the equal-byte weights against
-// all 256 values.
+// beside the wedges' edges; the equal-byte proof against all 256 values.
 #include "effects/maze/maze_wedge_finder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "core/cpu_features.h"
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_row_runs.h"
 
@@ -126,25 +124,28 @@ TEST(MazeWedgeFinder, DirectionsOnTheEdgesSampleWhatTheArcTangentGives) {
     }
 }
 
-TEST(MazeBlend, OddByteValuesDecideTheEqualByteWeights) {
+// The proof behind keepsEqualBytes against every byte value, on weights near 1,
+// near 0 (where 1 − r rounds most) and anywhere; it must also tell most weights
+// that keep every value, or equal bytes would go to the exact blend.
+TEST(MazeBlend, TheEqualByteProofHoldsForEveryByteValue) {
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    int kept = 0, lost = 0;
+    int kept = 0, proved = 0, lost = 0;
     for (int i = 0; i < 200000; ++i) {
-        // Near 1, near 0 (where 1 − r rounds most) and anywhere.
         const double r = i % 4 == 0   ? 1.0 - std::ldexp(unit(rng), -int(rng() % 40))
                          : i % 4 == 1 ? std::ldexp(unit(rng), -int(rng() % 40))
                                       : unit(rng);
         bool all = true;
         for (int32_t q = 0; q < 256; ++q) all &= static_cast<int32_t>(q * r + q * (1.0 - r)) == q;
-        for (const CpuFeatures level : {CpuFeatures{0}, kCpuAvx2, kCpuAvx2 | kCpuAvx512})
-            if ((level & ~detectedCpuFeatures()) == 0) {
-                ASSERT_EQ(keepsEqualBytesWith(r, level), all) << "r " << r << " level " << level;
-            }
+        if (keepsEqualBytes(r)) {
+            ASSERT_TRUE(all) << "r " << r;
+            ++proved;
+        }
         (all ? kept : lost) += 1;
     }
-    EXPECT_GT(kept, 0);
     EXPECT_GT(lost, 0);
+    EXPECT_GT(proved, kept * 9 / 10);
+    for (const double r : {-0.0625, 1.0 + 0x1p-30, 2.0}) EXPECT_FALSE(keepsEqualBytes(r)) << r;
 }
 
 }  // namespace
