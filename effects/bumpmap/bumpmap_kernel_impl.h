@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "effects/bumpmap/bumpmap_kernels.h"
 
@@ -67,6 +68,28 @@ inline void shadeColumn(const uint8_t* in, uint8_t* out, int32_t n, int32_t x, c
 // for an integer shade: the subtraction is exact when it is not negative, and a
 // negative difference clamps to 0 either way.
 inline constexpr float kEstimateMargin = 1.0f / 16384;
+
+// The lighting terms the vector kernels broadcast to their lanes.
+struct LaneTerms {
+    int32_t lxly;  // lx in the low 16 bits, ly in the high
+    int32_t nzLz, nz2;
+    // The flat and the facing-away shades, Ambient and trunc(255·sin(el)).
+    int16_t lz, away, ambient, remainderBase;
+};
+
+// The terms, or nothing where the vector kernels do not hold (Ambient outside 0 .. 255
+// or a light below the picture plane: only restored values give either).
+inline std::optional<LaneTerms> laneTermsOf(const BumpLighting& light, int32_t ambient) {
+    if (ambient < 0 || ambient > 255 || !(light.compensation >= 0.0)) return std::nullopt;
+    return LaneTerms{static_cast<int32_t>(static_cast<uint32_t>(light.ly) << 16 |
+                                          (static_cast<uint32_t>(light.lx) & 0xFFFFu)),
+                     light.nzLz,
+                     light.nz2,
+                     static_cast<int16_t>(light.lz),
+                     static_cast<int16_t>(ambient * light.compensation),
+                     static_cast<int16_t>(ambient),
+                     static_cast<int16_t>(light.compensation * 255.0)};
+}
 
 void greyRowReference(const uint8_t* pixels, int32_t n, const uint8_t* heights, uint8_t* out);
 void shadeRowReference(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,

@@ -196,19 +196,15 @@ ZK_AVX2 void shadeColumns(const uint8_t* in, uint8_t* out, int32_t n, const uint
 ZK_AVX2 void shadeRowAvx2Estimated(const uint8_t* in, uint8_t* out, int32_t n, const uint8_t* m1,
                                    const uint8_t* m2, const uint8_t* m3, const BumpLighting& light,
                                    int32_t ambient) {
-    if (ambient < 0 || ambient > 255 || !(light.compensation >= 0.0) || n < kGroup + 2) {
+    const std::optional<LaneTerms> t = laneTermsOf(light, ambient);
+    if (!t || n < kGroup + 2) {
         shadeRowReference(in, out, n, m1, m2, m3, light, ambient);
         return;
     }
-    const auto pair = static_cast<int32_t>(static_cast<uint32_t>(light.ly) << 16 |
-                                           (static_cast<uint32_t>(light.lx) & 0xFFFFu));
-    const Terms k{_mm256_set1_epi32(pair),
-                  _mm256_set1_epi32(light.nzLz),
-                  _mm256_set1_epi32(light.nz2),
-                  _mm256_set1_epi16(static_cast<int16_t>(light.lz)),
-                  _mm256_set1_epi16(static_cast<int16_t>(ambient * light.compensation)),
-                  _mm256_set1_epi16(static_cast<int16_t>(ambient)),
-                  _mm256_set1_epi16(static_cast<int16_t>(light.compensation * 255.0))};
+    const Terms k{_mm256_set1_epi32(t->lxly),         _mm256_set1_epi32(t->nzLz),
+                  _mm256_set1_epi32(t->nz2),          _mm256_set1_epi16(t->lz),
+                  _mm256_set1_epi16(t->away),         _mm256_set1_epi16(t->ambient),
+                  _mm256_set1_epi16(t->remainderBase)};
     if (ambient == 0)
         shadeColumns<false>(in, out, n, m1, m2, m3, k, light, ambient);
     else
