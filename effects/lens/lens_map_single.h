@@ -72,6 +72,19 @@ struct SingleOffset {
 SingleOffset singleColumn(int32_t width, int32_t height, float dx, const SingleTerms& t);
 SingleOffset singleRow(int32_t width, float dy, const SingleTerms& t);
 
+// The estimate of one point as each lane computes it, in plain code (for tests):
+// the closed form and its tolerance on both axes, and the surface height; false
+// where the bound is not claimed (the point goes to the quads).
+struct SingleAxis {
+    float v, tol;
+};
+struct SinglePoint {
+    SingleAxis x, y;
+    float z;
+};
+bool singlePoint(const SingleOffset& column, const SingleOffset& row, const SingleTerms& t,
+                 SinglePoint& out);
+
 // Structure of arrays over the columns of the left half.
 struct SingleColumns {
     const float* d;

@@ -3,6 +3,7 @@
 // the bound counts).
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/target_attributes.h"
 #include "effects/lens/lens_map_single.h"
@@ -41,6 +42,22 @@ SingleOffset singleColumn(int32_t width, int32_t height, float dx, const SingleT
 SingleOffset singleRow(int32_t width, float dy, const SingleTerms& t) {
     const double y2 = double(dy) * 2.0;
     return {dy, dy * dy, t.n2m1 * (dy * dy), y2 * y2 * double(width) * width};
+}
+
+bool singlePoint(const SingleOffset& column, const SingleOffset& row, const SingleTerms& t,
+                 SinglePoint& out) {
+    const float zz = static_cast<float>(column.k - row.k) * t.heightScale;
+    if (!(zz >= t.minHeight2)) return false;
+    const float z = std::sqrt(zz);
+    if (!(std::max(std::fabs(column.d), std::fabs(row.d)) <= kSingleSlope * z)) return false;
+    const float z2 = z * z, n2z2 = t.n2 * z2;
+    constexpr float kEps = 0x1p-24f;
+    const auto axis = [&](const SingleOffset& a) {
+        const float v = a.d * (a.d2 + z2) / (z * std::sqrt(a.n2m1d2 + n2z2) + a.d2);
+        return SingleAxis{v, 20.0f * kEps * std::fabs(v) + (8.0f * kEps * std::fabs(a.d) + t.base)};
+    };
+    out = {axis(column), axis(row), z};
+    return true;
 }
 
 #if defined(__x86_64__)

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "effects/lens/lens_geometry.h"
+#include "effects/lens/lens_map_single.h"
 #include "effects/lens/lens_refraction_estimate.h"
 
 namespace zk {
@@ -103,6 +105,45 @@ TEST(LensSourceMap, RefractionLiesWellWithinTheEstimatesBound) {
         worst = std::max(worst, error / e.tol);
     }
     EXPECT_LT(worst, 1.0 / 16);
+}
+
+// The same in single precision (lens_map_single.h): the trigonometric refraction
+// at refractPoint's surface height lies within the tolerance of the estimate made
+// from the single-precision height, with room to spare, over random pixels of
+// random lenses up to 8000 pixels wide.
+TEST(LensSourceMap, RefractionLiesWellWithinTheSinglePrecisionBound) {
+    std::mt19937_64 rng(2026);
+    const int32_t refractions[] = {10, 11, 12, 15, 20, 37, 100, 160, 1000, 2147483647};
+    double worst = 0.0;
+    int claimed = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const int32_t width = int32_t(1 + rng() % 8000);
+        const int32_t height = int32_t(1 + rng() % std::min<int64_t>(8000, (1 << 26) / width));
+        ASSERT_TRUE(lens::SingleTerms::fits(width, height));
+        const LensGeometry g = LensGeometry::of(width, height);
+        const int32_t x = int32_t(rng() % uint64_t(width)), y = int32_t(rng() % uint64_t(height));
+        const LensColumn column = lensColumn(g, x);
+        const float dy = lensRowOffset(g, y);
+        if (!insideLens(column, dy)) continue;
+        const double index = refractiveIndex(refractions[rng() % std::size(refractions)]);
+        const lens::SingleTerms t = lens::SingleTerms::of(width, height, index, width * 3);
+        lens::SinglePoint p;
+        if (!lens::singlePoint(lens::singleColumn(width, height, column.dx, t),
+                               lens::singleRow(width, dy, t), t, p))
+            continue;
+        ++claimed;
+        // The surface height as refractPoint computes it.
+        const double px = column.dx, py = dy, rx = g.rx, ry = g.ry;
+        const double z = double(g.R) * std::sqrt(1.0 - px * px / (rx * rx) - py * py / (ry * ry));
+        for (const auto& [d, axis] : {std::pair{px, p.x}, std::pair{py, p.y}}) {
+            const double error = std::fabs(refractAxis(d, z, index) - double(axis.v));
+            ASSERT_LE(error, axis.tol)
+                << width << "x" << height << " pixel " << x << "," << y << " index " << index;
+            worst = std::max(worst, error / axis.tol);
+        }
+    }
+    EXPECT_GT(claimed, 200000);
+    EXPECT_LT(worst, 0.5);  // 0.16 measured
 }
 
 }  // namespace
