@@ -9,6 +9,8 @@
 // -pix_fmt bgr24 -f rawvideo file`), for a decoded picture next to the painted one.
 // Counters: ratio_to_copy (effect time / copy time, same size, same run) and
 // held_bytes_per_pixel (caches and state the effect keeps).
+// floor/feedback/size/threads:1 is the traffic of a feedback effect (Dizzy) alone:
+// two frames read and two written in order, with a counter ratio_to_copy.
 // The change-every-frame cases (effect/variant/change:PROPERTY/size/threads) put a
 // setting that shapes an effect's cached geometry to one of two values before
 // every frame, as a pipeline animating it or a slider drag does: each frame then
@@ -198,6 +200,34 @@ void copyThrough(benchmark::State& state, Size size, int threads) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frames.layout.bytes) * 2);
 }
 
+// The memory floor of a feedback effect such as Dizzy, on one thread: two frames
+// read (the input and the previous result) and two written (the next result and
+// the output), every byte averaged with the one at the same place, so that only
+// the traffic counts. In 32-byte steps as the effect's fastest rows take them
+// (16-byte stores keep fewer lines in flight: about a fifth slower here).
+// Counter: ratio_to_copy.
+#if defined(__x86_64__)
+__attribute__((target("avx2")))
+#endif
+void averageInto(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict c,
+                 uint8_t* __restrict d, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) c[i] = d[i] = uint8_t((a[i] + b[i] + 1) >> 1);
+}
+
+void feedbackFloor(benchmark::State& state, Size size) {
+    Frames frames(size);
+    std::vector<uint8_t> previous(frames.layout.bytes, 1), next(frames.layout.bytes);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        averageInto(frames.in.data(), previous.data(), next.data(), frames.out.data(), next.size());
+        benchmark::DoNotOptimize(frames.out.data());
+        previous.swap(next);
+    }
+    const double perFrame =
+        std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
+    state.counters["ratio_to_copy"] = perFrame / copySeconds(size, 1);
+}
+
 struct EffectCase {
     const zk::EffectVariants* entry;
     size_t variant;
@@ -334,6 +364,12 @@ const bool registered = [] {
             benchmark::RegisterBenchmark(
                 ("copy/" + sizeName(size) + "/threads:" + std::to_string(threads)).c_str(),
                 copyThrough, size, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    if ((zk::detectedCpuFeatures() & zk::kCpuAvx2) != 0)
+        for (const Size size : kSizes)
+            benchmark::RegisterBenchmark(
+                ("floor/feedback/" + sizeName(size) + "/threads:1").c_str(), feedbackFloor, size)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     for (const zk::EffectVariants& entry : zk::effectVariants()) {
