@@ -18,6 +18,9 @@ namespace {
 
 // One output row: pixel x is the three bytes at src + columns[x]. With `wide`,
 // a 4-byte read at any source pixel stays inside the input buffer.
+// A row's bytes copied (a row that repeats one written before it).
+using CopyRowFn = void (*)(uint8_t* dst, const uint8_t* src, size_t bytes);
+
 using GatherRowFn = void (*)(const uint8_t* src, const GlassTileMaps& maps, uint8_t* dst,
                              int32_t width, bool wide);
 
@@ -93,12 +96,27 @@ __attribute__((target("avx2"))) void gatherRowSegments(const uint8_t* src,
     gatherTail(src, maps.columnOffsets(), dst, maps.segmentedPixels(), width, wide);
 }
 
+// Rows copied 32 bytes at a time: half the stores of the 16-byte copy, which
+// are what a repeated row costs (64-byte stores gained nothing more).
+__attribute__((target("avx2"))) void copyRowAvx2(uint8_t* dst, const uint8_t* src, size_t bytes) {
+    size_t i = 0;
+    for (; i + 128 <= bytes; i += 128)
+        for (size_t k = i; k < i + 128; k += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k)));
+    for (; i + 32 <= bytes; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    std::memcpy(dst + i, src + i, bytes - i);  // under 32 bytes
+}
+
 #endif
 
 // The tiles of `rect` from the maps. With `copyOutside`, the rest of every frame
 // row (fill bytes too) and the rows outside the rectangle are copied from the input.
 void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside,
-               const GlassTileMaps& maps, SliceExecutor& slices, GatherRowFn gatherRow) {
+               const GlassTileMaps& maps, SliceExecutor& slices, GatherRowFn gatherRow,
+               CopyRowFn copyRepeat) {
     const size_t rowBytes = in.rowBytes();
     const size_t left = static_cast<size_t>(rect.x0) * 3;
     const size_t pixelBytes = static_cast<size_t>(rect.width) * 3;
@@ -130,7 +148,7 @@ void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside
             uint8_t* dst = dstRow + left;
             const int32_t same = memoryDescends ? maps.sameAsLaterRow(ry) : maps.sameAsRow(ry);
             if (same >= sliceFirst && same >= 0 && same <= sliceLast) {
-                copyRowBytes(dst, out.pixel(rect.x0, rect.y0 + same), pixelBytes);
+                copyRepeat(dst, out.pixel(rect.x0, rect.y0 + same), pixelBytes);
                 return;
             }
             const uint8_t* src = in.pixel(rect.x0, rect.y0 + maps.sourceRow(ry));
@@ -144,7 +162,7 @@ void applyMaps(ConstFrameView in, FrameView out, AreaRect rect, bool copyOutside
     });
 }
 
-template <GatherRowFn gather>
+template <GatherRowFn gather, CopyRowFn copyRepeat = &copyRowBytes>
 void glassTileWholeFrameMapped(ConstFrameView in, FrameView out, GlassTileParams params,
                                GlassTileContext& context) {
     if (!context.maps.prepare(in.width, in.height, params)) {
@@ -152,10 +170,10 @@ void glassTileWholeFrameMapped(ConstFrameView in, FrameView out, GlassTileParams
         return;
     }
     applyMaps(in, out, AreaRect{0, 0, in.width, in.height}, false, context.maps, context.slices,
-              gather);
+              gather, copyRepeat);
 }
 
-template <GatherRowFn gather>
+template <GatherRowFn gather, CopyRowFn copyRepeat = &copyRowBytes>
 void glassTileEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area,
                                GlassTileParams params, GlassTileContext& context) {
     if (area.width < 1 || area.height < 1) {
@@ -166,7 +184,7 @@ void glassTileEffectAreaMapped(ConstFrameView in, FrameView out, AreaRect area,
         glassTileReferenceKernels().effectArea(in, out, area, params, context);
         return;
     }
-    applyMaps(in, out, area, true, context.maps, context.slices, gather);
+    applyMaps(in, out, area, true, context.maps, context.slices, gather, copyRepeat);
 }
 
 }  // namespace
@@ -182,8 +200,8 @@ const KernelVariants<GlassTileKernels>& glassTileKernelVariants() {
               {&glassTileWholeFrameMapped<&gatherRowAvx2>,
                &glassTileEffectAreaMapped<&gatherRowAvx2>});
         v.add("avx2-segments", kCpuAvx2,
-              {&glassTileWholeFrameMapped<&gatherRowSegments>,
-               &glassTileEffectAreaMapped<&gatherRowSegments>});
+              {&glassTileWholeFrameMapped<&gatherRowSegments, &copyRowAvx2>,
+               &glassTileEffectAreaMapped<&gatherRowSegments, &copyRowAvx2>});
 #endif
         return v;
     }();
