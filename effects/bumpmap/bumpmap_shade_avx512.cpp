@@ -146,14 +146,16 @@ ZK_AVX512 inline Shades32 shade32(Gradients g, const Terms& k) {
     }
 }
 
-// Lanes the estimate left open, by the reference's rule.
-ZK_AVX512 __attribute__((noinline)) __m512i settle(const Shades32& s, const BumpLighting& light,
+// Lanes the estimate left open, by the reference's rule. The lanes come in registers,
+// so that the groups that need none of this keep theirs out of memory.
+ZK_AVX512 __attribute__((noinline)) __m512i settle(__m512i shades, __m512i nxs, __m512i nys,
+                                                   uint32_t open, const BumpLighting& light,
                                                    int32_t ambient) {
     alignas(64) int16_t shade[kGroup], nx[kGroup], ny[kGroup];
-    _mm512_store_si512(shade, s.shade);
-    _mm512_store_si512(nx, s.nx);
-    _mm512_store_si512(ny, s.ny);
-    for (uint32_t open = s.open; open != 0; open &= open - 1) {
+    _mm512_store_si512(shade, shades);
+    _mm512_store_si512(nx, nxs);
+    _mm512_store_si512(ny, nys);
+    for (; open != 0; open &= open - 1) {
         const int i = __builtin_ctz(open);
         shade[i] = static_cast<int16_t>(shadeOf(nx[i], ny[i], false, light, ambient));
     }
@@ -161,7 +163,7 @@ ZK_AVX512 __attribute__((noinline)) __m512i settle(const Shades32& s, const Bump
 }
 
 ZK_AVX512 inline __m512i settled(const Shades32& s, const BumpLighting& light, int32_t ambient) {
-    return s.open == 0 ? s.shade : settle(s, light, ambient);
+    return s.open == 0 ? s.shade : settle(s.shade, s.nx, s.ny, s.open, light, ambient);
 }
 
 // Word i of the shade spread for bytes 64c .. 64c + 63 of a block, unpacked low or

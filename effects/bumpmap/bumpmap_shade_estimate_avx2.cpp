@@ -107,14 +107,16 @@ ZK_AVX2 inline Shades16 shade16(const uint8_t* m1, const uint8_t* m2, const uint
     }
 }
 
-// Lanes the estimate left open, by the reference's rule.
-ZK_AVX2 __attribute__((noinline)) __m256i settle(const Shades16& s, const BumpLighting& light,
+// Lanes the estimate left open, by the reference's rule. The lanes come in registers,
+// so that the groups that need none of this keep theirs out of memory.
+ZK_AVX2 __attribute__((noinline)) __m256i settle(__m256i shades, __m256i nxs, __m256i nys,
+                                                 __m256i unsures, const BumpLighting& light,
                                                  int32_t ambient) {
     alignas(32) int16_t shade[16], nx[16], ny[16], unsure[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(shade), s.shade);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(nx), s.nx);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(ny), s.ny);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(unsure), s.unsure);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(shade), shades);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(nx), nxs);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ny), nys);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(unsure), unsures);
     for (int i = 0; i < 16; ++i)
         if (unsure[i])
             shade[i] = static_cast<int16_t>(shadeOf(nx[i], ny[i], false, light, ambient));
@@ -122,7 +124,9 @@ ZK_AVX2 __attribute__((noinline)) __m256i settle(const Shades16& s, const BumpLi
 }
 
 ZK_AVX2 inline __m256i settled(const Shades16& s, const BumpLighting& light, int32_t ambient) {
-    return _mm256_testz_si256(s.unsure, s.unsure) ? s.shade : settle(s, light, ambient);
+    return _mm256_testz_si256(s.unsure, s.unsure)
+               ? s.shade
+               : settle(s.shade, s.nx, s.ny, s.unsure, light, ambient);
 }
 
 // out = in × shade / 255 for the 48 bytes of sixteen pixels. The first 32 bytes are
