@@ -23,42 +23,55 @@ struct Window {
     ControlBytes control;
 };
 
-// The windows that hold the 16 source bytes `need` (offsets from the rectangle's
-// first input pixel), each window within [lo, hi): the lowest byte not yet held
-// starts the next window, moved back where it would end past `hi`.
-int splitIntoWindows(const int32_t* need, int32_t lo, int32_t hi, Window* windows) {
-    // Most chunks: every byte within 16 of the lowest, one window.
-    int32_t lowest = need[0], highest = need[0];
-    for (int i = 1; i < kChunkBytes; ++i) {
-        lowest = std::min(lowest, need[i]);
-        highest = std::max(highest, need[i]);
+// A window's control from its bytes, written as two 8-byte words: the control
+// is read back as words (to number it) right away, which byte stores would stall.
+void setControl(Window& w, const uint8_t* bytes) {
+    uint64_t half[2] = {0, 0};
+    for (int i = 0; i < 8; ++i) {
+        half[0] |= uint64_t{bytes[i]} << (8 * i);
+        half[1] |= uint64_t{bytes[i + 8]} << (8 * i);
     }
+    std::memcpy(w.control.data(), half, sizeof half);
+}
+
+// The windows that hold the 16 source bytes `need` (offsets from the rectangle's
+// first input pixel; the least is `lowest`, the greatest `highest`), each window
+// within [lo, hi): the lowest byte not yet held starts the next window, moved
+// back where it would end past `hi`. `need` is used up. Plain loops over scalars:
+// vector reads of the values just stored one by one would wait for the stores.
+static_assert(kChunkBytes == 16);
+int splitIntoWindows(int32_t* need, int32_t lowest, int32_t highest, int32_t lo, int32_t hi,
+                     Window* windows) {
+    // Most chunks: every byte within 16 of the lowest, one window.
     const int32_t base = std::max(lo, std::min(lowest, hi - kChunkBytes));
     if (base <= lowest && highest < base + kChunkBytes) {
-        for (int i = 0; i < kChunkBytes; ++i)
-            windows[0].control[i] = static_cast<uint8_t>(need[i] - base);
+        uint8_t control[kChunkBytes];
+        for (int i = 0; i < kChunkBytes; ++i) control[i] = static_cast<uint8_t>(need[i] - base);
+        setControl(windows[0], control);
         windows[0].base = base;
         return 1;
     }
-    bool held[kChunkBytes] = {};
+    // The bytes no window holds yet keep their offsets, the others kHeld.
+    constexpr int32_t kHeld = std::numeric_limits<int32_t>::max();
     int count = 0;
-    for (;;) {
-        lowest = std::numeric_limits<int32_t>::max();
-        for (int i = 0; i < kChunkBytes; ++i)
-            if (!held[i]) lowest = std::min(lowest, need[i]);
-        if (lowest == std::numeric_limits<int32_t>::max()) return count;
+    while (lowest != kHeld) {
         Window& w = windows[count++];
         w.base = std::max(lo, std::min(lowest, hi - kChunkBytes));
+        uint8_t control[kChunkBytes];
+        int32_t next = kHeld;
         for (int i = 0; i < kChunkBytes; ++i) {
-            const int32_t at = need[i] - w.base;
-            if (!held[i] && at >= 0 && at < kChunkBytes) {
-                held[i] = true;
-                w.control[i] = static_cast<uint8_t>(at);
-            } else {
-                w.control[i] = kNoByte;
-            }
+            // Unsigned: a held byte's distance is at least 16, as every window
+            // starts at least 16 below kHeld.
+            const uint32_t at = static_cast<uint32_t>(need[i]) - static_cast<uint32_t>(w.base);
+            const bool take = at < static_cast<uint32_t>(kChunkBytes);
+            control[i] = take ? static_cast<uint8_t>(at) : kNoByte;
+            need[i] = take ? kHeld : need[i];
+            next = std::min(next, need[i]);
         }
+        setControl(w, control);
+        lowest = next;
     }
+    return count;
 }
 
 // Numbers controls in the order they are first added to `list`, up to
@@ -138,6 +151,22 @@ namespace {
 
 constexpr uint16_t kNoControl = 0xffff;  // not a multiple of 16: no control's number
 
+// The least and the greatest source byte of a chunk.
+struct Extent {
+    int32_t lowest, highest;
+};
+// The source bytes of a chunk that starts at byte `phase` of pixel `pixels[0]`:
+// byte i is byte (phase + i) % 3 of pixel (phase + i) / 3, so the chunk covers
+// pixels 0 to 5, the first from byte `phase`, the last up to byte (phase + 15) % 3.
+template <int phase>
+Extent chunkBytes(const int32_t* pixels, int32_t* need) {
+    for (int i = 0; i < kChunkBytes; ++i) need[i] = pixels[(phase + i) / 3] + (phase + i) % 3;
+    Extent e{pixels[0] + phase, pixels[5] + (phase + kChunkBytes - 1) % 3};
+    for (int p = 1; p < 6; ++p) e.lowest = std::min(e.lowest, pixels[p]);
+    for (int p = 0; p < 5; ++p) e.highest = std::max(e.highest, pixels[p] + 2);
+    return e;
+}
+
 }  // namespace
 
 void LensWindowProgram::codeBlock(const LensSourceMap& map, int32_t lo, int32_t hi, Block& b) {
@@ -167,11 +196,12 @@ void LensWindowProgram::codeBlock(const LensSourceMap& map, int32_t lo, int32_t 
         int32_t previous = 0;
         for (uint32_t k = 0; k < chunks && coded; ++k) {
             const size_t start = chunkStart(span.begin, span.end, k);
-            for (int i = 0; i < kChunkBytes; ++i) {
-                const size_t byte = start + static_cast<size_t>(i);
-                need[i] = offsets[byte / 3] + static_cast<int32_t>(byte % 3);
-            }
-            const int count = splitIntoWindows(need, lo, hi, windows);
+            const int32_t* pixels = offsets + start / 3;
+            const Extent extent = start % 3 == 0   ? chunkBytes<0>(pixels, need)
+                                  : start % 3 == 1 ? chunkBytes<1>(pixels, need)
+                                                   : chunkBytes<2>(pixels, need);
+            const int count =
+                splitIntoWindows(need, extent.lowest, extent.highest, lo, hi, windows);
             // The window nearest the previous chunk's goes in the step list.
             int first = 0;
             for (int w = 1; w < count; ++w)
