@@ -52,11 +52,12 @@ class LensSourceMap {
     // The map recoded as window shuffles (lens_window_program.h); the map must be
     // prepared. Each call after a build codes up to kCodedPixelsPerCall pixels'
     // worth of further rows per thread of `slices` (in slices on it), so that no
-    // frame pays for the whole program (about 30 frames' worth of its savings on
-    // one thread), and returns the program with the rows coded so far. Null when
+    // frame pays for the whole program (8 ms on one thread at 1920x1080, some 50
+    // frames' worth of its savings), and returns the program with the rows coded so far. Null when
     // there is no memory for it.
     const LensWindowProgram* windowProgram(SliceExecutor& slices = serialExecutor());
-    // About half an unchanged frame's time on one thread (measured at 1920x1080).
+    // Coded in a little less than an unchanged frame's time on one thread (0.33 ms
+    // against 0.37 to 0.43 at 1920x1080): about 25 frames code a 1920x1080 map.
     static constexpr size_t kCodedPixelsPerCall = size_t{1} << 16;
 
     // How often the map has been computed (it is rebuilt only on a change).
