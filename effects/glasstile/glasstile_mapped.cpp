@@ -96,6 +96,25 @@ __attribute__((target("avx2"))) void gatherRowSegments(const uint8_t* src,
     gatherTail(src, maps.columnOffsets(), dst, maps.segmentedPixels(), width, wide);
 }
 
+// Twenty-one pixels at a time from the maps' wide segments: the 128-byte window
+// of each is loaded as two vectors, one two-vector byte permute picks the 64
+// output bytes, and one 64-byte store writes them; the store's last byte is the
+// next segment's.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) void gatherRowWide(
+    const uint8_t* src, const GlassTileMaps& maps, uint8_t* dst, int32_t width, bool wide) {
+    const GlassTileSegment* segments = maps.wideSegments();
+    const GlassTileWideMask* masks = maps.wideMasks();
+    const int32_t count = maps.wideSegmentCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* window = src + segments[i].sourceByte;
+        const __m512i picked =
+            _mm512_permutex2var_epi8(_mm512_loadu_si512(window), _mm512_load_si512(masks[i].pick),
+                                     _mm512_loadu_si512(window + 64));
+        _mm512_storeu_si512(dst + segments[i].destinationByte, picked);
+    }
+    gatherTail(src, maps.columnOffsets(), dst, maps.wideSegmentedPixels(), width, wide);
+}
+
 // Rows copied 32 bytes at a time: half the stores of the 16-byte copy, which
 // are what a repeated row costs (64-byte stores gained nothing more).
 __attribute__((target("avx2"))) void copyRowAvx2(uint8_t* dst, const uint8_t* src, size_t bytes) {
@@ -202,6 +221,13 @@ const KernelVariants<GlassTileKernels>& glassTileKernelVariants() {
         v.add("avx2-segments", kCpuAvx2,
               {&glassTileWholeFrameMapped<&gatherRowSegments, &copyRowAvx2>,
                &glassTileEffectAreaMapped<&gatherRowSegments, &copyRowAvx2>});
+        // Byte permutes across a whole vector: not in every processor with AVX-512.
+        // (The list may be made before the C library's constructors ran.)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512vbmi"))
+            v.add("avx512vbmi-segments", kCpuAvx2 | kCpuAvx512,
+                  {&glassTileWholeFrameMapped<&gatherRowWide, &copyRowAvx2>,
+                   &glassTileEffectAreaMapped<&gatherRowWide, &copyRowAvx2>});
 #endif
         return v;
     }();

@@ -35,6 +35,9 @@ void GlassTileMaps::clear() {
     segments_ = {};
     segmentMasks_ = {};
     segmentedPixels_ = 0;
+    wideSegments_ = {};
+    wideMasks_ = {};
+    wideSegmentedPixels_ = 0;
 }
 
 void GlassTileMaps::build(const Key& key) {
@@ -66,44 +69,68 @@ void GlassTileMaps::build(const Key& key) {
     buildSegments();
 }
 
-// Segments of up to five pixels (15 of the 16 stored bytes), each as long as its
-// sources fit one 32-byte window; inside a tile the sources step by the
-// refraction, so at factor 2 a tile's pixels take whole segments. The windows
-// are kept inside the rectangle's row, so they never read outside the frame.
-void GlassTileMaps::buildSegments() {
-    constexpr int32_t kWindow = 32, kStore = 16, kMostPixels = 5;
-    segments_.clear();
-    segmentMasks_.clear();
-    segmentedPixels_ = 0;
-    const int32_t width = static_cast<int32_t>(columns_.size());
+namespace {
+
+// Cuts a row into segments of whole pixels, each as long as its sources fit one
+// window of `window` bytes and it fits one store of `store` bytes, and calls
+// `emit(windowStart, firstPixel, pixels)` for each. The windows are kept inside
+// the rectangle's row, so they never read outside the frame; segments stop where
+// a store would pass the row's end. Returns the pixels the segments cover.
+template <typename Emit>
+int32_t cutSegments(const std::vector<int32_t>& columns, int32_t window, int32_t store,
+                    Emit&& emit) {
+    const int32_t width = static_cast<int32_t>(columns.size());
     const int64_t rowBytes = int64_t{width} * 3;
-    if (rowBytes < kWindow) return;
+    if (rowBytes < window) return 0;
+    const int32_t mostPixels = store / 3;
     int32_t x = 0;
-    while (int64_t{x} * 3 + kStore <= rowBytes) {
-        int32_t lo = columns_[x], hi = columns_[x] + 3;
+    while (int64_t{x} * 3 + store <= rowBytes) {
+        int32_t lo = columns[x], hi = columns[x] + 3;
         int32_t count = 1;
-        while (count < kMostPixels && x + count < width) {
-            const int32_t c = columns_[x + count];
-            if (std::max(hi, c + 3) - std::min(lo, c) > kWindow) break;
+        while (count < mostPixels && x + count < width) {
+            const int32_t c = columns[x + count];
+            if (std::max(hi, c + 3) - std::min(lo, c) > window) break;
             lo = std::min(lo, c);
             hi = std::max(hi, c + 3);
             ++count;
         }
-        const int32_t windowStart = static_cast<int32_t>(std::min<int64_t>(lo, rowBytes - kWindow));
-        GlassTileSegmentMask mask;
-        std::fill(std::begin(mask.pick), std::end(mask.pick), uint8_t{0x80});
-        for (int32_t j = 0; j < count * 3; ++j) {
-            const int32_t at = columns_[x + j / 3] + j % 3 - windowStart;
-            if (at < kStore)
-                mask.pick[j] = static_cast<uint8_t>(at);
-            else
-                mask.pick[kStore + j] = static_cast<uint8_t>(at - kStore);
-        }
-        segments_.push_back({windowStart, x * 3});
-        segmentMasks_.push_back(mask);
+        emit(static_cast<int32_t>(std::min<int64_t>(lo, rowBytes - window)), x, count);
         x += count;
     }
-    segmentedPixels_ = x;
+    return x;
+}
+
+}  // namespace
+
+// Inside a tile the sources step by the refraction, so at factor 2 a tile's
+// pixels take whole segments: five pixels from 32 bytes, or twenty-one from 128.
+void GlassTileMaps::buildSegments() {
+    segments_.clear();
+    segmentMasks_.clear();
+    segmentedPixels_ =
+        cutSegments(columns_, 32, 16, [&](int32_t windowStart, int32_t x, int32_t count) {
+            GlassTileSegmentMask mask;
+            std::fill(std::begin(mask.pick), std::end(mask.pick), uint8_t{0x80});
+            for (int32_t j = 0; j < count * 3; ++j) {
+                const int32_t at = columns_[x + j / 3] + j % 3 - windowStart;
+                if (at < 16)
+                    mask.pick[j] = static_cast<uint8_t>(at);
+                else
+                    mask.pick[16 + j] = static_cast<uint8_t>(at - 16);
+            }
+            segments_.push_back({windowStart, x * 3});
+            segmentMasks_.push_back(mask);
+        });
+    wideSegments_.clear();
+    wideMasks_.clear();
+    wideSegmentedPixels_ =
+        cutSegments(columns_, 128, 64, [&](int32_t windowStart, int32_t x, int32_t count) {
+            GlassTileWideMask mask{};
+            for (int32_t j = 0; j < count * 3; ++j)
+                mask.pick[j] = static_cast<uint8_t>(columns_[x + j / 3] + j % 3 - windowStart);
+            wideSegments_.push_back({windowStart, x * 3});
+            wideMasks_.push_back(mask);
+        });
 }
 
 }  // namespace zk

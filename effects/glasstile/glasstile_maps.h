@@ -31,6 +31,12 @@ struct alignas(32) GlassTileSegmentMask {
     uint8_t pick[32];
 };
 
+// The same for 64-byte stores from 128-byte windows: each entry picks one byte
+// of the window (0 .. 127) for its output byte.
+struct alignas(64) GlassTileWideMask {
+    uint8_t pick[64];
+};
+
 class GlassTileMaps {
   public:
     // Makes the maps fit a width × height rectangle; false (and the maps empty) when
@@ -54,6 +60,11 @@ class GlassTileMaps {
     const GlassTileSegmentMask* segmentMasks() const { return segmentMasks_.data(); }
     int32_t segmentCount() const { return static_cast<int32_t>(segments_.size()); }
     int32_t segmentedPixels() const { return segmentedPixels_; }
+    // The row cut into segments for 64-byte stores (none below 43 pixels).
+    const GlassTileSegment* wideSegments() const { return wideSegments_.data(); }
+    const GlassTileWideMask* wideMasks() const { return wideMasks_.data(); }
+    int32_t wideSegmentCount() const { return static_cast<int32_t>(wideSegments_.size()); }
+    int32_t wideSegmentedPixels() const { return wideSegmentedPixels_; }
 
     uint64_t builds() const { return builds_; }
     // Bytes of memory the maps hold.
@@ -62,7 +73,9 @@ class GlassTileMaps {
                 columns_.capacity()) *
                    sizeof(int32_t) +
                segments_.capacity() * sizeof(GlassTileSegment) +
-               segmentMasks_.capacity() * sizeof(GlassTileSegmentMask);
+               segmentMasks_.capacity() * sizeof(GlassTileSegmentMask) +
+               wideSegments_.capacity() * sizeof(GlassTileSegment) +
+               wideMasks_.capacity() * sizeof(GlassTileWideMask);
     }
 
   private:
@@ -82,6 +95,9 @@ class GlassTileMaps {
     std::vector<GlassTileSegment> segments_;
     std::vector<GlassTileSegmentMask> segmentMasks_;
     int32_t segmentedPixels_ = 0;
+    std::vector<GlassTileSegment> wideSegments_;
+    std::vector<GlassTileWideMask> wideMasks_;
+    int32_t wideSegmentedPixels_ = 0;
     uint64_t builds_ = 0;
 };
 
