@@ -2,6 +2,7 @@
 // of bumpmap_grey_integer.cpp: index = ((11·b2 + 59·b1 + 30·b0 + 50) × 5243) >> 19.
 // The height table is the identity or its inversion, which the lanes apply
 // directly; any other table, and rows of fewer than 32 pixels, go to the AVX2 rows.
+// The bytes of 32 pixels reach their multiply-adds by two word permutes.
 
 #if defined(__x86_64__)
 
@@ -22,45 +23,40 @@ namespace {
 
 constexpr int32_t kGroup = 32;
 
-// Word i of the gather that puts the twelve bytes of pixels 8L + 4h .. 8L + 4h + 3
-// (words 12L + 6h .. 12L + 6h + 5 of the group's 48) into the first six words of
-// 16-byte lane L, h = 0 for the first register and 1 for the second. The group's
-// bytes are read as two registers, bytes 0-63 and 32-95: word w >= 32 is word w - 16
-// of the second, index w + 16 of the pair.
-constexpr std::array<int16_t, 32> gatherOf(int h) {
+// Two pixels are three 16-bit words: (b0, b1) of the even pixel, (b2 of the even,
+// b0 of the odd) and (b1, b2) of the odd. Each pixel's sum is two multiply-adds of
+// byte pairs: its own pair word with weights (30, 59) or (59, 11), and the shared
+// middle word with (11, 0) or (0, 30). The group's bytes are read as two registers,
+// bytes 0-63 and 32-95: word w >= 32 is word w - 16 of the second, index w + 16 of
+// the pair.
+constexpr int16_t indexOf(int w) {
+    return static_cast<int16_t>(w < 32 ? w : w + 16);
+}
+
+// Word p of the gather: pixel p's own pair word, or the middle word it shares.
+constexpr std::array<int16_t, 32> gatherOf(bool middle) {
     std::array<int16_t, 32> index{};
-    for (int i = 0; i < 32; ++i) {
-        const int lane = i / 8, j = i % 8;
-        const int w = 12 * lane + 6 * h + (j < 6 ? j : 0);
-        index[static_cast<size_t>(i)] = static_cast<int16_t>(w < 32 ? w : w + 16);
-    }
+    for (int p = 0; p < 32; ++p)
+        index[static_cast<size_t>(p)] = indexOf(3 * (p / 2) + (middle ? 1 : 2 * (p % 2)));
     return index;
 }
-constexpr std::array<int16_t, 32> kFirstFour = gatherOf(0), kSecondFour = gatherOf(1);
-
-// Sums 30·b0 + 59·b1 and 11·b2 of the four pixels at bytes 0 .. 11 of each lane:
-// the total of pixel i in 16-bit word i of the lane.
-ZK_AVX512 inline __m512i greySums4x4(__m512i bytes) {
-    // b0, b1 of the four pixels, then b2, 0 of each.
-    const __m512i gather =
-        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1));
-    const __m512i weights = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(30, 59, 30, 59, 30, 59, 30, 59, 11, 0, 11, 0, 11, 0, 11, 0));
-    const __m512i parts = _mm512_maddubs_epi16(_mm512_shuffle_epi8(bytes, gather), weights);
-    return _mm512_add_epi16(parts, _mm512_bsrli_epi128(parts, 8));
-}
+constexpr std::array<int16_t, 32> kPairs = gatherOf(false), kMiddles = gatherOf(true);
 
 // Heights of pixels x .. x + 31 (reads their 96 bytes and no more).
 ZK_AVX512 inline void greyGroup(const uint8_t* pixels, int32_t x, __m256i flip, uint8_t* out) {
     const uint8_t* p = pixels + static_cast<ptrdiff_t>(x) * 3;
     const __m512i front = _mm512_loadu_si512(p), back = _mm512_loadu_si512(p + 32);
-    const __m512i first =
-        greySums4x4(_mm512_permutex2var_epi16(front, _mm512_loadu_si512(kFirstFour.data()), back));
-    const __m512i second =
-        greySums4x4(_mm512_permutex2var_epi16(front, _mm512_loadu_si512(kSecondFour.data()), back));
-    // Lane L: pixels 8L .. 8L + 7 in order; each sum + 50 is at most 25550.
+    const __m512i pairs = _mm512_permutex2var_epi16(front, _mm512_loadu_si512(kPairs.data()), back);
+    const __m512i middles =
+        _mm512_permutex2var_epi16(front, _mm512_loadu_si512(kMiddles.data()), back);
+    // Byte weights of even and odd pixels' words, alternating.
+    const __m512i pairWeights = _mm512_set1_epi32(11 << 24 | 59 << 16 | 59 << 8 | 30);
+    const __m512i middleWeights = _mm512_set1_epi32(30 << 24 | 0 << 16 | 0 << 8 | 11);
+    // Each sum + 50 is at most 25550.
     const __m512i sums =
-        _mm512_add_epi16(_mm512_unpacklo_epi64(first, second), _mm512_set1_epi16(50));
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(pairs, pairWeights),
+                                          _mm512_maddubs_epi16(middles, middleWeights)),
+                         _mm512_set1_epi16(50));
     // (s × 5243) >> 19: the high word of the product, shifted by 3.
     const __m512i index = _mm512_srli_epi16(_mm512_mulhi_epu16(sums, _mm512_set1_epi16(5243)), 3);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
