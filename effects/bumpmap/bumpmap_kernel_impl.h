@@ -56,11 +56,11 @@ inline void shadeColumn(const uint8_t* in, uint8_t* out, int32_t n, int32_t x, c
 // vector's coordinate, computed in double), so est is within 3.05e-5 of it, and the
 // double quotient within 1e-13 of it. est ∓ kEstimateMargin (2^-14 = 6.10e-5) are
 // rounded by at most 2^-17 = 7.7e-6 (they are below 256). When d >= 0 and both
-// truncate to the same integer k, the quotient lies above
-// k + 6.10e-5 - 7.7e-6 - 3.05e-5 > k + 2.2e-5 and below k + 1 by as much, so the
-// double quotient truncates to k as well. The lanes where the two differ (a quotient
-// within about kEstimateMargin of an integer, one lane in eight thousand) are
-// computed by the reference's double rule.
+// truncate to the same integer k, the quotient lies below
+// k + 1 - (6.10e-5 - 7.7e-6 - 3.05e-5) < k + 1 - 2.2e-5 and, by as much, above k (for
+// k = 0 it is not negative anyway), so the double quotient truncates to k as well.
+// The lanes where the two differ (a quotient within about kEstimateMargin of an
+// integer, one lane in eight thousand) are computed by the reference's double rule.
 //
 // The kernels run only with Ambient in 0 .. 255 and a light at or above the picture
 // plane: every shade is then 0 .. 255 and 16-bit lanes hold every term. The
