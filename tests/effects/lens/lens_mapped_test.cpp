@@ -154,6 +154,38 @@ TEST(LensMapped, WindowProgramLeapsAndWideRowsEqualTheReference) {
     }
 }
 
+// A map larger than one frame's share of coding: its window program grows over
+// the frames after the map's first, and every frame, with some rows from the
+// program and the rest from the map, equals the reference.
+TEST(LensMapped, WindowProgramCodedOverSeveralFramesEqualsTheReferenceOnEach) {
+    const int32_t w = 640, h = 360;
+    {
+        LensSourceMap map;
+        ASSERT_TRUE(map.prepare(w, h, 20, ptrdiff_t{w} * 3));
+        const LensWindowProgram* program = map.windowProgram();
+        ASSERT_NE(program, nullptr);
+        EXPECT_FALSE(program->complete());
+        int calls = 1;
+        while (!map.windowProgram()->complete()) ASSERT_LT(++calls, 20);
+        EXPECT_GT(calls, 1);
+    }
+    TestFrame in(w, h), expected(w, h);
+    in.fillRandom(26);
+    LensEffect reference(lensReferenceKernels());
+    reference.connectInput(w, h);
+    reference.transform24(in.view(), expected.view());
+    for (const LensKernels* kernels : fastTables()) {
+        LensEffect fast(*kernels);
+        fast.connectInput(w, h);
+        for (int frame = 0; frame < 6; ++frame) {
+            TestFrame a(w, h);
+            a.fill(1);
+            fast.transform24(in.view(), a.view());
+            ASSERT_EQ(test::firstDifference(a, expected), -1) << "frame " << frame;
+        }
+    }
+}
+
 TEST(LensMapped, MapIsRebuiltOnlyWhenItsGeometryChanges) {
     LensEffect lens;
     lens.connectInput(40, 30);
