@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -313,6 +314,50 @@ TEST(AgingKernels, EveryVariantGivesTheReferenceFrames) {
                     EXPECT_EQ(ref.state().dustBurst, fast.state().dustBurst);
                     EXPECT_EQ(ref.state().pitsBurst, fast.state().pitsBurst);
                 }
+    });
+}
+
+// A top-down frame (negative stride, as decoded images come) gets the picture of
+// the same frame bottom-up, frame after frame, whole and in an area, with the
+// bands on one and two threads.
+TEST(AgingKernels, TopDownFramesGetTheSamePictures) {
+    const auto pool2 = makeThreadPoolExecutor(2);
+    const int32_t w = 97, h = 61;
+    test::forEachFastVariant(agingKernelVariants(), [&](const AgingKernels& k) {
+        for (SliceExecutor* pool : {&serialExecutor(), pool2.get()})
+            for (const bool area : {false, true}) {
+                AgingEffect up(k), down(k);
+                for (AgingEffect* e : {&up, &down}) {
+                    e->setSliceExecutor(pool);
+                    e->connectInput(w, h);
+                    e->put(kAgingMaximumScratches, 100);
+                    e->put(kAgingRandomDust, 0);
+                    e->put(kAgingAlwaysAddDust, 1);
+                    e->put(kAgingEffectAreaEnabled, area);
+                    e->put(kAgingRight, 90);
+                    e->put(kAgingBottom, 50);
+                    e->put(kAgingLeft, 5);
+                    e->put(kAgingTop, 3);
+                    e->seedGenerator(99);
+                    e->startStreaming();
+                }
+                TestFrame in(w, h), out(w, h);
+                const size_t stride = in.layout().stride;
+                std::vector<uint8_t> flippedIn(in.bytes()), flippedOut(in.bytes());
+                for (int f = 0; f < 6; ++f) {
+                    in.fillRandom(static_cast<uint32_t>(f));
+                    for (int32_t y = 0; y < h; ++y)
+                        std::memcpy(&flippedIn[(h - 1 - y) * stride], in.view().row(y), stride);
+                    up.transform24(in.view(), out.view());
+                    down.transform24(viewTopDown(flippedIn.data(), w, h, ptrdiff_t(stride)),
+                                     viewTopDown(flippedOut.data(), w, h, ptrdiff_t(stride)));
+                    for (int32_t y = 0; y < h; ++y)
+                        ASSERT_EQ(0, std::memcmp(&flippedOut[(h - 1 - y) * stride],
+                                                 out.view().row(y), size_t(w) * 3))
+                            << "frame " << f << " row " << y << " area " << area << " threads "
+                            << pool->threadCount();
+                }
+            }
     });
 }
 
