@@ -190,7 +190,7 @@ ZK_RAIN_VBMI_STEP __m512i windowSamples(const uint8_t* row, const __m512i index[
 // ripplePiece. `rows` point at the stretch's first pixel in those rows.
 template <int piece>
 ZK_RAIN_VBMI_STEP void windowPiece(const uint8_t* const rows[4], const __m512i index[3],
-                                   const __m512i rowOffset[2], __m512i outs[2][3]) {
+                                   const __m512i rowOffset[2], __m512i& out0, __m512i& out1) {
     const __m512i pixels = pixelOfByte<piece>();
     const __m512i above = windowSamples<piece>(rows[0], index);
     const __m512i row0 = windowSamples<piece>(rows[1], index);
@@ -199,23 +199,49 @@ ZK_RAIN_VBMI_STEP void windowPiece(const uint8_t* const rows[4], const __m512i i
     const __m512i minusOne = _mm512_set1_epi8(-1), plusOne = _mm512_set1_epi8(1);
     const __m512i code0 = _mm512_permutexvar_epi8(pixels, rowOffset[0]);
     const __m512i code1 = _mm512_permutexvar_epi8(pixels, rowOffset[1]);
-    const __m512i out0 =
+    const __m512i first =
         _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code0, minusOne), row0, above);
-    outs[0][piece] = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code0, plusOne), out0, row1);
-    const __m512i out1 =
+    out0 = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code0, plusOne), first, row1);
+    const __m512i second =
         _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code1, minusOne), row1, row0);
-    outs[1][piece] = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code1, plusOne), out1, below);
+    out1 = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code1, plusOne), second, below);
 }
 
 // The pixels of one output row whose row offset is `offset` take piece `piece`'s
 // samples from `row`.
 template <int piece>
 ZK_RAIN_VBMI_STEP void blendFarRow(const uint8_t* row, const __m512i index[3], __m512i rowOffset,
-                                   __m512i offset, __m512i outs[3]) {
+                                   __m512i offset, __m512i& out) {
     const __mmask64 taking =
         _mm512_cmpeq_epi8_mask(_mm512_permutexvar_epi8(pixelOfByte<piece>(), rowOffset), offset);
-    if (taking != 0)
-        outs[piece] = _mm512_mask_blend_epi8(taking, outs[piece], windowSamples<piece>(row, index));
+    if (taking != 0) out = _mm512_mask_blend_epi8(taking, out, windowSamples<piece>(row, index));
+}
+
+// Output row `o` (0 or 1) of a stretch through the window: the pixels sampling
+// rows farther than one away, one pass per distinct offset (most stretches have
+// none or one), which the first such pixel left gives; then the row is stored.
+// The pieces are named values, not an array, so that they stay in registers.
+template <int o>
+ZK_RAIN_VBMI_STEP void finishWindowRow(ConstFrameView in, FrameView out, int32_t y, size_t at,
+                                       const int8_t* cells, const int8_t* below,
+                                       const __m512i index[3], __m512i rowOffset, __m512i piece0,
+                                       __m512i piece1, __m512i piece2) {
+    for (uint64_t far = ~bytesWithin(rowOffset, 1); far != 0;) {
+        // Pixel p belongs to block p / 2, whose map bytes give the offset: dy, or
+        // (dy + dyB) / 2 for the second row.
+        const int32_t k = 2 * (std::countr_zero(far) / 2);
+        const int32_t r = o == 0 ? cells[k + 1] : (cells[k + 1] + below[k + 1]) / 2;
+        const __m512i offset = _mm512_set1_epi8(int8_t(r));
+        far &= ~_mm512_cmpeq_epi8_mask(rowOffset, offset);
+        const uint8_t* const row = in.row(y + o + r) + at;
+        blendFarRow<0>(row, index, rowOffset, offset, piece0);
+        blendFarRow<1>(row, index, rowOffset, offset, piece1);
+        blendFarRow<2>(row, index, rowOffset, offset, piece2);
+    }
+    uint8_t* const dst = out.row(y + o) + at;
+    _mm512_storeu_si512(dst, piece0);
+    _mm512_storeu_si512(dst + 64, piece1);
+    _mm512_storeu_si512(dst + 128, piece2);
 }
 
 // Both output rows of a stretch starting at byte `at` of block row y, whose
@@ -232,29 +258,14 @@ ZK_RAIN_VBMI_STEP void windowStretch(ConstFrameView in, FrameView out, int32_t y
         _mm512_add_epi8(numbers, _mm512_permutexvar_epi8(pixelOfByte<2>(), codes.columnShift))};
     const uint8_t* const rows[4] = {in.row(y - 1) + at, in.row(y) + at, in.row(y + 1) + at,
                                     in.row(y + 2) + at};
-    __m512i outs[2][3];
-    windowPiece<0>(rows, index, codes.rowOffset, outs);
-    windowPiece<1>(rows, index, codes.rowOffset, outs);
-    windowPiece<2>(rows, index, codes.rowOffset, outs);
-    // Pixels sampling farther rows: one pass per distinct offset (most stretches
-    // have none or one), which the first such pixel left gives.
-    for (int32_t o = 0; o < 2; ++o) {
-        const __m512i rowOffset = codes.rowOffset[o];
-        for (uint64_t far = ~bytesWithin(rowOffset, 1); far != 0;) {
-            // Pixel p belongs to block p / 2, whose map bytes give the offset: dy, or
-            // (dy + dyB) / 2 for the second row.
-            const int32_t k = 2 * (std::countr_zero(far) / 2);
-            const int32_t r = o == 0 ? cells[k + 1] : (cells[k + 1] + below[k + 1]) / 2;
-            const __m512i offset = _mm512_set1_epi8(int8_t(r));
-            far &= ~_mm512_cmpeq_epi8_mask(rowOffset, offset);
-            const uint8_t* const row = in.row(y + o + r) + at;
-            blendFarRow<0>(row, index, rowOffset, offset, outs[o]);
-            blendFarRow<1>(row, index, rowOffset, offset, outs[o]);
-            blendFarRow<2>(row, index, rowOffset, offset, outs[o]);
-        }
-        for (int piece = 0; piece < 3; ++piece)
-            _mm512_storeu_si512(out.row(y + o) + at + 64 * piece, outs[o][piece]);
-    }
+    __m512i first[3], second[3];
+    windowPiece<0>(rows, index, codes.rowOffset, first[0], second[0]);
+    windowPiece<1>(rows, index, codes.rowOffset, first[1], second[1]);
+    windowPiece<2>(rows, index, codes.rowOffset, first[2], second[2]);
+    finishWindowRow<0>(in, out, y, at, cells, below, index, codes.rowOffset[0], first[0], first[1],
+                       first[2]);
+    finishWindowRow<1>(in, out, y, at, cells, below, index, codes.rowOffset[1], second[0],
+                       second[1], second[2]);
 }
 
 // One block exactly as the reference renders it, both rows, each pixel stored as
