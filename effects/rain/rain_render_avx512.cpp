@@ -93,30 +93,38 @@ ZK_RAIN_VBMI_STEP __m512i byteNumbers() {
     return _mm512_load_si512(kNumbers.data());
 }
 
-// 64 bytes of one input row, each byte taken from its own place, one pixel left
-// or one pixel right as `index` says: index i + 3 · (offset + 1) into the 72 bytes
-// from one pixel left of the piece.
-ZK_RAIN_VBMI_STEP __m512i pickColumns(const uint8_t* piece, __m512i index) {
-    const __m512i low = _mm512_loadu_si512(piece - 3);
-    const __m512i high =
-        _mm512_castsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece + 61)));
-    return _mm512_permutex2var_epi8(low, index, high);
+// The 64 bytes that follow piece `piece`'s first 64 (from one pixel left of it),
+// which its permute reaches into: the next piece's first 64 where there is one,
+// else the 8 bytes it needs, so that nothing past the stretch's last pixel but one
+// is read.
+template <int piece>
+ZK_RAIN_VBMI_STEP __m512i followingBytes(const uint8_t* row) {
+    const uint8_t* const from = row + 64 * piece + 61;
+    if constexpr (piece < 2)
+        return _mm512_loadu_si512(from);
+    else
+        return _mm512_castsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
 }
 
 // Piece `piece` of both output rows of a rippling stretch. `rows` point at the
 // stretch's first pixel in the input rows above the block row, its two rows and
-// the row below.
+// the row below; `low` holds each row's 64 bytes from one pixel left of the
+// piece, and is left holding those of the next piece. Each byte is taken from its
+// own place, one pixel left or one pixel right: index i + 3 · (offset + 1).
 template <int piece>
 ZK_RAIN_VBMI_STEP void ripplePiece(const uint8_t* const rows[4], const RippleCodes& codes,
-                                   uint8_t* dst0, uint8_t* dst1) {
+                                   __m512i low[4], uint8_t* dst0, uint8_t* dst1) {
     constexpr ptrdiff_t at = 64 * piece;
     const __m512i pixels = pixelOfByte<piece>();
     const __m512i index =
         _mm512_add_epi8(byteNumbers(), _mm512_permutexvar_epi8(pixels, codes.columnShift));
-    const __m512i above = pickColumns(rows[0] + at, index);
-    const __m512i row0 = pickColumns(rows[1] + at, index);
-    const __m512i row1 = pickColumns(rows[2] + at, index);
-    const __m512i below = pickColumns(rows[3] + at, index);
+    __m512i picked[4];
+    for (int r = 0; r < 4; ++r) {
+        const __m512i high = followingBytes<piece>(rows[r]);
+        picked[r] = _mm512_permutex2var_epi8(low[r], index, high);
+        low[r] = high;
+    }
+    const __m512i above = picked[0], row0 = picked[1], row1 = picked[2], below = picked[3];
     const __m512i minusOne = _mm512_set1_epi8(-1), plusOne = _mm512_set1_epi8(1);
     const __m512i code0 = _mm512_permutexvar_epi8(pixels, codes.rowCode0);
     const __m512i code1 = _mm512_permutexvar_epi8(pixels, codes.rowCode1);
@@ -126,6 +134,16 @@ ZK_RAIN_VBMI_STEP void ripplePiece(const uint8_t* const rows[4], const RippleCod
     out1 = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(code1, plusOne), out1, below);
     _mm512_storeu_si512(dst0 + at, out0);
     _mm512_storeu_si512(dst1 + at, out1);
+}
+
+// Both output rows of a rippling stretch, piece by piece.
+ZK_RAIN_VBMI_STEP void rippleStretch(const uint8_t* const rows[4], const RippleCodes& codes,
+                                     uint8_t* dst0, uint8_t* dst1) {
+    __m512i low[4];
+    for (int r = 0; r < 4; ++r) low[r] = _mm512_loadu_si512(rows[r] - 3);
+    ripplePiece<0>(rows, codes, low, dst0, dst1);
+    ripplePiece<1>(rows, codes, low, dst0, dst1);
+    ripplePiece<2>(rows, codes, low, dst0, dst1);
 }
 
 // Stretches whose displacements lie within 10 pixels: every sample of a piece lies
@@ -190,12 +208,17 @@ ZK_RAIN_VBMI_STEP __m512i windowSamples(const uint8_t* row, const __m512i index[
 // ripplePiece. `rows` point at the stretch's first pixel in those rows.
 template <int piece>
 ZK_RAIN_VBMI_STEP void windowPiece(const uint8_t* const rows[4], const __m512i index[3],
-                                   const __m512i rowOffset[2], __m512i& out0, __m512i& out1) {
+                                   const __m512i rowOffset[2], __m512i low[4], __m512i& out0,
+                                   __m512i& out1) {
     const __m512i pixels = pixelOfByte<piece>();
-    const __m512i above = windowSamples<piece>(rows[0], index);
-    const __m512i row0 = windowSamples<piece>(rows[1], index);
-    const __m512i row1 = windowSamples<piece>(rows[2], index);
-    const __m512i below = windowSamples<piece>(rows[3], index);
+    // The first 64 bytes of the next piece's window are the last 64 of this one's.
+    __m512i picked[4];
+    for (int r = 0; r < 4; ++r) {
+        const __m512i high = _mm512_loadu_si512(rows[r] + 64 * piece + 32);
+        picked[r] = _mm512_permutex2var_epi8(low[r], index[piece], high);
+        low[r] = high;
+    }
+    const __m512i above = picked[0], row0 = picked[1], row1 = picked[2], below = picked[3];
     const __m512i minusOne = _mm512_set1_epi8(-1), plusOne = _mm512_set1_epi8(1);
     const __m512i code0 = _mm512_permutexvar_epi8(pixels, rowOffset[0]);
     const __m512i code1 = _mm512_permutexvar_epi8(pixels, rowOffset[1]);
@@ -258,10 +281,11 @@ ZK_RAIN_VBMI_STEP void windowStretch(ConstFrameView in, FrameView out, int32_t y
         _mm512_add_epi8(numbers, _mm512_permutexvar_epi8(pixelOfByte<2>(), codes.columnShift))};
     const uint8_t* const rows[4] = {in.row(y - 1) + at, in.row(y) + at, in.row(y + 1) + at,
                                     in.row(y + 2) + at};
-    __m512i first[3], second[3];
-    windowPiece<0>(rows, index, codes.rowOffset, first[0], second[0]);
-    windowPiece<1>(rows, index, codes.rowOffset, first[1], second[1]);
-    windowPiece<2>(rows, index, codes.rowOffset, first[2], second[2]);
+    __m512i first[3], second[3], low[4];
+    for (int r = 0; r < 4; ++r) low[r] = _mm512_loadu_si512(rows[r] - 32);
+    windowPiece<0>(rows, index, codes.rowOffset, low, first[0], second[0]);
+    windowPiece<1>(rows, index, codes.rowOffset, low, first[1], second[1]);
+    windowPiece<2>(rows, index, codes.rowOffset, low, first[2], second[2]);
     finishWindowRow<0>(in, out, y, at, cells, below, index, codes.rowOffset[0], first[0], first[1],
                        first[2]);
     finishWindowRow<1>(in, out, y, at, cells, below, index, codes.rowOffset[1], second[0],
@@ -365,9 +389,7 @@ struct StretchRow {
         }
         const RippleCodes codes = rippleCodes(c, cR, cB);
         const uint8_t* const rows[4] = {inAbove + at, in0 + at, in1 + at, inBelow + at};
-        ripplePiece<0>(rows, codes, out0 + at, out1 + at);
-        ripplePiece<1>(rows, codes, out0 + at, out1 + at);
-        ripplePiece<2>(rows, codes, out0 + at, out1 + at);
+        rippleStretch(rows, codes, out0 + at, out1 + at);
         renderAlone(x, fix);
     }
     ZK_RAIN_VBMI_STEP void renderAlone(int32_t x, uint64_t blocks) const {
@@ -410,7 +432,9 @@ ZK_RAIN_VBMI void renderRowAvx512(ConstFrameView in, FrameView out, const RainMa
 }  // namespace
 
 RenderRowKernel avx512RenderRow() {
-    // Without VBMI (the first AVX-512 processors) the AVX2 row renders.
+    // Without VBMI (the first AVX-512 processors) the AVX2 row renders. The table
+    // may be made before the library's own start-up code has read the processor.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx512vbmi") ? &renderRowAvx512 : avx2Rows().renderRow;
 }
 

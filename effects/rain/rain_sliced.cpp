@@ -144,11 +144,20 @@ void waveStepSliced(RainGrids& g, SliceExecutor& slices) {
 // down the rows for all steps, each two rows behind the one before, reads the
 // grids from memory once a frame, but its rows overflow the first-level cache and
 // the rows run slower: measured 1.3 to 1.4 times the steps' time.)
+// On more than one thread the map keeps a pass of its own: the map rows above the
+// chunks would need a second run on the pool, whose start costs more than the
+// pass saves.
 template <const RowKernels& (*rows)()>
 void waveStepsAndMapSliced(RainGrids& g, int32_t steps, const int32_t squares[256], RainMap map,
                            SliceExecutor& slices) {
+    const bool mapAsItGoes = slices.threadCount() == 1;
     for (int32_t i = 1; i < steps; ++i) waveStepRows<rows, false>(g, nullptr, {}, slices);
-    waveStepRows<rows, true>(g, squares, map, slices);
+    if (mapAsItGoes) {
+        waveStepRows<rows, true>(g, squares, map, slices);
+        return;
+    }
+    waveStepRows<rows, false>(g, nullptr, {}, slices);
+    displacementMapSliced<rows>(g, squares, map, slices);
 }
 
 // Sample offsets from in.base are 32-bit where every byte of the frame lies within
