@@ -171,7 +171,11 @@ TEST_F(RainKernelVariants, RenderRipplesLikeTheReference) {
         const uint32_t larger =
             std::array<uint32_t, 3>{200, 5000, 12}[round % 3];  // one cell in this many
         for (int8_t& c : cells)
-            c = rng() % larger == 0 ? int8_t(rng()) : int8_t(int32_t(rng() % 3) - 1);
+            // Larger ones of any size, or within 12 (samples up to ten pixels away
+            // and just beyond), every other round.
+            c = rng() % larger != 0 ? int8_t(int32_t(rng() % 3) - 1)
+                : round % 2         ? int8_t(rng())
+                                    : int8_t(int32_t(rng() % 25) - 12);
         TestFrame in(W, H), expected(W, H);
         in.fillRandom(uint32_t(round));
         const ptrdiff_t line = stride24(W);
