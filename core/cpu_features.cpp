@@ -18,6 +18,7 @@ CpuFeatures detect() {
     if ((f & kCpuAvx2) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
         f |= kCpuAvx512;
+    if ((f & kCpuAvx512) && __builtin_cpu_supports("avx512vbmi")) f |= kCpuAvx512Vbmi;
 #endif
     return f;
 }
@@ -27,6 +28,7 @@ constexpr CpuLevel kLevels[] = {
     {"sse4.1", kCpuSse41},
     {"avx2", kCpuSse41 | kCpuAvx2},
     {"avx512", kCpuSse41 | kCpuAvx2 | kCpuAvx512},
+    {"avx512vbmi", kCpuSse41 | kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vbmi},
 };
 
 CpuFeatures initialMask() {

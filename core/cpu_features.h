@@ -2,7 +2,8 @@
 // The instruction sets this machine offers the kernels, detected once, and a mask
 // that tests and benchmarks lower to run every level on one machine. The
 // environment variable ZKEFX_CPU_MASK sets the mask when the process starts: a
-// level name (portable, sse4.1, avx2, avx512: that level and those below it) or
+// level name (portable, sse4.1, avx2, avx512, avx512vbmi: that level and those
+// below it) or
 // a number of feature bits.
 
 #include <cstdint>
@@ -15,7 +16,9 @@ using CpuFeatures = uint32_t;
 inline constexpr CpuFeatures kCpuSse41 = 1u << 0;
 inline constexpr CpuFeatures kCpuAvx2 = 1u << 1;    // with BMI1 and BMI2
 inline constexpr CpuFeatures kCpuAvx512 = 1u << 2;  // F, BW, DQ and VL
-inline constexpr CpuFeatures kCpuAllFeatures = kCpuSse41 | kCpuAvx2 | kCpuAvx512;
+// Byte permutes across a whole vector: not in every processor with AVX-512.
+inline constexpr CpuFeatures kCpuAvx512Vbmi = 1u << 3;
+inline constexpr CpuFeatures kCpuAllFeatures = kCpuSse41 | kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vbmi;
 
 // What the processor (and the operating system's saved state) supports.
 CpuFeatures detectedCpuFeatures();
@@ -28,7 +31,7 @@ CpuFeatures cpuFeatureMask();
 void setCpuFeatureMask(CpuFeatures mask);
 
 // The levels in rising order, each with every feature below it: "portable" (plain
-// C++), "sse4.1", "avx2", "avx512".
+// C++), "sse4.1", "avx2", "avx512", "avx512vbmi".
 struct CpuLevel {
     std::string_view name;
     CpuFeatures features;

@@ -6,6 +6,7 @@
 // kernel. Every row starts its lanes from the draw before it and ends with the
 // scalar rule. Output and draws equal the reference's.
 
+#include "core/target_attributes.h"
 #include "effects/aging/aging_kernels.h"
 
 #if defined(__x86_64__)
@@ -15,8 +16,6 @@
 #include "effects/aging/aging_draw_lanes.h"
 #include "effects/aging/aging_movie_colors_modes.h"
 #include "effects/aging/aging_settings.h"
-
-#define ZK_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,bmi2")))
 
 namespace zk {
 namespace {

@@ -14,9 +14,8 @@
 
 #include <array>
 
+#include "core/target_attributes.h"
 #include "effects/bumpmap/bumpmap_kernel_impl.h"
-
-#define ZK_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 
 namespace zk::bumpmap {
 namespace {
@@ -81,7 +80,5 @@ ZK_AVX512 void greyRowAvx512(const uint8_t* pixels, int32_t n, const uint8_t* he
 }
 
 }  // namespace zk::bumpmap
-
-#undef ZK_AVX512
 
 #endif  // __x86_64__

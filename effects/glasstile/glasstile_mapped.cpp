@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/row_copy.h"
+#include "core/target_attributes.h"
 #include "effects/glasstile/glasstile_kernels.h"
 
 #if defined(__x86_64__)
@@ -100,8 +101,8 @@ __attribute__((target("avx2"))) void gatherRowSegments(const uint8_t* src,
 // of each is loaded as two vectors, one two-vector byte permute picks the 64
 // output bytes, and one 64-byte store writes them; the store's last byte is the
 // next segment's.
-__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) void gatherRowWide(
-    const uint8_t* src, const GlassTileMaps& maps, uint8_t* dst, int32_t width, bool wide) {
+ZK_AVX512_VBMI void gatherRowWide(const uint8_t* src, const GlassTileMaps& maps, uint8_t* dst,
+                                  int32_t width, bool wide) {
     const GlassTileSegment* segments = maps.wideSegments();
     const GlassTileWideMask* masks = maps.wideMasks();
     const int32_t count = maps.wideSegmentCount();
@@ -221,13 +222,9 @@ const KernelVariants<GlassTileKernels>& glassTileKernelVariants() {
         v.add("avx2-segments", kCpuAvx2,
               {&glassTileWholeFrameMapped<&gatherRowSegments, &copyRowAvx2>,
                &glassTileEffectAreaMapped<&gatherRowSegments, &copyRowAvx2>});
-        // Byte permutes across a whole vector: not in every processor with AVX-512.
-        // (The list may be made before the C library's constructors ran.)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512vbmi"))
-            v.add("avx512vbmi-segments", kCpuAvx2 | kCpuAvx512,
-                  {&glassTileWholeFrameMapped<&gatherRowWide, &copyRowAvx2>,
-                   &glassTileEffectAreaMapped<&gatherRowWide, &copyRowAvx2>});
+        v.add("avx512vbmi-segments", kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vbmi,
+              {&glassTileWholeFrameMapped<&gatherRowWide, &copyRowAvx2>,
+               &glassTileEffectAreaMapped<&gatherRowWide, &copyRowAvx2>});
 #endif
         return v;
     }();
