@@ -357,10 +357,18 @@ std::string sizeName(Size s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height);
 }
 
+// One thread, two and every thread of the machine, each once (a machine of one or
+// two threads would otherwise register a case twice under one name).
+std::vector<int> threadCounts(bool withTwo = true) {
+    std::vector<int> counts{1};
+    for (const int n : {withTwo ? 2 : 1, zk::hardwareThreads()})
+        if (n > counts.back()) counts.push_back(n);
+    return counts;
+}
+
 const bool registered = [] {
-    const int all = zk::hardwareThreads();
     for (const Size size : kSizes)
-        for (const int threads : {1, 2, all})
+        for (const int threads : threadCounts())
             benchmark::RegisterBenchmark(
                 ("copy/" + sizeName(size) + "/threads:" + std::to_string(threads)).c_str(),
                 copyThrough, size, threads)
@@ -379,7 +387,7 @@ const bool registered = [] {
             for (const bool area : {false, true})
                 for (const bool heavy : {false, true})
                     for (const Size size : kSizes)
-                        for (const int threads : {1, 2, all}) {
+                        for (const int threads : threadCounts()) {
                             const std::string name =
                                 std::string(entry.descriptor.hostName) + "/" +
                                 std::string(variants[v].name) + (area ? "/area" : "/whole") +
@@ -402,7 +410,7 @@ const bool registered = [] {
                  {std::tuple{Picture::natural, false, "natural"},
                   std::tuple{Picture::pattern, true, "topdown"}})
                 for (const bool heavy : {false, true})
-                    for (const int threads : {1, all}) {
+                    for (const int threads : threadCounts(false)) {
                         const Size size{1920, 1080};
                         const std::string name = std::string(entry.descriptor.hostName) + "/" +
                                                  std::string(variants[v].name) + "/whole" +
@@ -425,7 +433,7 @@ const bool registered = [] {
             for (size_t v = 1; v < variants.size(); ++v) {
                 if (!zk::machineRuns(variants[v])) continue;
                 for (const int every : {1, 2})
-                    for (const int threads : {1, 2, all}) {
+                    for (const int threads : threadCounts()) {
                         const Size size{1920, 1080};
                         const std::string name =
                             std::string(entry.descriptor.hostName) + "/" +
