@@ -24,14 +24,16 @@ bool LensSourceMap::prepare(int32_t width, int32_t height, int32_t refraction,
     windowsFailed_ = false;
     const int64_t inputBytes = int64_t{height} * (inputStride < 0 ? -inputStride : inputStride);
     if (inputBytes > std::numeric_limits<int32_t>::max()) {
-        offsets_ = {};
+        offsets_.reset();
+        offsetCount_ = 0;
         spans_ = {};
         return false;
     }
     try {
         build(key, slices, features, sink);
     } catch (const std::exception&) {  // no memory for a map of this size
-        offsets_ = {};
+        offsets_.reset();
+        offsetCount_ = 0;
         spans_ = {};
         return false;
     }
@@ -129,7 +131,12 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
         held += static_cast<size_t>(spans_[y].end - spans_[y].begin);
     }
     // Every offset of a span is written below, by the slice that owns its row pair.
-    if (offsets_.size() != held) offsets_ = std::vector<int32_t>(held);
+    if (offsetCount_ != held) {
+        offsets_.reset();
+        offsetCount_ = 0;
+        offsets_.reset(new int32_t[held]);
+        offsetCount_ = held;
+    }
 
     const bool quads = (features & kCpuAvx2) != 0;
     const lens::QuadTerms quadTerms{static_cast<double>(g.R),
@@ -174,8 +181,8 @@ void LensSourceMap::build(const Key& key, SliceExecutor& slices, CpuFeatures fea
     slices.run((key.height + 1) / 2, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             const int32_t ym = key.height - 1 - y;
-            int32_t* top = offsets_.data() + rowBase_[static_cast<size_t>(y)];
-            int32_t* bottom = offsets_.data() + rowBase_[static_cast<size_t>(ym)];
+            int32_t* top = offsets_.get() + rowBase_[static_cast<size_t>(y)];
+            int32_t* bottom = offsets_.get() + rowBase_[static_cast<size_t>(ym)];
             const float dy = lensRowOffset(g, y);
             const double py = dy;
             const lens::QuadRows rows{top, bottom, py, py * py / (ry * ry)};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,7 +46,7 @@ class LensSourceMap {
     // For each pixel x of row y within its span: the byte offset of its source
     // pixel from the rectangle's first input pixel (the map keeps no others).
     const int32_t* offsets(int32_t y) const {
-        return offsets_.data() + rowBase_[static_cast<size_t>(y)];
+        return offsets_.get() + rowBase_[static_cast<size_t>(y)];
     }
     Span span(int32_t y) const { return spans_[static_cast<size_t>(y)]; }
 
@@ -67,7 +68,7 @@ class LensSourceMap {
     bool reused() const { return reused_; }
     // Bytes of memory the map holds.
     size_t heldBytes() const {
-        return offsets_.capacity() * sizeof(int32_t) + spans_.capacity() * sizeof(Span) +
+        return offsetCount_ * sizeof(int32_t) + spans_.capacity() * sizeof(Span) +
                rowBase_.capacity() * sizeof(size_t) + windows_.heldBytes();
     }
 
@@ -80,8 +81,11 @@ class LensSourceMap {
     void build(const Key& key, SliceExecutor& slices, CpuFeatures features, RowSink sink);
 
     std::optional<Key> key_;
-    std::vector<int32_t> offsets_;  // 4 bytes per pixel inside the lens
-    std::vector<size_t> rowBase_;   // where row y's column 0 would be in offsets_
+    // 4 bytes per pixel inside the lens, left uninitialised when allocated: the
+    // build writes every one (from its slices, which also take the page faults).
+    std::unique_ptr<int32_t[]> offsets_;
+    size_t offsetCount_ = 0;
+    std::vector<size_t> rowBase_;  // where row y's column 0 would be in offsets_
     std::vector<Span> spans_;
     uint64_t builds_ = 0;
     bool reused_ = false;
