@@ -182,6 +182,9 @@ const KernelVariants<MazeKernels>& mazeKernelVariants() {
         // Runs of one step per wedge instead of a per-pixel map, blended 16 pixels at a time.
         v.add("avx2-runs", kCpuAvx2,
               {&maze::mazeWholeFrameRunsAvx2, &maze::mazeEffectAreaRunsAvx2});
+        // The same runs, each chunk in one 512-bit and one 256-bit step.
+        v.add("avx512-runs", kCpuAvx2 | kCpuAvx512,
+              {&maze::mazeWholeFrameRunsAvx512, &maze::mazeEffectAreaRunsAvx512});
 #endif
         return v;
     }();

@@ -8,6 +8,7 @@
 #include "core/frame_slices.h"
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_row_runs.h"
+#include "effects/maze/maze_run_blend.h"
 #include "effects/maze/maze_wedge.h"
 #include "effects/maze/maze_wedge_finder.h"
 
@@ -53,12 +54,6 @@ uint32_t pairWeightOf(double r) {
 #if defined(__x86_64__)
 
 namespace {
-
-constexpr int32_t kChunk = 16;  // pixels per blend step: 48 bytes, three 16-byte lanes
-constexpr int32_t kTailPixels = kChunk;
-constexpr int32_t kBytesPerPixel = 3;
-constexpr int32_t kChunkBytes = kChunk * kBytesPerPixel;
-constexpr int32_t kRunsForm = 2;  // MazeMap::Key::form of the run map
 
 // Offsets are 32-bit: frames whose bytes do not fit go to the reference.
 bool offsetsFit(ConstFrameView in) {
@@ -188,25 +183,6 @@ constexpr LaneIndex kLaneIndex = [] {
     return index;
 }();
 
-// The three 16-byte parts of 16 copies of one pixel.
-struct Repeat {
-    alignas(16) int8_t byte[3][16];
-};
-constexpr Repeat kRepeat = [] {
-    Repeat repeat{};
-    for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 16; ++k) repeat.byte[c][k] = static_cast<int8_t>((16 * c + k) % 3);
-    return repeat;
-}();
-
-struct ChunkRow {
-    const uint8_t* src;  // the row's first pixel
-    uint8_t* dst;
-    const uint32_t* weights;
-    const double* columnDx;
-    double dy;
-};
-
 // One 16-byte part of a chunk: d = P − Q per byte in 32-bit lanes as (d, d × 2^7)
 // (d = 0 as (1, 0)); one multiply-add with the pair weights gives T = d × W, and
 // the byte is Q + floor(T / 2^22) unless the fraction of T is unsure.
@@ -263,12 +239,6 @@ const __m256i* weightsAt(const uint32_t* weights) {
     return reinterpret_cast<const __m256i*>(weights);
 }
 
-// The IEEE square root (as std::sqrt gives), without the library call that the
-// error handling of std::sqrt keeps and that costs more than the blend.
-__attribute__((target("avx2"))) inline double exactSqrt(double v) {
-    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
-}
-
 // Four bytes of a chunk as doubles.
 __attribute__((target("avx2"))) inline __m256d fourBytes(const uint8_t* at) {
     int32_t bytes;
@@ -289,6 +259,8 @@ __attribute__((target("avx2"))) inline __m128i blendFourBytes(const uint8_t* sam
     return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(P, _mm256_permute4x64_pd(r, lanes)),
                                              _mm256_mul_pd(Q, _mm256_permute4x64_pd(s, lanes))));
 }
+
+}  // namespace
 
 // A chunk with an unsure byte, every byte by the exact blend: the weights are
 // sqrt(dx × dx + dy × dy), and each byte is trunc(P × r + Q × fl(1 − r)) with the
@@ -317,6 +289,8 @@ __attribute__((target("avx2"), noinline)) void blendChunkExact(const uint8_t* sa
                                           _mm_packus_epi32(bytes[4 * c + 2], bytes[4 * c + 3])));
 }
 
+namespace {
+
 // Pixels x .. x + 15 of the row from the 48 sample bytes at `samples`.
 __attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* samples,
                                                            const ChunkRow& row, int32_t x) {
@@ -342,151 +316,15 @@ __attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* sample
         blendChunkExact(samples, row, x);
 }
 
-// The same from samples in three 16-byte parts, through memory: the slow path then
-// reads them again instead of the fast one keeping them in registers.
-__attribute__((target("avx2"))) inline void blendChunk(__m128i s0, __m128i s1, __m128i s2,
-                                                       const ChunkRow& row, int32_t x) {
-    alignas(16) uint8_t samples[kChunkBytes];
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples), s0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 16), s1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 32), s2);
-    blendChunkFrom(samples, row, x);
-}
+}  // namespace
+}  // namespace zk::maze
 
-// 16 copies of the pixel at `sample` (the samples of a clamped run).
-__attribute__((target("avx2"))) inline void blendChunkRepeated(const uint8_t* sample,
-                                                               const ChunkRow& row, int32_t x) {
-    int32_t bytes = 0;
-    __builtin_memcpy(&bytes, sample, kBytesPerPixel);
-    const __m128i pixel = _mm_cvtsi32_si128(bytes);
-    const auto* spread = reinterpret_cast<const __m128i*>(kRepeat.byte);
-    blendChunk(_mm_shuffle_epi8(pixel, _mm_load_si128(spread)),
-               _mm_shuffle_epi8(pixel, _mm_load_si128(spread + 1)),
-               _mm_shuffle_epi8(pixel, _mm_load_si128(spread + 2)), row, x);
-}
+#define ZK_MAZE_WALK __attribute__((target("avx2")))
+#include "effects/maze/maze_run_walk.h"
+#undef ZK_MAZE_WALK
 
-// Samples gathered one pixel at a time from their offsets.
-__attribute__((target("avx2"))) inline void blendChunkGathered(const uint8_t* base,
-                                                               const int32_t* offsets,
-                                                               const ChunkRow& row, int32_t x) {
-    alignas(16) uint8_t samples[48];
-    for (int32_t k = 0; k < kChunk; ++k)
-        __builtin_memcpy(samples + kBytesPerPixel * k, base + offsets[k], kBytesPerPixel);
-    blendChunkFrom(samples, row, x);
-}
-
-struct RunRow {
-    ChunkRow chunk;
-    const uint8_t* base;  // input buffer row 0: sample offsets count from here
-    ptrdiff_t readBegin;  // offset of the input buffer's first byte
-    ptrdiff_t readEnd;    // offset one past its last byte
-    int32_t width;
-    const std::vector<MazeMap::Run>* runs;
-    const int32_t* tailOffsets;  // of the last min(width, 16) pixels
-};
-
-// Byte positions of the three parts of a chunk.
-struct PartPositions {
-    alignas(16) int8_t byte[3][16];
-};
-constexpr PartPositions kPartPositions = [] {
-    PartPositions positions{};
-    for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 16; ++k) positions.byte[c][k] = static_cast<int8_t>(16 * c + k);
-    return positions;
-}();
-
-// The samples of pixels x .. x + 15 as `run` gives them, its step continued past
-// either end, when no gather is needed: a window inside the buffer (step 3) or one
-// repeated pixel (step 0, the clamped edge).
-__attribute__((target("avx2"))) inline bool runSamples(const RunRow& row, const MazeMap::Run& run,
-                                                       int32_t x, __m128i samples[3]) {
-    if (run.step == 0) {
-        int32_t bytes = 0;
-        __builtin_memcpy(&bytes, row.base + run.sample, kBytesPerPixel);
-        const __m128i pixel = _mm_cvtsi32_si128(bytes);
-        const auto* spread = reinterpret_cast<const __m128i*>(kRepeat.byte);
-        for (int c = 0; c < 3; ++c)
-            samples[c] = _mm_shuffle_epi8(pixel, _mm_load_si128(spread + c));
-        return true;
-    }
-    const ptrdiff_t first = run.sample + static_cast<ptrdiff_t>(run.step) * (x - run.begin);
-    if (run.step != kBytesPerPixel || first < row.readBegin || first + kChunkBytes > row.readEnd)
-        return false;
-    const auto* window = reinterpret_cast<const __m128i*>(row.base + first);
-    for (int c = 0; c < 3; ++c) samples[c] = _mm_loadu_si128(window + c);
-    return true;
-}
-
-// Chunks of 16 pixels on a grid from the row's start, the last one ending at the
-// row's end. Inside one run the samples are one window; a chunk that runs share
-// takes each byte from the window of its own run; the rest gather.
-__attribute__((target("avx2"))) void blendRunRow(const RunRow& row) {
-    if (row.width < kChunk) {
-        for (int32_t x = 0; x < row.width; ++x) {
-            const double dx = row.chunk.columnDx[x];
-            blendPixel(row.base + row.tailOffsets[x], row.chunk.src + kBytesPerPixel * x,
-                       exactSqrt(dx * dx + row.chunk.dy * row.chunk.dy),
-                       row.chunk.dst + kBytesPerPixel * x);
-        }
-        return;
-    }
-    const std::vector<MazeMap::Run>& runs = *row.runs;
-    size_t r = 0;
-    int32_t x = 0;
-    while (x + kChunk <= row.width) {
-        while (runs[r].end <= x) ++r;
-        // Each run's samples are a new stream, which the hardware prefetcher finds
-        // only after a few misses: fetch the start of the run after next already.
-        if (r + 2 < runs.size()) {
-            const auto* ahead = reinterpret_cast<const char*>(row.base + runs[r + 2].sample);
-            _mm_prefetch(ahead, _MM_HINT_T0);
-            _mm_prefetch(ahead + 64, _MM_HINT_T0);
-        }
-        const MazeMap::Run& run = runs[r];
-        // The chunks wholly inside a run of step 3 as one tight loop.
-        const int32_t inside = (std::min(run.end, row.width) - x) / kChunk;
-        if (run.step == kBytesPerPixel && inside > 0) {
-            const ptrdiff_t first = run.sample + static_cast<ptrdiff_t>(run.step) * (x - run.begin);
-            if (first >= row.readBegin &&
-                first + static_cast<ptrdiff_t>(kChunkBytes) * inside <= row.readEnd) {
-                const uint8_t* sample = row.base + first;
-                for (const int32_t end = x + kChunk * inside; x < end;
-                     x += kChunk, sample += kChunkBytes)
-                    blendChunkFrom(sample, row.chunk, x);
-                continue;
-            }
-        }
-        // Each byte from the window of its own run, when every run has one.
-        __m128i samples[3];
-        bool windows = runSamples(row, run, x, samples);
-        for (size_t q = r + 1; windows && q < runs.size() && runs[q].begin < x + kChunk; ++q) {
-            __m128i next[3];
-            windows = runSamples(row, runs[q], x, next);
-            if (!windows) break;
-            const __m128i lastBefore =
-                _mm_set1_epi8(static_cast<char>(kBytesPerPixel * (runs[q].begin - x) - 1));
-            const auto* positions = reinterpret_cast<const __m128i*>(kPartPositions.byte);
-            for (int c = 0; c < 3; ++c)
-                samples[c] = _mm_blendv_epi8(
-                    samples[c], next[c], _mm_cmpgt_epi8(_mm_load_si128(positions + c), lastBefore));
-        }
-        if (windows) {
-            blendChunk(samples[0], samples[1], samples[2], row.chunk, x);
-            x += kChunk;
-            continue;
-        }
-        int32_t offsets[kChunk];
-        for (int32_t k = 0, q = static_cast<int32_t>(r); k < kChunk; ++k) {
-            while (runs[q].end <= x + k) ++q;
-            offsets[k] = static_cast<int32_t>(
-                runs[q].sample + static_cast<ptrdiff_t>(runs[q].step) * (x + k - runs[q].begin));
-        }
-        blendChunkGathered(row.base, offsets, row.chunk, x);
-        x += kChunk;
-    }
-    if (x < row.width) blendChunkGathered(row.base, row.tailOffsets, row.chunk, row.width - kChunk);
-}
+namespace zk::maze {
+namespace {
 
 // False, with nothing written, when a weight does not fit the pair form (never for
 // weights inside the rectangle, which are at most 1 and a rounding).
@@ -507,8 +345,8 @@ bool shiftsMovedArea(MazeMap& map, const MazeMap::Key& key) {
     return true;
 }
 
-bool transformRuns(ConstFrameView in, FrameView out, const WedgeRect& rect, MazeMap::Key key,
-                   MazeParams params, MazeContext& context) {
+bool transformRuns(RunRowFn blendRow, ConstFrameView in, FrameView out, const WedgeRect& rect,
+                   MazeMap::Key key, MazeParams params, MazeContext& context) {
     MazeMap& map = context.map;
     key.form = kRunsForm;
     if (!(map.valid && map.key == key) && !shiftsMovedArea(map, key)) {
@@ -538,7 +376,7 @@ bool transformRuns(ConstFrameView in, FrameView out, const WedgeRect& rect, Maze
                 w,
                 &map.rowRuns[j],
                 map.tailOffsets.data() + static_cast<size_t>(j) * tail};
-            blendRunRow(row);
+            blendRow(row);
         }
     });
     return true;
@@ -546,27 +384,37 @@ bool transformRuns(ConstFrameView in, FrameView out, const WedgeRect& rect, Maze
 
 }  // namespace
 
-void mazeWholeFrameRunsAvx2(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
-                            int32_t y1, MazeParams params, MazeContext& context) {
+void wholeFrameRuns(RunRowFn blendRow, ConstFrameView in, FrameView out, int32_t x0, int32_t x1,
+                    int32_t y0, int32_t y1, MazeParams params, MazeContext& context) {
     if (!offsetsFit(in))
         return mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
     if (y0 >= y1 || x0 >= x1) return;
     const MazeMap::Key key{in.width, in.height, in.stride, x0, y0,
                            x1 - x0,  y1 - y0,   false,     0,  params};
-    if (!transformRuns(in, out, wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key, params,
-                       context))
+    if (!transformRuns(blendRow, in, out, wholeFrameRect(x0, x1, y0, y1, in.width, in.height), key,
+                       params, context))
         mazeReferenceKernels().wholeFrame(in, out, x0, x1, y0, y1, params, context);
 }
 
-void mazeEffectAreaRunsAvx2(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
-                            MazeContext& context) {
+void effectAreaRuns(RunRowFn blendRow, ConstFrameView in, FrameView out, AreaRect area,
+                    MazeParams params, MazeContext& context) {
     if (!offsetsFit(in)) return mazeReferenceKernels().effectArea(in, out, area, params, context);
     copyFrameSliced(in, out, context.slices);
     if (area.height < 1 || area.width <= 0) return;
     const MazeMap::Key key{in.width,   in.height,   in.stride, area.x0, area.y0,
                            area.width, area.height, true,      0,       params};
-    if (!transformRuns(in, out, areaRect(area), key, params, context))
+    if (!transformRuns(blendRow, in, out, areaRect(area), key, params, context))
         mazeReferenceKernels().effectArea(in, out, area, params, context);
+}
+
+void mazeWholeFrameRunsAvx2(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
+                            int32_t y1, MazeParams params, MazeContext& context) {
+    wholeFrameRuns(&blendRunRow, in, out, x0, x1, y0, y1, params, context);
+}
+
+void mazeEffectAreaRunsAvx2(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
+                            MazeContext& context) {
+    effectAreaRuns(&blendRunRow, in, out, area, params, context);
 }
 
 void blendRunChunkAvx2(const uint8_t* samples, const uint8_t* pixels, const uint32_t* weights,

@@ -31,6 +31,14 @@ void mazeEffectAreaRunsAvx2(ConstFrameView in, FrameView out, AreaRect area, Maz
 // dx = columnDx[i]. Exposed for the tests, which aim at those pixels.
 void blendRunChunkAvx2(const uint8_t* samples, const uint8_t* pixels, const uint32_t* weights,
                        const double* columnDx, double dy, uint8_t* out);
+
+// The same with AVX-512 (F, BW, DQ, VL): the same bytes, fewer instructions a chunk.
+void mazeWholeFrameRunsAvx512(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
+                              int32_t y1, MazeParams params, MazeContext& context);
+void mazeEffectAreaRunsAvx512(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
+                              MazeContext& context);
+void blendRunChunkAvx512(const uint8_t* samples, const uint8_t* pixels, const uint32_t* weights,
+                         const double* columnDx, double dy, uint8_t* out);
 #endif
 
 }  // namespace zk::maze

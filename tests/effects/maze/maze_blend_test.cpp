@@ -111,10 +111,9 @@ TEST(MazeBlend, FixedPointRowEqualsTheExactRowOnHardWeights) {
     }
 }
 
-// The run blend, 16 pixels at a time, on the same weights and pairs: every byte of
-// the hard pairs in every byte position of a chunk.
-TEST(MazeBlend, RunChunkEqualsTheExactBlendOnHardWeights) {
-    if ((detectedCpuFeatures() & kCpuAvx2) == 0) GTEST_SKIP() << "no AVX2";
+// Every byte of the hard pairs in every byte position of a chunk through `blend`.
+template <typename ChunkBlend>
+void runChunkEqualsTheExactBlend(ChunkBlend blend) {
     std::mt19937 rng(test::equalitySeed());
     const std::vector<Pair> pairs = hardPairs(rng);
     constexpr size_t kBytes = 48;
@@ -135,11 +134,30 @@ TEST(MazeBlend, RunChunkEqualsTheExactBlendOnHardWeights) {
             const uint8_t* q = pixels.data() + c * kBytes;
             uint8_t expected[kBytes], actual[kBytes];
             for (size_t k = 0; k < kBytes; k += 3) blendPixel(p + k, q + k, exact, expected + k);
-            blendRunChunkAvx2(p, q, weights.data(), columnDx.data(), 0.0, actual);
+            blend(p, q, weights.data(), columnDx.data(), 0.0, actual);
             for (size_t k = 0; k < kBytes; ++k)
                 ASSERT_EQ(actual[k], expected[k])
                     << "r=" << r << " byte " << k << " P=" << int(p[k]) << " Q=" << int(q[k]);
         }
+    }
+}
+
+// The run blends, 16 pixels at a time, on the same weights and pairs: every byte of
+// the hard pairs in every byte position of a chunk, for each instruction set.
+TEST(MazeBlend, RunChunkEqualsTheExactBlendOnHardWeights) {
+    using ChunkBlend =
+        void (*)(const uint8_t*, const uint8_t*, const uint32_t*, const double*, double, uint8_t*);
+    struct Blend {
+        const char* name;
+        CpuFeatures needs;
+        ChunkBlend blend;
+    };
+    const Blend blends[] = {{"avx2", kCpuAvx2, &blendRunChunkAvx2},
+                            {"avx512", kCpuAvx2 | kCpuAvx512, &blendRunChunkAvx512}};
+    for (const Blend& b : blends) {
+        if ((detectedCpuFeatures() & b.needs) != b.needs) continue;
+        SCOPED_TRACE(b.name);
+        runChunkEqualsTheExactBlend(b.blend);
     }
 }
 

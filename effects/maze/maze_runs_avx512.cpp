@@ -1,0 +1,152 @@
+// The run blend with AVX-512 (F, BW, DQ, VL): the 16-pixel chunk of the AVX2 blend
+// (maze_runs.cpp) as one 512-bit step for bytes 0 .. 31 and one 256-bit step for
+// bytes 32 .. 47, the same products T = d × W of the same pair weights, the
+// uncertain fractions found by compares into mask registers instead of a chain of
+// minima. Same bytes as the AVX2 blend, so as the reference.
+
+#if defined(__x86_64__)
+
+// gcc 12 takes the deliberately undefined start values inside its AVX-512 intrinsics
+// for uninitialised ones; the pragmas come before the header so that they cover them.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#include <immintrin.h>
+
+#include "effects/maze/maze_run_blend.h"
+#include "effects/maze/maze_runs.h"
+
+#define ZK_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+namespace zk::maze {
+namespace {
+
+// Which pixel of the chunk gives the weight of each 32-bit lane. Bytes b .. b + 15
+// of a chunk widened to 16-bit lanes hold bytes b + 8L .. b + 8L + 7 in 128-bit
+// lane L; interleaving them with their shifted copies (unpacklo, unpackhi) makes
+// one 32-bit lane per byte: unpacklo takes bytes b + 8L .. b + 8L + 3 of each
+// lane, unpackhi b + 8L + 4 .. b + 8L + 7.
+struct WeightIndex {
+    alignas(64) int32_t wide[2][16];   // bytes 0 .. 31, of the chunk's 16 weights
+    alignas(32) int32_t narrow[2][8];  // bytes 32 .. 47, of weights 8 .. 15
+};
+constexpr WeightIndex kWeightIndex = [] {
+    WeightIndex index{};
+    for (int half = 0; half < 2; ++half) {
+        for (int lane = 0; lane < 16; ++lane)
+            index.wide[half][lane] = (8 * (lane / 4) + 4 * half + lane % 4) / 3;
+        for (int lane = 0; lane < 8; ++lane)
+            index.narrow[half][lane] = (32 + 8 * (lane / 4) + 4 * half + lane % 4) / 3 - 8;
+    }
+    return index;
+}();
+
+// T + 2^8 of the pairs: n = floor((T + 2^8) / 2^22) is floor(T / 2^22) wherever the
+// fraction of T lies in [2^8, 2^22 − 2^8) (maze_runs.cpp: the bytes are then the
+// reference's), which is where one of the bits 9 .. 21 of T + 2^8 is set.
+constexpr int32_t kBias = 1 << 8;
+constexpr int32_t kDecidingBits = (1 << 22) - (1 << 9);
+
+// The 32 bytes at `samples` and `pixels` blended with the chunk's weights: the
+// bytes in 16-bit lanes; `unsure` gains the lanes whose fraction cannot decide.
+ZK_AVX512 inline __m512i blendWide(const uint8_t* samples, const uint8_t* pixels, __m512i weights,
+                                   __mmask16& unsure) {
+    const __m512i p =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples)));
+    const __m512i q =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels)));
+    const __m512i d = _mm512_sub_epi16(p, q);
+    // d = 0 multiplies (1, 0): the low half of the weight tells what an equal byte gives.
+    const __m512i lo =
+        _mm512_mask_sub_epi16(d, _mm512_testn_epi16_mask(d, d), d, _mm512_set1_epi16(-1));
+    const __m512i hi = _mm512_slli_epi16(d, 7);
+    const auto* index = reinterpret_cast<const __m512i*>(kWeightIndex.wide);
+    const __m512i bias = _mm512_set1_epi32(kBias);
+    const __m512i t0 = _mm512_add_epi32(
+        _mm512_madd_epi16(_mm512_unpacklo_epi16(lo, hi),
+                          _mm512_permutexvar_epi32(_mm512_load_si512(index), weights)),
+        bias);
+    const __m512i t1 = _mm512_add_epi32(
+        _mm512_madd_epi16(_mm512_unpackhi_epi16(lo, hi),
+                          _mm512_permutexvar_epi32(_mm512_load_si512(index + 1), weights)),
+        bias);
+    const __m512i deciding = _mm512_set1_epi32(kDecidingBits);
+    unsure |= _mm512_testn_epi32_mask(t0, deciding) | _mm512_testn_epi32_mask(t1, deciding);
+    return _mm512_add_epi16(
+        q, _mm512_packs_epi32(_mm512_srai_epi32(t0, 22), _mm512_srai_epi32(t1, 22)));
+}
+
+// The same for the 16 bytes at `samples` and `pixels`, `weights` holding pixels 8 .. 15.
+ZK_AVX512 inline __m256i blendNarrow(const uint8_t* samples, const uint8_t* pixels, __m256i weights,
+                                     __mmask8& unsure) {
+    const __m256i p =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)));
+    const __m256i q =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+    const __m256i d = _mm256_sub_epi16(p, q);
+    const __m256i lo =
+        _mm256_mask_sub_epi16(d, _mm256_testn_epi16_mask(d, d), d, _mm256_set1_epi16(-1));
+    const __m256i hi = _mm256_slli_epi16(d, 7);
+    const auto* index = reinterpret_cast<const __m256i*>(kWeightIndex.narrow);
+    const __m256i bias = _mm256_set1_epi32(kBias);
+    const __m256i t0 = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi16(lo, hi),
+                          _mm256_permutevar8x32_epi32(weights, _mm256_load_si256(index))),
+        bias);
+    const __m256i t1 = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi16(lo, hi),
+                          _mm256_permutevar8x32_epi32(weights, _mm256_load_si256(index + 1))),
+        bias);
+    const __m256i deciding = _mm256_set1_epi32(kDecidingBits);
+    unsure |= _mm256_testn_epi32_mask(t0, deciding) | _mm256_testn_epi32_mask(t1, deciding);
+    return _mm256_add_epi16(
+        q, _mm256_packs_epi32(_mm256_srai_epi32(t0, 22), _mm256_srai_epi32(t1, 22)));
+}
+
+// Pixels x .. x + 15 of the row from the 48 sample bytes at `samples`. The packs
+// keep the lanes in order within each 128-bit lane, so the words are the bytes in
+// order; a sure byte's word lies in [0, 256), and the truncating narrowing keeps it.
+ZK_AVX512 inline void blendChunkFrom(const uint8_t* samples, const ChunkRow& row, int32_t x) {
+    const uint8_t* pixels = row.src + kBytesPerPixel * x;
+    const uint32_t* weights = row.weights + x;
+    __mmask16 unsureWide = 0;
+    __mmask8 unsureNarrow = 0;
+    const __m512i wide = blendWide(samples, pixels, _mm512_loadu_si512(weights), unsureWide);
+    const __m256i narrow = blendNarrow(
+        samples + 32, pixels + 32,
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 8)), unsureNarrow);
+    uint8_t* dst = row.dst + kBytesPerPixel * x;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm512_cvtepi16_epi8(wide));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm256_cvtepi16_epi8(narrow));
+    if ((unsureWide | unsureNarrow) != 0) blendChunkExact(samples, row, x);
+}
+
+}  // namespace
+}  // namespace zk::maze
+
+#define ZK_MAZE_WALK ZK_AVX512
+#include "effects/maze/maze_run_walk.h"
+#undef ZK_MAZE_WALK
+
+namespace zk::maze {
+
+void mazeWholeFrameRunsAvx512(ConstFrameView in, FrameView out, int32_t x0, int32_t x1, int32_t y0,
+                              int32_t y1, MazeParams params, MazeContext& context) {
+    wholeFrameRuns(&blendRunRow, in, out, x0, x1, y0, y1, params, context);
+}
+
+void mazeEffectAreaRunsAvx512(ConstFrameView in, FrameView out, AreaRect area, MazeParams params,
+                              MazeContext& context) {
+    effectAreaRuns(&blendRunRow, in, out, area, params, context);
+}
+
+void blendRunChunkAvx512(const uint8_t* samples, const uint8_t* pixels, const uint32_t* weights,
+                         const double* columnDx, double dy, uint8_t* out) {
+    blendChunkFrom(samples, {pixels, out, weights, columnDx, dy}, 0);
+}
+
+}  // namespace zk::maze
+
+#undef ZK_AVX512
+
+#endif
