@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 
+#include "core/target_attributes.h"
 #include "effects/rain/rain_row_bodies.h"
 #include "effects/rain/rain_rows.h"
 
@@ -14,12 +15,6 @@
 // initialised from itself, which its own flow analysis then reports.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
-
-#define ZK_RAIN_VBMI \
-    __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2")))
-#define ZK_RAIN_VBMI_STEP                                                                 \
-    __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2,bmi,bmi2"), \
-                   always_inline)) inline
 
 namespace zk::rain {
 namespace {
@@ -30,7 +25,7 @@ constexpr uint64_t kEvenBits = 0x5555555555555555ull;  // dx bytes; first pixels
 constexpr uint64_t kOddBits = ~kEvenBits;              // dy bytes; second pixels
 
 // Bytes from -reach to reach.
-ZK_RAIN_VBMI_STEP uint64_t bytesWithin(__m512i v, int8_t reach) {
+ZK_AVX512_VBMI_STEP uint64_t bytesWithin(__m512i v, int8_t reach) {
     return _mm512_cmple_epu8_mask(_mm512_add_epi8(v, _mm512_set1_epi8(reach)),
                                   _mm512_set1_epi8(int8_t(2 * reach)));
 }
@@ -39,7 +34,7 @@ ZK_RAIN_VBMI_STEP uint64_t bytesWithin(__m512i v, int8_t reach) {
 // dx of the block after each in the even bytes) and `cB` (the cells of the next
 // block row: dyB in the odd bytes): the blocks whose dx, dy, dxR or dyB lies
 // beyond `reach`, as bit 2k for block k.
-ZK_RAIN_VBMI_STEP uint64_t blocksBeyond(__m512i c, __m512i cR, __m512i cB, int8_t reach) {
+ZK_AVX512_VBMI_STEP uint64_t blocksBeyond(__m512i c, __m512i cR, __m512i cB, int8_t reach) {
     const uint64_t beyond = ~bytesWithin(c, reach) | (~bytesWithin(cR, reach) & kEvenBits) |
                             (~bytesWithin(cB, reach) & kOddBits);
     return (beyond | (beyond >> 1)) & kEvenBits;
@@ -55,7 +50,7 @@ struct RippleCodes {
 
 // The codes of the stretch's cells (see blocksBeyond). Blocks with a displacement
 // beyond 1 get codes of no meaning; they are rendered again afterwards.
-ZK_RAIN_VBMI_STEP RippleCodes rippleCodes(__m512i c, __m512i cR, __m512i cB) {
+ZK_AVX512_VBMI_STEP RippleCodes rippleCodes(__m512i c, __m512i cR, __m512i cB) {
     // First pixel of a block: dx; second: (dx + dxR) / 2, which is dx where the two
     // agree and 0 where they differ. Rows: dy for the first output row and
     // (dy + dyB) / 2 for the second, alike for both pixels of the block.
@@ -75,7 +70,7 @@ ZK_RAIN_VBMI_STEP RippleCodes rippleCodes(__m512i c, __m512i cR, __m512i cB) {
 // For byte i of piece `piece` (bytes 64 · piece .. 64 · piece + 63 of the stretch's
 // 192 bytes a row): the pixel it belongs to.
 template <int piece>
-ZK_RAIN_VBMI_STEP __m512i pixelOfByte() {
+ZK_AVX512_VBMI_STEP __m512i pixelOfByte() {
     alignas(64) static constexpr auto kPixels = [] {
         std::array<uint8_t, 64> p{};
         for (int i = 0; i < 64; ++i) p[i] = uint8_t((64 * piece + i) / 3);
@@ -84,7 +79,7 @@ ZK_RAIN_VBMI_STEP __m512i pixelOfByte() {
     return _mm512_load_si512(kPixels.data());
 }
 // 0, 1, .., 63.
-ZK_RAIN_VBMI_STEP __m512i byteNumbers() {
+ZK_AVX512_VBMI_STEP __m512i byteNumbers() {
     alignas(64) static constexpr auto kNumbers = [] {
         std::array<uint8_t, 64> n{};
         for (int i = 0; i < 64; ++i) n[i] = uint8_t(i);
@@ -98,7 +93,7 @@ ZK_RAIN_VBMI_STEP __m512i byteNumbers() {
 // else the 8 bytes it needs, so that nothing past the stretch's last pixel but one
 // is read.
 template <int piece>
-ZK_RAIN_VBMI_STEP __m512i followingBytes(const uint8_t* row) {
+ZK_AVX512_VBMI_STEP __m512i followingBytes(const uint8_t* row) {
     const uint8_t* const from = row + 64 * piece + 61;
     if constexpr (piece < 2)
         return _mm512_loadu_si512(from);
@@ -112,8 +107,8 @@ ZK_RAIN_VBMI_STEP __m512i followingBytes(const uint8_t* row) {
 // piece, and is left holding those of the next piece. Each byte is taken from its
 // own place, one pixel left or one pixel right: index i + 3 · (offset + 1).
 template <int piece>
-ZK_RAIN_VBMI_STEP void ripplePiece(const uint8_t* const rows[4], const RippleCodes& codes,
-                                   __m512i low[4], uint8_t* dst0, uint8_t* dst1) {
+ZK_AVX512_VBMI_STEP void ripplePiece(const uint8_t* const rows[4], const RippleCodes& codes,
+                                     __m512i low[4], uint8_t* dst0, uint8_t* dst1) {
     constexpr ptrdiff_t at = 64 * piece;
     const __m512i pixels = pixelOfByte<piece>();
     const __m512i index =
@@ -137,8 +132,8 @@ ZK_RAIN_VBMI_STEP void ripplePiece(const uint8_t* const rows[4], const RippleCod
 }
 
 // Both output rows of a rippling stretch, piece by piece.
-ZK_RAIN_VBMI_STEP void rippleStretch(const uint8_t* const rows[4], const RippleCodes& codes,
-                                     uint8_t* dst0, uint8_t* dst1) {
+ZK_AVX512_VBMI_STEP void rippleStretch(const uint8_t* const rows[4], const RippleCodes& codes,
+                                       uint8_t* dst0, uint8_t* dst1) {
     __m512i low[4];
     for (int r = 0; r < 4; ++r) low[r] = _mm512_loadu_si512(rows[r] - 3);
     ripplePiece<0>(rows, codes, low, dst0, dst1);
@@ -155,7 +150,7 @@ constexpr int8_t kWindowReach = 10;
 // A table of 64 signed bytes indexed by the low six bits of a byte, read as a
 // signed value s from -32 to 31 (sums of two displacements within the reach).
 template <int8_t (*entry)(int32_t)>
-ZK_RAIN_VBMI_STEP __m512i signedTable() {
+ZK_AVX512_VBMI_STEP __m512i signedTable() {
     alignas(64) static constexpr auto kEntries = [] {
         std::array<int8_t, 64> t{};
         for (int32_t i = 0; i < 64; ++i) t[i] = entry(i < 32 ? i : i - 64);
@@ -179,7 +174,7 @@ struct WindowCodes {
     __m512i columnShift, rowOffset[2];
 };
 
-ZK_RAIN_VBMI_STEP WindowCodes windowCodes(__m512i c, __m512i cR, __m512i cB, uint64_t fixBlocks) {
+ZK_AVX512_VBMI_STEP WindowCodes windowCodes(__m512i c, __m512i cR, __m512i cB, uint64_t fixBlocks) {
     const __mmask64 kept = ~(fixBlocks | (fixBlocks << 1));
     const __m512i halves = signedTable<&halfOf>();
     // dx + dxR in the even bytes, dy + dyB in the odd ones.
@@ -197,7 +192,7 @@ ZK_RAIN_VBMI_STEP WindowCodes windowCodes(__m512i c, __m512i cR, __m512i cB, uin
 
 // A piece's samples from the input row at `row` (the stretch's first pixel).
 template <int piece>
-ZK_RAIN_VBMI_STEP __m512i windowSamples(const uint8_t* row, const __m512i index[3]) {
+ZK_AVX512_VBMI_STEP __m512i windowSamples(const uint8_t* row, const __m512i index[3]) {
     const uint8_t* const from = row + 64 * piece - 32;
     return _mm512_permutex2var_epi8(_mm512_loadu_si512(from), index[piece],
                                     _mm512_loadu_si512(from + 64));
@@ -207,9 +202,9 @@ ZK_RAIN_VBMI_STEP __m512i windowSamples(const uint8_t* row, const __m512i index[
 // row offsets -1, 0 and 1 from the four input rows around the block row, as in
 // ripplePiece. `rows` point at the stretch's first pixel in those rows.
 template <int piece>
-ZK_RAIN_VBMI_STEP void windowPiece(const uint8_t* const rows[4], const __m512i index[3],
-                                   const __m512i rowOffset[2], __m512i low[4], __m512i& out0,
-                                   __m512i& out1) {
+ZK_AVX512_VBMI_STEP void windowPiece(const uint8_t* const rows[4], const __m512i index[3],
+                                     const __m512i rowOffset[2], __m512i low[4], __m512i& out0,
+                                     __m512i& out1) {
     const __m512i pixels = pixelOfByte<piece>();
     // The first 64 bytes of the next piece's window are the last 64 of this one's.
     __m512i picked[4];
@@ -233,8 +228,8 @@ ZK_RAIN_VBMI_STEP void windowPiece(const uint8_t* const rows[4], const __m512i i
 // The pixels of one output row whose row offset is `offset` take piece `piece`'s
 // samples from `row`.
 template <int piece>
-ZK_RAIN_VBMI_STEP void blendFarRow(const uint8_t* row, const __m512i index[3], __m512i rowOffset,
-                                   __m512i offset, __m512i& out) {
+ZK_AVX512_VBMI_STEP void blendFarRow(const uint8_t* row, const __m512i index[3], __m512i rowOffset,
+                                     __m512i offset, __m512i& out) {
     const __mmask64 taking =
         _mm512_cmpeq_epi8_mask(_mm512_permutexvar_epi8(pixelOfByte<piece>(), rowOffset), offset);
     if (taking != 0) out = _mm512_mask_blend_epi8(taking, out, windowSamples<piece>(row, index));
@@ -245,10 +240,10 @@ ZK_RAIN_VBMI_STEP void blendFarRow(const uint8_t* row, const __m512i index[3], _
 // none or one), which the first such pixel left gives; then the row is stored.
 // The pieces are named values, not an array, so that they stay in registers.
 template <int o>
-ZK_RAIN_VBMI_STEP void finishWindowRow(ConstFrameView in, FrameView out, int32_t y, size_t at,
-                                       const int8_t* cells, const int8_t* below,
-                                       const __m512i index[3], __m512i rowOffset, __m512i piece0,
-                                       __m512i piece1, __m512i piece2) {
+ZK_AVX512_VBMI_STEP void finishWindowRow(ConstFrameView in, FrameView out, int32_t y, size_t at,
+                                         const int8_t* cells, const int8_t* below,
+                                         const __m512i index[3], __m512i rowOffset, __m512i piece0,
+                                         __m512i piece1, __m512i piece2) {
     for (uint64_t far = ~bytesWithin(rowOffset, 1); far != 0;) {
         // Pixel p belongs to block p / 2, whose map bytes give the offset: dy, or
         // (dy + dyB) / 2 for the second row.
@@ -270,9 +265,9 @@ ZK_RAIN_VBMI_STEP void finishWindowRow(ConstFrameView in, FrameView out, int32_t
 // Both output rows of a stretch starting at byte `at` of block row y, whose
 // displacements lie within the reach but for `fixBlocks`, which are rendered again
 // afterwards. `cells` and `below` point at the stretch's map bytes.
-ZK_RAIN_VBMI_STEP void windowStretch(ConstFrameView in, FrameView out, int32_t y, size_t at,
-                                     const int8_t* cells, const int8_t* below, __m512i c,
-                                     __m512i cR, __m512i cB, uint64_t fixBlocks) {
+ZK_AVX512_VBMI_STEP void windowStretch(ConstFrameView in, FrameView out, int32_t y, size_t at,
+                                       const int8_t* cells, const int8_t* below, __m512i c,
+                                       __m512i cR, __m512i cB, uint64_t fixBlocks) {
     const WindowCodes codes = windowCodes(c, cR, cB, fixBlocks);
     const __m512i numbers = byteNumbers();
     const __m512i index[3] = {
@@ -294,8 +289,9 @@ ZK_RAIN_VBMI_STEP void windowStretch(ConstFrameView in, FrameView out, int32_t y
 
 // One block exactly as the reference renders it, both rows, each pixel stored as
 // its own three bytes (the pixels after it are already written).
-ZK_RAIN_VBMI_STEP void renderBlockExact(ConstFrameView in, const int8_t* cells, const int8_t* below,
-                                        int32_t x, int32_t y, uint8_t* out0, uint8_t* out1) {
+ZK_AVX512_VBMI_STEP void renderBlockExact(ConstFrameView in, const int8_t* cells,
+                                          const int8_t* below, int32_t x, int32_t y, uint8_t* out0,
+                                          uint8_t* out1) {
     const int32_t lastColumn = in.width - 1, lastRow = in.height - 1;
     const int32_t dx = cells[x], dy = cells[x + 1], dxR = cells[x + 2], dyB = below[x + 1];
     const int32_t sx0 = std::clamp(x + dx, 0, lastColumn);
@@ -319,8 +315,8 @@ constexpr int kMostBlocksAfterRipples = 3;
 constexpr int32_t kWindowLastColumn = 64 + 32 / 3 + 1;
 
 // The blocks from span.xFirst to span.xLast of block row y through the AVX2 row.
-ZK_RAIN_VBMI_STEP void renderAvx2(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
-                                  const RenderSpan& span, int32_t xFirst, int32_t xLast) {
+ZK_AVX512_VBMI_STEP void renderAvx2(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
+                                    const RenderSpan& span, int32_t xFirst, int32_t xLast) {
     RenderSpan part = span;
     part.xFirst = xFirst;
     part.xLast = xLast;
@@ -339,8 +335,8 @@ struct StretchRow {
     const uint8_t *inAbove, *in0, *in1, *inBelow;
     bool windowRows;  // every row the window may sample lies in the frame
 
-    ZK_RAIN_VBMI_STEP StretchRow(ConstFrameView i, FrameView o, const RainMap& m,
-                                 const RenderSpan& s, int32_t blockRow)
+    ZK_AVX512_VBMI_STEP StretchRow(ConstFrameView i, FrameView o, const RainMap& m,
+                                   const RenderSpan& s, int32_t blockRow)
         : in(i), out(o), map(m), span(s), y(blockRow) {
         const size_t mapStride = 2 * static_cast<size_t>(map.columns);
         cells = map.cells + (y / 2) * mapStride;
@@ -357,7 +353,7 @@ struct StretchRow {
     // The stretch of blocks x .. x + 62: still water copied; ripples, with a few
     // blocks rendered again one by one; else the window, with those beyond its
     // reach rendered again; else the AVX2 row.
-    ZK_RAIN_VBMI_STEP void render(int32_t x) const {
+    ZK_AVX512_VBMI_STEP void render(int32_t x) const {
         const __m512i c = _mm512_loadu_si512(cells + x);
         const __m512i cR = _mm512_loadu_si512(cells + x + 2);
         const __m512i cB = _mm512_loadu_si512(below + x);
@@ -392,7 +388,7 @@ struct StretchRow {
         rippleStretch(rows, codes, out0 + at, out1 + at);
         renderAlone(x, fix);
     }
-    ZK_RAIN_VBMI_STEP void renderAlone(int32_t x, uint64_t blocks) const {
+    ZK_AVX512_VBMI_STEP void renderAlone(int32_t x, uint64_t blocks) const {
         for (; blocks != 0; blocks &= blocks - 1)
             renderBlockExact(in, cells, below, x + std::countr_zero(blocks), y, out0, out1);
     }
@@ -403,8 +399,8 @@ struct StretchRow {
 // side, one pixel either side. The last stretch of a row may overlap the one
 // before it (it writes the same bytes again); the blocks outside the stretches go
 // to the AVX2 row.
-ZK_RAIN_VBMI void renderRowAvx512(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
-                                  const RenderSpan& span) {
+ZK_AVX512_VBMI void renderRowAvx512(ConstFrameView in, FrameView out, const RainMap& map, int32_t y,
+                                    const RenderSpan& span) {
     if (!(y >= 1 && y + 2 <= in.height - 1)) {
         renderAvx2(in, out, map, y, span, span.xFirst, span.xLast);
         return;
@@ -431,11 +427,8 @@ ZK_RAIN_VBMI void renderRowAvx512(ConstFrameView in, FrameView out, const RainMa
 
 }  // namespace
 
-RenderRowKernel avx512RenderRow() {
-    // Without VBMI (the first AVX-512 processors) the AVX2 row renders. The table
-    // may be made before the library's own start-up code has read the processor.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512vbmi") ? &renderRowAvx512 : avx2Rows().renderRow;
+RenderRowKernel avx512VbmiRenderRow() {
+    return &renderRowAvx512;
 }
 
 }  // namespace zk::rain

@@ -48,10 +48,12 @@ struct RowKernels {
 const RowKernels& portableRows();
 #if defined(__x86_64__)
 const RowKernels& avx2Rows();
-// AVX-512 F, BW, DQ and VL with BMI2; hands some blocks to the AVX2 row.
+// AVX-512 F, BW, DQ and VL with BMI2 for the wave and map rows; the AVX2 render row.
 const RowKernels& avx512Rows();
-// The AVX-512 render row where the processor has VBMI, else the AVX2 row.
-RenderRowKernel avx512RenderRow();
+// The same with the AVX-512 render row, which needs VBMI too and hands some
+// blocks to the AVX2 row.
+const RowKernels& avx512VbmiRows();
+RenderRowKernel avx512VbmiRenderRow();
 #endif
 
 // The low byte of the table entry of slope index j, read as a signed byte.

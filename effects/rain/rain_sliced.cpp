@@ -209,6 +209,8 @@ const KernelVariants<RainKernels>& rainKernelVariants() {
 #if defined(__x86_64__)
         v.add("avx2", kCpuAvx2, slicedKernels<&rain::avx2Rows>());
         v.add("avx512", kCpuAvx2 | kCpuAvx512, slicedKernels<&rain::avx512Rows>());
+        v.add("avx512vbmi", kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vbmi,
+              slicedKernels<&rain::avx512VbmiRows>());
 #endif
         return v;
     }();
