@@ -59,9 +59,6 @@ constexpr PartPositions kPartPositions = [] {
     return positions;
 }();
 
-// A chunk with an unsure byte, every byte by the exact blend (AVX2).
-void blendChunkExact(const uint8_t* samples, const ChunkRow& row, int32_t x);
-
 // Blends one row of the run map.
 using RunRowFn = void (*)(const RunRow& row);
 

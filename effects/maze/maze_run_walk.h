@@ -3,9 +3,10 @@
 // target attribute of the walk) and, before the include, in the unnamed
 // namespace of zk::maze,
 //   void blendChunkFrom(const uint8_t* samples, const ChunkRow& row, int32_t x);
-// (pixels x .. x + 15 of the row from the 48 sample bytes at `samples`); the
-// walk then gives `blendRunRow` there. Included once by each instruction set's
-// file.
+//   void blendChunk(__m128i s0, __m128i s1, __m128i s2, const ChunkRow& row, int32_t x);
+// (pixels x .. x + 15 of the row from the 48 sample bytes at `samples`, or in
+// three 16-byte parts); the walk then gives `blendRunRow` there. Included once by each instruction
+// set's file.
 
 #include <immintrin.h>
 
@@ -21,17 +22,6 @@ namespace {
 // error handling of std::sqrt keeps.
 ZK_MAZE_WALK inline double walkSqrt(double v) {
     return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
-}
-
-// The same from samples in three 16-byte parts, through memory: the slow path then
-// reads them again instead of the fast one keeping them in registers.
-ZK_MAZE_WALK inline void blendChunk(__m128i s0, __m128i s1, __m128i s2, const ChunkRow& row,
-                                    int32_t x) {
-    alignas(16) uint8_t samples[kChunkBytes];
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples), s0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 16), s1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 32), s2);
-    blendChunkFrom(samples, row, x);
 }
 
 // Samples gathered one pixel at a time from their offsets.

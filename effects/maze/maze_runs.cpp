@@ -260,8 +260,6 @@ __attribute__((target("avx2"))) inline __m128i blendFourBytes(const uint8_t* sam
                                              _mm256_mul_pd(Q, _mm256_permute4x64_pd(s, lanes))));
 }
 
-}  // namespace
-
 // A chunk with an unsure byte, every byte by the exact blend: the weights are
 // sqrt(dx × dx + dy × dy), and each byte is trunc(P × r + Q × fl(1 − r)) with the
 // same IEEE operations as blendPixel, four bytes a step. The values lie in
@@ -289,8 +287,6 @@ __attribute__((target("avx2"), noinline)) void blendChunkExact(const uint8_t* sa
                                           _mm_packus_epi32(bytes[4 * c + 2], bytes[4 * c + 3])));
 }
 
-namespace {
-
 // Pixels x .. x + 15 of the row from the 48 sample bytes at `samples`.
 __attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* samples,
                                                            const ChunkRow& row, int32_t x) {
@@ -314,6 +310,17 @@ __attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* sample
                      _mm_packus_epi16(_mm256_castsi256_si128(o2), _mm256_extracti128_si256(o2, 1)));
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sure, _mm256_setzero_si256())) != 0)
         blendChunkExact(samples, row, x);
+}
+
+// The same from samples in three 16-byte parts, through memory: the slow path then
+// reads them again instead of the fast one keeping them in registers.
+__attribute__((target("avx2"))) inline void blendChunk(__m128i s0, __m128i s1, __m128i s2,
+                                                       const ChunkRow& row, int32_t x) {
+    alignas(16) uint8_t samples[kChunkBytes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples), s0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 16), s1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples + 32), s2);
+    blendChunkFrom(samples, row, x);
 }
 
 }  // namespace
