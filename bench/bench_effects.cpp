@@ -239,6 +239,52 @@ struct EffectCase {
     bool topDown = false;
 };
 
+// Effects whose cost per frame follows a state they carry from frame to frame (Rain's
+// weather cycle: still water at first, then more and more ripples) are timed over
+// one fixed window of frames from the stream's start, whatever their speed and
+// thread count, so that every variant and run is timed on the same frames: the
+// frames before the window run untimed, and the stream restarts with the same
+// seed when the window is used up.
+struct FrameWindow {
+    std::string_view effect;
+    int32_t first;  // frames run before the window
+    int32_t count;  // frames in the window
+};
+constexpr FrameWindow kFrameWindows[] = {{"rain", 300, 300}};
+
+const FrameWindow* frameWindow(std::string_view effect) {
+    for (const FrameWindow& w : kFrameWindows)
+        if (w.effect == effect) return &w;
+    return nullptr;
+}
+
+// Seconds per timed frame; the benchmark's time is the windows' time alone.
+double windowedSeconds(benchmark::State& state, zk::Effect& effect, Frames& frames,
+                       const FrameWindow& window) {
+    int32_t left = 0;  // frames left in the current window
+    bool streaming = false;
+    double total = 0;
+    for (auto _ : state) {
+        if (left == 0) {
+            if (streaming) effect.stopStreaming();
+            streaming = true;
+            if (effect.hasGenerator()) effect.seedGenerator(zk::kDefaultGeneratorSeed);
+            effect.startStreaming();
+            for (int32_t i = 0; i < window.first; ++i)
+                effect.transform24(frames.inView(), frames.outView());
+            left = window.count;
+        }
+        const auto start = Clock::now();
+        effect.transform24(frames.inView(), frames.outView());
+        benchmark::DoNotOptimize(frames.out.data());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        --left;
+    }
+    return total / static_cast<double>(state.iterations());
+}
+
 void effectFrame(benchmark::State& state, EffectCase c) {
     Frames frames(c.size, c.picture, c.topDown);
     auto effect = c.entry->make(c.variant);
@@ -256,16 +302,21 @@ void effectFrame(benchmark::State& state, EffectCase c) {
         effect->put(d.findProperty("Left"), c.size.width / 4);
         effect->put(d.findProperty("Top"), c.size.height / 4);
     }
-    effect->startStreaming();
-    // The first frame builds caches and state; it is not what a stream pays per frame.
-    effect->transform24(frames.inView(), frames.outView());
-    const auto start = Clock::now();
-    for (auto _ : state) {
+    const FrameWindow* window = frameWindow(d.hostName);
+    double perFrame = 0;
+    if (window != nullptr) {
+        perFrame = windowedSeconds(state, *effect, frames, *window);
+    } else {
+        effect->startStreaming();
+        // The first frame builds caches and state; it is not what a stream pays per frame.
         effect->transform24(frames.inView(), frames.outView());
-        benchmark::DoNotOptimize(frames.out.data());
+        const auto start = Clock::now();
+        for (auto _ : state) {
+            effect->transform24(frames.inView(), frames.outView());
+            benchmark::DoNotOptimize(frames.out.data());
+        }
+        perFrame = std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
     }
-    const double perFrame =
-        std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
     // Against the copy-through on the same number of threads: where memory
     // bandwidth binds, that is the floor.
     state.counters["ratio_to_copy"] = perFrame / copySeconds(c.size, c.threads);
@@ -366,6 +417,14 @@ std::vector<int> threadCounts(bool withTwo = true) {
     return counts;
 }
 
+// Windowed effects report the time of their windows' frames alone.
+void timeFrames(benchmark::internal::Benchmark* bench, const zk::EffectVariants& entry) {
+    if (frameWindow(entry.descriptor.hostName) != nullptr)
+        bench->UseManualTime();
+    else
+        bench->UseRealTime();
+}
+
 const bool registered = [] {
     for (const Size size : kSizes)
         for (const int threads : threadCounts())
@@ -393,11 +452,11 @@ const bool registered = [] {
                                 std::string(variants[v].name) + (area ? "/area" : "/whole") +
                                 (heavy ? "/heavy/" : "/default/") + sizeName(size) +
                                 "/threads:" + std::to_string(threads);
-                            benchmark::RegisterBenchmark(
-                                name.c_str(), effectFrame,
-                                EffectCase{&entry, v, size, heavy, area, threads})
-                                ->Unit(benchmark::kMillisecond)
-                                ->UseRealTime();
+                            auto* bench = benchmark::RegisterBenchmark(
+                                              name.c_str(), effectFrame,
+                                              EffectCase{&entry, v, size, heavy, area, threads})
+                                              ->Unit(benchmark::kMillisecond);
+                            timeFrames(bench, entry);
                         }
         }
     }
@@ -417,11 +476,12 @@ const bool registered = [] {
                                                  (heavy ? "/heavy/" : "/default/") + what + "/" +
                                                  sizeName(size) +
                                                  "/threads:" + std::to_string(threads);
-                        benchmark::RegisterBenchmark(
-                            name.c_str(), effectFrame,
-                            EffectCase{&entry, v, size, heavy, false, threads, picture, topDown})
-                            ->Unit(benchmark::kMillisecond)
-                            ->UseRealTime();
+                        auto* bench =
+                            benchmark::RegisterBenchmark(name.c_str(), effectFrame,
+                                                         EffectCase{&entry, v, size, heavy, false,
+                                                                    threads, picture, topDown})
+                                ->Unit(benchmark::kMillisecond);
+                        timeFrames(bench, entry);
                     }
         }
     }
