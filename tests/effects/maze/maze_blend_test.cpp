@@ -151,11 +151,14 @@ TEST(MazeBlend, RunChunkEqualsTheExactBlendOnHardWeights) {
         const char* name;
         CpuFeatures needs;
         ChunkBlend blend;
+        bool available;
     };
-    const Blend blends[] = {{"avx2", kCpuAvx2, &blendRunChunkAvx2},
-                            {"avx512", kCpuAvx2 | kCpuAvx512, &blendRunChunkAvx512}};
+    const Blend blends[] = {
+        {"avx2", kCpuAvx2, &blendRunChunkAvx2, true},
+        {"avx512", kCpuAvx2 | kCpuAvx512, &blendRunChunkAvx512, true},
+        {"avx512vnni", kCpuAvx2 | kCpuAvx512, &blendRunChunkAvx512Vnni, avx512vnniAvailable()}};
     for (const Blend& b : blends) {
-        if ((detectedCpuFeatures() & b.needs) != b.needs) continue;
+        if ((detectedCpuFeatures() & b.needs) != b.needs || !b.available) continue;
         SCOPED_TRACE(b.name);
         runChunkEqualsTheExactBlend(b.blend);
     }

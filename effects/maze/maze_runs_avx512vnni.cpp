@@ -1,0 +1,59 @@
+// The run blend with AVX-512 (F, BW, DQ, VL) and its 16-bit dot products (VNNI),
+// maze_run_blend_avx512.h: each sum of products with its bias by one instruction.
+
+#if defined(__x86_64__)
+
+// gcc 12 takes the deliberately undefined start values inside its AVX-512 intrinsics
+// for uninitialised ones; the pragmas come before the header so that they cover them.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#include <immintrin.h>
+
+#include "effects/maze/maze_runs.h"
+
+#define ZK_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vnni")))
+
+namespace zk::maze {
+namespace {
+
+ZK_AVX512 inline __m512i biasedProducts(__m512i bias, __m512i pairs, __m512i weights) {
+    return _mm512_dpwssd_epi32(bias, pairs, weights);
+}
+ZK_AVX512 inline __m256i biasedProducts(__m256i bias, __m256i pairs, __m256i weights) {
+    return _mm256_dpwssd_epi32(bias, pairs, weights);
+}
+
+}  // namespace
+}  // namespace zk::maze
+
+#include "effects/maze/maze_run_blend_avx512.h"
+
+namespace zk::maze {
+
+// AVX-512 VNNI is not part of the kCpuAvx512 level: the processor is asked directly,
+// after the level's own features (the variant also needs kCpuAvx512).
+bool avx512vnniAvailable() {
+    return __builtin_cpu_supports("avx512vnni");
+}
+
+void mazeWholeFrameRunsAvx512Vnni(ConstFrameView in, FrameView out, int32_t x0, int32_t x1,
+                                  int32_t y0, int32_t y1, MazeParams params, MazeContext& context) {
+    wholeFrameRuns(&blendRunRow, in, out, x0, x1, y0, y1, params, context);
+}
+
+void mazeEffectAreaRunsAvx512Vnni(ConstFrameView in, FrameView out, AreaRect area,
+                                  MazeParams params, MazeContext& context) {
+    effectAreaRuns(&blendRunRow, in, out, area, params, context);
+}
+
+void blendRunChunkAvx512Vnni(const uint8_t* samples, const uint8_t* pixels, const uint32_t* weights,
+                             const double* columnDx, double dy, uint8_t* out) {
+    blendChunkFrom(samples, {pixels, out, weights, columnDx, dy}, 0);
+}
+
+}  // namespace zk::maze
+
+#undef ZK_AVX512
+
+#endif
