@@ -19,6 +19,7 @@ CpuFeatures detect() {
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
         f |= kCpuAvx512;
     if ((f & kCpuAvx512) && __builtin_cpu_supports("avx512vbmi")) f |= kCpuAvx512Vbmi;
+    if ((f & kCpuAvx512) && __builtin_cpu_supports("avx512vnni")) f |= kCpuAvx512Vnni;
 #endif
     return f;
 }
@@ -29,6 +30,7 @@ constexpr CpuLevel kLevels[] = {
     {"avx2", kCpuSse41 | kCpuAvx2},
     {"avx512", kCpuSse41 | kCpuAvx2 | kCpuAvx512},
     {"avx512vbmi", kCpuSse41 | kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vbmi},
+    {"avx512vnni", kCpuSse41 | kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vbmi | kCpuAvx512Vnni},
 };
 
 CpuFeatures initialMask() {

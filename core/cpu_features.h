@@ -2,8 +2,8 @@
 // The instruction sets this machine offers the kernels, detected once, and a mask
 // that tests and benchmarks lower to run every level on one machine. The
 // environment variable ZKEFX_CPU_MASK sets the mask when the process starts: a
-// level name (portable, sse4.1, avx2, avx512, avx512vbmi: that level and those
-// below it) or
+// level name (portable, sse4.1, avx2, avx512, avx512vbmi, avx512vnni: that
+// level and those below it) or
 // a number of feature bits.
 
 #include <cstdint>
@@ -18,7 +18,10 @@ inline constexpr CpuFeatures kCpuAvx2 = 1u << 1;    // with BMI1 and BMI2
 inline constexpr CpuFeatures kCpuAvx512 = 1u << 2;  // F, BW, DQ and VL
 // Byte permutes across a whole vector: not in every processor with AVX-512.
 inline constexpr CpuFeatures kCpuAvx512Vbmi = 1u << 3;
-inline constexpr CpuFeatures kCpuAllFeatures = kCpuSse41 | kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vbmi;
+// The 16-bit dot products with an added sum: not in every processor with AVX-512.
+inline constexpr CpuFeatures kCpuAvx512Vnni = 1u << 4;
+inline constexpr CpuFeatures kCpuAllFeatures =
+    kCpuSse41 | kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vbmi | kCpuAvx512Vnni;
 
 // What the processor (and the operating system's saved state) supports.
 CpuFeatures detectedCpuFeatures();
@@ -31,7 +34,9 @@ CpuFeatures cpuFeatureMask();
 void setCpuFeatureMask(CpuFeatures mask);
 
 // The levels in rising order, each with every feature below it: "portable" (plain
-// C++), "sse4.1", "avx2", "avx512", "avx512vbmi".
+// C++), "sse4.1", "avx2", "avx512", "avx512vbmi", "avx512vnni". The last two
+// name features apart from the level beneath them, which a processor may have
+// one without the other; a number of feature bits names any set.
 struct CpuLevel {
     std::string_view name;
     CpuFeatures features;

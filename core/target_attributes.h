@@ -17,3 +17,5 @@
 #define ZK_AVX512_VBMI __attribute__((target(ZK_AVX512_TARGET ",avx512vbmi")))
 #define ZK_AVX512_VBMI_STEP \
     __attribute__((target(ZK_AVX512_TARGET ",avx512vbmi"), always_inline)) inline
+// The kCpuAvx512Vnni feature: the kCpuAvx512 level with the 16-bit dot products.
+#define ZK_AVX512_VNNI __attribute__((target(ZK_AVX512_TARGET ",avx512vnni")))

@@ -185,9 +185,8 @@ const KernelVariants<MazeKernels>& mazeKernelVariants() {
         // The same runs, each chunk in one 512-bit and one 256-bit step.
         v.add("avx512-runs", kCpuAvx2 | kCpuAvx512,
               {&maze::mazeWholeFrameRunsAvx512, &maze::mazeEffectAreaRunsAvx512});
-        if (maze::avx512vnniAvailable())
-            v.add("avx512vnni-runs", kCpuAvx2 | kCpuAvx512,
-                  {&maze::mazeWholeFrameRunsAvx512Vnni, &maze::mazeEffectAreaRunsAvx512Vnni});
+        v.add("avx512vnni-runs", kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vnni,
+              {&maze::mazeWholeFrameRunsAvx512Vnni, &maze::mazeEffectAreaRunsAvx512Vnni});
 #endif
         return v;
     }();

@@ -6,7 +6,7 @@
 // bytes as the AVX2 blend, so as the reference.
 //
 // Included by the file of each instruction set that builds it, which defines
-// ZK_AVX512 (the target attribute) and, before the include, in the unnamed
+// ZK_RUN_BLEND_TARGET (its target attribute) and, before the include, in the unnamed
 // namespace of zk::maze, the sums of products of 16-bit pairs plus a bias:
 //   __m512i biasedProducts(__m512i bias, __m512i pairs, __m512i weights);
 //   __m256i biasedProducts(__m256i bias, __m256i pairs, __m256i weights);
@@ -50,8 +50,8 @@ constexpr int32_t kDecidingBits = (1 << 22) - (1 << 9);
 // The 32 sample bytes and the 32 bytes at `pixels` blended with the chunk's weights:
 // the bytes in 16-bit lanes; `unsure` gets the 32-bit lanes whose fraction cannot
 // decide, those of unpacklo and of unpackhi.
-ZK_AVX512 inline __m512i blendWide(__m256i samples, const uint8_t* pixels, __m512i weights,
-                                   __mmask16 unsure[2]) {
+ZK_RUN_BLEND_TARGET inline __m512i blendWide(__m256i samples, const uint8_t* pixels,
+                                             __m512i weights, __mmask16 unsure[2]) {
     const __m512i p = _mm512_cvtepu8_epi16(samples);
     const __m512i q =
         _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels)));
@@ -75,8 +75,8 @@ ZK_AVX512 inline __m512i blendWide(__m256i samples, const uint8_t* pixels, __m51
 }
 
 // The same for 16 bytes, `weights` holding pixels 8 .. 15.
-ZK_AVX512 inline __m256i blendNarrow(__m128i samples, const uint8_t* pixels, __m256i weights,
-                                     __mmask8 unsure[2]) {
+ZK_RUN_BLEND_TARGET inline __m256i blendNarrow(__m128i samples, const uint8_t* pixels,
+                                               __m256i weights, __mmask8 unsure[2]) {
     const __m256i p = _mm256_cvtepu8_epi16(samples);
     const __m256i q =
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
@@ -112,7 +112,7 @@ constexpr BytePixels kBytePixels = [] {
 }();
 
 // Eight bytes as doubles.
-ZK_AVX512 inline __m512d eightBytes(const uint8_t* at) {
+ZK_RUN_BLEND_TARGET inline __m512d eightBytes(const uint8_t* at) {
     return _mm512_cvtepi32_pd(
         _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
 }
@@ -121,8 +121,9 @@ ZK_AVX512 inline __m512d eightBytes(const uint8_t* at) {
 // sqrt(dx × dx + dy × dy), and each byte is trunc(P × r + Q × fl(1 − r)), the same
 // IEEE operations as blendPixel, eight bytes a step. The values lie in [0, 256)
 // (r ≤ 1 + 2^−23), so the narrowing keeps them.
-ZK_AVX512 __attribute__((noinline)) void blendChunkExactWide(__m256i first, __m128i last,
-                                                             const ChunkRow& row, int32_t x) {
+ZK_RUN_BLEND_TARGET __attribute__((noinline)) void blendChunkExactWide(__m256i first, __m128i last,
+                                                                       const ChunkRow& row,
+                                                                       int32_t x) {
     alignas(32) uint8_t samples[kChunkBytes];
     _mm256_store_si256(reinterpret_cast<__m256i*>(samples), first);
     _mm_store_si128(reinterpret_cast<__m128i*>(samples + 32), last);
@@ -149,7 +150,8 @@ ZK_AVX512 __attribute__((noinline)) void blendChunkExactWide(__m256i first, __m1
 // order; a sure byte's word lies in [0, 256), and the truncating narrowing keeps
 // it. The samples stay in registers: only a chunk with an unsure byte stores them
 // for the exact blend.
-ZK_AVX512 inline void blendChunkOf(__m256i first, __m128i last, const ChunkRow& row, int32_t x) {
+ZK_RUN_BLEND_TARGET inline void blendChunkOf(__m256i first, __m128i last, const ChunkRow& row,
+                                             int32_t x) {
     const uint8_t* pixels = row.src + kBytesPerPixel * x;
     const uint32_t* weights = row.weights + x;
     __mmask16 unsureWide[2];
@@ -165,19 +167,20 @@ ZK_AVX512 inline void blendChunkOf(__m256i first, __m128i last, const ChunkRow& 
         blendChunkExactWide(first, last, row, x);
 }
 
-ZK_AVX512 inline void blendChunkFrom(const uint8_t* samples, const ChunkRow& row, int32_t x) {
+ZK_RUN_BLEND_TARGET inline void blendChunkFrom(const uint8_t* samples, const ChunkRow& row,
+                                               int32_t x) {
     blendChunkOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples)),
                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 32)), row, x);
 }
 
-ZK_AVX512 inline void blendChunk(__m128i s0, __m128i s1, __m128i s2, const ChunkRow& row,
-                                 int32_t x) {
+ZK_RUN_BLEND_TARGET inline void blendChunk(__m128i s0, __m128i s1, __m128i s2, const ChunkRow& row,
+                                           int32_t x) {
     blendChunkOf(_mm256_set_m128i(s1, s0), s2, row, x);
 }
 
 }  // namespace
 }  // namespace zk::maze
 
-#define ZK_MAZE_WALK ZK_AVX512
+#define ZK_MAZE_WALK ZK_RUN_BLEND_TARGET
 #include "effects/maze/maze_run_walk.h"
 #undef ZK_MAZE_WALK

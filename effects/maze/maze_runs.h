@@ -41,9 +41,7 @@ void blendRunChunkAvx512(const uint8_t* samples, const uint8_t* pixels, const ui
                          const double* columnDx, double dy, uint8_t* out);
 
 // The same with the 16-bit dot products of AVX-512 VNNI as well, which add the
-// bias of the exactness test inside the multiply-add: only where the processor
-// has them (avx512vnniAvailable).
-bool avx512vnniAvailable();
+// bias of the exactness test inside the multiply-add (kCpuAvx512Vnni).
 void mazeWholeFrameRunsAvx512Vnni(ConstFrameView in, FrameView out, int32_t x0, int32_t x1,
                                   int32_t y0, int32_t y1, MazeParams params, MazeContext& context);
 void mazeEffectAreaRunsAvx512Vnni(ConstFrameView in, FrameView out, AreaRect area,

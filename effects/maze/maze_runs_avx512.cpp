@@ -10,17 +10,18 @@
 
 #include <immintrin.h>
 
+#include "core/target_attributes.h"
 #include "effects/maze/maze_runs.h"
 
-#define ZK_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#define ZK_RUN_BLEND_TARGET ZK_AVX512
 
 namespace zk::maze {
 namespace {
 
-ZK_AVX512 inline __m512i biasedProducts(__m512i bias, __m512i pairs, __m512i weights) {
+ZK_RUN_BLEND_TARGET inline __m512i biasedProducts(__m512i bias, __m512i pairs, __m512i weights) {
     return _mm512_add_epi32(_mm512_madd_epi16(pairs, weights), bias);
 }
-ZK_AVX512 inline __m256i biasedProducts(__m256i bias, __m256i pairs, __m256i weights) {
+ZK_RUN_BLEND_TARGET inline __m256i biasedProducts(__m256i bias, __m256i pairs, __m256i weights) {
     return _mm256_add_epi32(_mm256_madd_epi16(pairs, weights), bias);
 }
 
@@ -48,6 +49,6 @@ void blendRunChunkAvx512(const uint8_t* samples, const uint8_t* pixels, const ui
 
 }  // namespace zk::maze
 
-#undef ZK_AVX512
+#undef ZK_RUN_BLEND_TARGET
 
 #endif

@@ -10,17 +10,18 @@
 
 #include <immintrin.h>
 
+#include "core/target_attributes.h"
 #include "effects/maze/maze_runs.h"
 
-#define ZK_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vnni")))
+#define ZK_RUN_BLEND_TARGET ZK_AVX512_VNNI
 
 namespace zk::maze {
 namespace {
 
-ZK_AVX512 inline __m512i biasedProducts(__m512i bias, __m512i pairs, __m512i weights) {
+ZK_RUN_BLEND_TARGET inline __m512i biasedProducts(__m512i bias, __m512i pairs, __m512i weights) {
     return _mm512_dpwssd_epi32(bias, pairs, weights);
 }
-ZK_AVX512 inline __m256i biasedProducts(__m256i bias, __m256i pairs, __m256i weights) {
+ZK_RUN_BLEND_TARGET inline __m256i biasedProducts(__m256i bias, __m256i pairs, __m256i weights) {
     return _mm256_dpwssd_epi32(bias, pairs, weights);
 }
 
@@ -30,12 +31,6 @@ ZK_AVX512 inline __m256i biasedProducts(__m256i bias, __m256i pairs, __m256i wei
 #include "effects/maze/maze_run_blend_avx512.h"
 
 namespace zk::maze {
-
-// AVX-512 VNNI is not part of the kCpuAvx512 level: the processor is asked directly,
-// after the level's own features (the variant also needs kCpuAvx512).
-bool avx512vnniAvailable() {
-    return __builtin_cpu_supports("avx512vnni");
-}
 
 void mazeWholeFrameRunsAvx512Vnni(ConstFrameView in, FrameView out, int32_t x0, int32_t x1,
                                   int32_t y0, int32_t y1, MazeParams params, MazeContext& context) {
@@ -54,6 +49,6 @@ void blendRunChunkAvx512Vnni(const uint8_t* samples, const uint8_t* pixels, cons
 
 }  // namespace zk::maze
 
-#undef ZK_AVX512
+#undef ZK_RUN_BLEND_TARGET
 
 #endif

@@ -151,14 +151,13 @@ TEST(MazeBlend, RunChunkEqualsTheExactBlendOnHardWeights) {
         const char* name;
         CpuFeatures needs;
         ChunkBlend blend;
-        bool available;
     };
     const Blend blends[] = {
-        {"avx2", kCpuAvx2, &blendRunChunkAvx2, true},
-        {"avx512", kCpuAvx2 | kCpuAvx512, &blendRunChunkAvx512, true},
-        {"avx512vnni", kCpuAvx2 | kCpuAvx512, &blendRunChunkAvx512Vnni, avx512vnniAvailable()}};
+        {"avx2", kCpuAvx2, &blendRunChunkAvx2},
+        {"avx512", kCpuAvx2 | kCpuAvx512, &blendRunChunkAvx512},
+        {"avx512vnni", kCpuAvx2 | kCpuAvx512 | kCpuAvx512Vnni, &blendRunChunkAvx512Vnni}};
     for (const Blend& b : blends) {
-        if ((detectedCpuFeatures() & b.needs) != b.needs || !b.available) continue;
+        if ((detectedCpuFeatures() & b.needs) != b.needs) continue;
         SCOPED_TRACE(b.name);
         runChunkEqualsTheExactBlend(b.blend);
     }
