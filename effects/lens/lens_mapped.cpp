@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "core/row_copy.h"
+#include "core/target_attributes.h"
 #include "effects/lens/lens_kernels.h"
 
 #if defined(__x86_64__)
@@ -61,7 +62,7 @@ void spanScalar(const SpanJob& j) {
 // lie close together, else as four bytes each; packed to 24 bytes and stored as
 // two 16-byte stores whose last four bytes the next group overwrites. Groups with a read near
 // the buffer's end, and the last pixels of the span, go pixel by pixel.
-__attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
+ZK_AVX2 void spanAvx2(const SpanJob& j) {
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i limit = _mm256_set1_epi32(j.readLimit);
     // Byte 3i + c of a half's packed pixels is byte rel_i + c of its window.
@@ -119,8 +120,7 @@ __attribute__((target("avx2"))) void spanAvx2(const SpanJob& j) {
 constexpr ptrdiff_t kPrefetchAhead = 768;
 
 // The window at `at` with its bytes moved as `control` says (0x80: a zero byte).
-__attribute__((target("sse4.1"))) inline __m128i shuffledWindow(const uint8_t* at,
-                                                                const uint8_t* control) {
+ZK_SSE41 inline __m128i shuffledWindow(const uint8_t* at, const uint8_t* control) {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
                             _mm_load_si128(reinterpret_cast<const __m128i*>(control)));
 }
@@ -132,7 +132,7 @@ __attribute__((target("sse4.1"))) inline __m128i shuffledWindow(const uint8_t* a
 // source bytes; where the last chunk overlaps the one before, both give the same
 // bytes. Rows the program does not hold go through `fallback`.
 template <SpanFn fallback>
-__attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
+ZK_SSE41 void spanWindows(const SpanJob& j) {
     const LensWindowProgram::Row& row = j.windows->row(j.row);
     if (row.chunks == 0) {
         fallback(j);
@@ -144,7 +144,7 @@ __attribute__((target("sse4.1"))) void spanWindows(const SpanJob& j) {
     uint8_t* const dst = j.dst;
     const LensWindowProgram::Extra* extra = j.windows->extras() + row.firstExtra;
     // A chunk: its first window, ORed with the further ones its control counts.
-    const auto chunk = [&](const uint8_t* at, uint16_t control) __attribute__((target("sse4.1"))) {
+    const auto chunk = [&](const uint8_t* at, uint16_t control) ZK_SSE41 {
         __m128i v = shuffledWindow(at, controls + (control & ~15u));
         for (unsigned n = control & 15u; n != 0; --n, ++extra)
             v = _mm_or_si128(v, shuffledWindow(origin + extra->base, controls + extra->control));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/target_attributes.h"
 #include "effects/maze/maze_wedge.h"
 
 #if defined(__x86_64__)
@@ -44,8 +45,7 @@ namespace {
 
 // Loads the 32 bits at each of eight sample offsets. Single loads beat the gather
 // instruction on the machines we measured.
-__attribute__((target("avx2"))) inline __m256i loadSamples(const uint8_t* base,
-                                                           const int32_t* offsets) {
+ZK_AVX2 inline __m256i loadSamples(const uint8_t* base, const int32_t* offsets) {
     const auto at = [&](int k) {
         int32_t v;
         __builtin_memcpy(&v, base + offsets[k], 4);
@@ -56,7 +56,7 @@ __attribute__((target("avx2"))) inline __m256i loadSamples(const uint8_t* base,
 
 // Stores the low 12 bytes of each 128-bit half: eight packed pixels, exactly 24
 // bytes, since a wider store would touch pixels of other slices.
-__attribute__((target("avx2"))) inline void store24(uint8_t* dst, __m256i packed) {
+ZK_AVX2 inline void store24(uint8_t* dst, __m256i packed) {
     const __m128i lo = _mm256_castsi256_si128(packed);
     const __m128i hi = _mm256_extracti128_si256(packed, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), lo);
@@ -70,7 +70,7 @@ __attribute__((target("avx2"))) inline void store24(uint8_t* dst, __m256i packed
 // Eight pixels at a time: each pixel's three bytes are brought into a 32-bit lane,
 // every channel is blended in double precision exactly as the scalar expression
 // (P × r + Q × (1 − r), then truncation), and the bytes are packed back to 24.
-__attribute__((target("avx2"))) void blendRowAvx2(const BlendRow& row) {
+ZK_AVX2 void blendRowAvx2(const BlendRow& row) {
     // Spreads 12 packed bytes of a 128-bit lane over four 32-bit lanes.
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
                                             1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -142,7 +142,7 @@ void blendExact(const BlendRow& row, int32_t first, int32_t count) {
 
 // Pixels first .. first + 7 blended with their exact weights by the double-precision
 // kernel; the weights are the same IEEE operations as the geometry's (sqrt is exact).
-__attribute__((target("avx2"))) void blendExactAvx2(const BlendRow& row, int32_t first) {
+ZK_AVX2 void blendExactAvx2(const BlendRow& row, int32_t first) {
     alignas(32) double weights[8];
     const __m256d dy2 = _mm256_set1_pd(row.dy * row.dy);
     for (int k = 0; k < 8; k += 4) {
@@ -160,7 +160,7 @@ __attribute__((target("avx2"))) void blendExactAvx2(const BlendRow& row, int32_t
 
 // Eight neighbouring pixels from two 16-byte loads (28 bytes read), one pixel per
 // 32-bit lane.
-__attribute__((target("avx2"))) inline __m256i loadPixels(const uint8_t* at, __m256i spread) {
+ZK_AVX2 inline __m256i loadPixels(const uint8_t* at, __m256i spread) {
     return _mm256_shuffle_epi8(
         _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
@@ -169,8 +169,8 @@ __attribute__((target("avx2"))) inline __m256i loadPixels(const uint8_t* at, __m
 
 // n = floor(T) and the lanes whose fraction f is unsure (blendRowAvx2Fixed), for
 // |d| widened to 16 bits and the halves of F spread to match.
-__attribute__((target("avx2"))) inline void scaleDifference(__m256i d, __m256i rh, __m256i rl,
-                                                            __m256i& n, __m256i& unsure) {
+ZK_AVX2 inline void scaleDifference(__m256i d, __m256i rh, __m256i rl, __m256i& n,
+                                    __m256i& unsure) {
     const __m256i hi = _mm256_mulhi_epu16(d, rh);
     const __m256i lo = _mm256_mullo_epi16(d, rh);
     const __m256i f = _mm256_add_epi16(lo, _mm256_mulhi_epu16(d, rl));
@@ -201,7 +201,7 @@ __attribute__((target("avx2"))) inline void scaleDifference(__m256i d, __m256i r
 // because r ≤ 1). Other f, d = 0 included (f = 0), is unsure; a pixel with P = Q
 // and the flag set gives Q by the flag's definition. A group with any unsure byte
 // is blended by the exact expression with the exact weight.
-__attribute__((target("avx2"))) void blendRowAvx2Fixed(const BlendRow& row) {
+ZK_AVX2 void blendRowAvx2Fixed(const BlendRow& row) {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
                                             1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,

@@ -6,6 +6,7 @@
 
 #include "core/cpu_features.h"
 #include "core/frame_slices.h"
+#include "core/target_attributes.h"
 #include "effects/maze/maze_blend.h"
 #include "effects/maze/maze_row_runs.h"
 #include "effects/maze/maze_run_blend.h"
@@ -71,8 +72,7 @@ ptrdiff_t readEnd(ConstFrameView in) {
 // with dx = columnDx[i], four at a time, as pairWeightOf gives them: the same
 // IEEE square roots, and round(r × 2^22) in the current mode, as nearbyint. False,
 // with the row unfinished, when a weight does not fit the pair form.
-__attribute__((target("avx2"))) bool pairWeightsOfRow(const double* columnDx, double dy,
-                                                      int32_t count, uint32_t* out) {
+ZK_AVX2 bool pairWeightsOfRow(const double* columnDx, double dy, int32_t count, uint32_t* out) {
     const __m256d dy2 = _mm256_set1_pd(dy * dy);
     int32_t x = 0;
     for (; x + 4 <= count; x += 4) {
@@ -202,9 +202,8 @@ struct PartProducts {
     __m256i t0, t1;  // T of bytes 0 .. 3 and 8 .. 11, of 4 .. 7 and 12 .. 15
 };
 
-__attribute__((target("avx2"))) inline PartProducts partProducts(__m128i samples,
-                                                                 const uint8_t* pixels,
-                                                                 __m256i weights, int part) {
+ZK_AVX2 inline PartProducts partProducts(__m128i samples, const uint8_t* pixels, __m256i weights,
+                                         int part) {
     const __m256i p = _mm256_cvtepu8_epi16(samples);
     const __m256i q =
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
@@ -220,14 +219,14 @@ __attribute__((target("avx2"))) inline PartProducts partProducts(__m128i samples
 }
 
 // T + 2^8 with the fraction bits that decide it: zero where the fraction is unsure.
-__attribute__((target("avx2"))) inline __m256i decidingBits(__m256i t) {
+ZK_AVX2 inline __m256i decidingBits(__m256i t) {
     return _mm256_and_si256(_mm256_add_epi32(t, _mm256_set1_epi32(256)),
                             _mm256_set1_epi32((1 << 22) - 512));
 }
 
 // The part's 16 bytes in 16-bit lanes; `sure` falls to 0 in a lane that is unsure.
-__attribute__((target("avx2"))) inline __m256i blendPart(__m128i samples, const uint8_t* pixels,
-                                                         __m256i weights, int part, __m256i& sure) {
+ZK_AVX2 inline __m256i blendPart(__m128i samples, const uint8_t* pixels, __m256i weights, int part,
+                                 __m256i& sure) {
     const PartProducts t = partProducts(samples, pixels, weights, part);
     sure = _mm256_min_epu32(sure, decidingBits(t.t0));
     sure = _mm256_min_epu32(sure, decidingBits(t.t1));
@@ -240,7 +239,7 @@ const __m256i* weightsAt(const uint32_t* weights) {
 }
 
 // Four bytes of a chunk as doubles.
-__attribute__((target("avx2"))) inline __m256d fourBytes(const uint8_t* at) {
+ZK_AVX2 inline __m256d fourBytes(const uint8_t* at) {
     int32_t bytes;
     __builtin_memcpy(&bytes, at, 4);
     return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
@@ -251,9 +250,8 @@ __attribute__((target("avx2"))) inline __m256d fourBytes(const uint8_t* at) {
 // (g = v / 3: a group of four pixels is twelve bytes, three groups of four
 // bytes); `lanes` picks each byte's pixel.
 template <int lanes>
-__attribute__((target("avx2"))) inline __m128i blendFourBytes(const uint8_t* samples,
-                                                              const uint8_t* pixels, __m256d r,
-                                                              __m256d s) {
+ZK_AVX2 inline __m128i blendFourBytes(const uint8_t* samples, const uint8_t* pixels, __m256d r,
+                                      __m256d s) {
     const __m256d P = fourBytes(samples);
     const __m256d Q = fourBytes(pixels);
     return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(P, _mm256_permute4x64_pd(r, lanes)),
@@ -264,8 +262,8 @@ __attribute__((target("avx2"))) inline __m128i blendFourBytes(const uint8_t* sam
 // sqrt(dx × dx + dy × dy), and each byte is trunc(P × r + Q × fl(1 − r)) with the
 // same IEEE operations as blendPixel, four bytes a step. The values lie in
 // [0, 256) (r ≤ 1 + 2^−23), so the saturating packs keep them as they are.
-__attribute__((target("avx2"), noinline)) void blendChunkExact(const uint8_t* samples,
-                                                               const ChunkRow& row, int32_t x) {
+ZK_AVX2 __attribute__((noinline)) void blendChunkExact(const uint8_t* samples, const ChunkRow& row,
+                                                       int32_t x) {
     const __m256d dy2 = _mm256_set1_pd(row.dy * row.dy);
     const uint8_t* pixels = row.src + kBytesPerPixel * x;
     __m128i bytes[12];  // bytes 4v .. 4v + 3 as 32-bit lanes
@@ -288,8 +286,7 @@ __attribute__((target("avx2"), noinline)) void blendChunkExact(const uint8_t* sa
 }
 
 // Pixels x .. x + 15 of the row from the 48 sample bytes at `samples`.
-__attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* samples,
-                                                           const ChunkRow& row, int32_t x) {
+ZK_AVX2 inline void blendChunkFrom(const uint8_t* samples, const ChunkRow& row, int32_t x) {
     const auto* parts = reinterpret_cast<const __m128i*>(samples);
     const __m128i s0 = _mm_loadu_si128(parts);
     const __m128i s1 = _mm_loadu_si128(parts + 1);
@@ -314,8 +311,7 @@ __attribute__((target("avx2"))) inline void blendChunkFrom(const uint8_t* sample
 
 // The same from samples in three 16-byte parts, through memory: the slow path then
 // reads them again instead of the fast one keeping them in registers.
-__attribute__((target("avx2"))) inline void blendChunk(__m128i s0, __m128i s1, __m128i s2,
-                                                       const ChunkRow& row, int32_t x) {
+ZK_AVX2 inline void blendChunk(__m128i s0, __m128i s1, __m128i s2, const ChunkRow& row, int32_t x) {
     alignas(16) uint8_t samples[kChunkBytes];
     _mm_store_si128(reinterpret_cast<__m128i*>(samples), s0);
     _mm_store_si128(reinterpret_cast<__m128i*>(samples + 16), s1);
@@ -326,7 +322,7 @@ __attribute__((target("avx2"))) inline void blendChunk(__m128i s0, __m128i s1, _
 }  // namespace
 }  // namespace zk::maze
 
-#define ZK_MAZE_WALK __attribute__((target("avx2")))
+#define ZK_MAZE_WALK ZK_AVX2
 #include "effects/maze/maze_run_walk.h"
 #undef ZK_MAZE_WALK
 
