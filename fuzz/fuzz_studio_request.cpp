@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -118,9 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (answer.starts_with("HTTP/1.1 2")) {
         const std::string port = std::to_string(studio.port);
         if (request.find(kToken) == std::string::npos) zk::fuzz::fail("success without the token");
-        if (request.find("127.0.0.1:" + port) == std::string::npos &&
-            request.find("ocalhost:" + port) == std::string::npos &&
-            request.find("OCALHOST:" + port) == std::string::npos)
+        // Host names compare in any case, as the server compares them.
+        std::string lower = request;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.find("127.0.0.1:" + port) == std::string::npos &&
+            lower.find("localhost:" + port) == std::string::npos)
             zk::fuzz::fail("success without a loopback Host header");
     }
     return 0;
