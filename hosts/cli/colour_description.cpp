@@ -15,7 +15,7 @@ bool isHd(const AVFrame& frame) {
     return frame.width >= 1280 || frame.height > 576;
 }
 
-// 576 (or 288) lines: a 625-line system (PAL, SECAM).
+// 576 (or 288) lines: the 625-line television standard (PAL, SECAM).
 bool is625Lines(const AVFrame& frame) {
     return frame.height == 576 || frame.height == 288;
 }
