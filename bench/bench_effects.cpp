@@ -36,6 +36,7 @@
 #include "core/frame.h"
 #include "core/frame_slices.h"
 #include "core/slice_executor.h"
+#include "core/target_attributes.h"
 #include "effects/effect_variants.h"
 
 namespace {
@@ -207,7 +208,7 @@ void copyThrough(benchmark::State& state, Size size, int threads) {
 // (16-byte stores keep fewer lines in flight: about a fifth slower here).
 // Counter: ratio_to_copy.
 #if defined(__x86_64__)
-__attribute__((target("avx2")))
+ZK_AVX2
 #endif
 void averageInto(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict c,
                  uint8_t* __restrict d, size_t bytes) {
